@@ -1,0 +1,35 @@
+// The machine seam: the only code with inline assembly (interrupt gate, far memory, ports, exit).
+#ifndef FRAME_MACHINE_H
+#define FRAME_MACHINE_H
+
+#include <stdint.h>
+
+#include "frame/far.h"
+
+constexpr uint16_t FLAG_CARRY = 0x0001;
+
+// Registers handed to and taken back from an interrupt. DS and ES are loaded from the record
+// for the call (0 means the program's own data segment) and restored afterwards.
+struct cpu_regs {
+    uint16_t ax, bx, cx, dx, si, di, ds, es;
+    uint16_t flags;  // FLAGS as returned
+};
+
+// Calls INT `vector` with `r`, then stores the returned registers and FLAGS into `r`.
+// Supported vectors: 10h, 14h, 15h, 16h, 17h, 21h.
+void machine_int(uint8_t vector, cpu_regs& r);
+inline bool carry_set(const cpu_regs& r) { return (r.flags & FLAG_CARRY) != 0; }
+
+// The program's own segment: the PSP in the tiny model (CS = DS = ES = SS).
+uint16_t machine_own_segment();
+
+uint8_t far_peek8(seg_off at);
+uint16_t far_peek16(seg_off at);
+void far_poke8(seg_off at, uint8_t value);
+void far_copy_in(void* dest, seg_off from, uint16_t length);
+void far_copy_out(seg_off to, const void* src, uint16_t length);
+
+uint8_t port_in8(uint16_t port);
+void port_out8(uint16_t port, uint8_t value);
+
+#endif
