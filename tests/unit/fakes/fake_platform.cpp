@@ -1,0 +1,187 @@
+// The scripted stand-in for the DOS, BIOS and far-call services.
+#include "tests/unit/fakes/fake_platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "frame/bios.h"
+#include "frame/dos.h"
+#include "frame/far.h"
+
+fake_platform fake;
+
+namespace {
+constexpr uint16_t CONSOLE_INFO = 0x80D3;
+constexpr uint16_t FAKE_DATA_SEGMENT = 0x1234;
+constexpr uint16_t FIRST_OPEN_HANDLE = 5;
+
+std::map<uint16_t, std::string> open_names;
+uint16_t next_handle = FIRST_OPEN_HANDLE;
+
+std::string upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string base_name(const std::string& path) {
+    auto at = path.find_last_of("\\:");
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+int run_child(const std::string& key, const std::string& path, const char* argument) {
+    auto it = fake.children.find(upper(key));
+    if (it == fake.children.end()) return 0;
+    fake.execs.push_back({path, argument});
+    fake.child_code = it->second(argument);
+    return 1;
+}
+}  // namespace
+
+std::string fake_platform::out() const {
+    auto it = written.find(STDOUT_HANDLE);
+    return it == written.end() ? std::string() : it->second;
+}
+
+std::string fake_platform::err() const {
+    auto it = written.find(STDERR_HANDLE);
+    return it == written.end() ? std::string() : it->second;
+}
+
+void fake_reset() {
+    fake = fake_platform();
+    fake.device_info[STDOUT_HANDLE] = CONSOLE_INFO;
+    fake.device_info[STDERR_HANDLE] = CONSOLE_INFO;
+    fake.command_tail_area = std::string("\r") + std::string(126, '\0');
+    open_names.clear();
+    next_handle = FIRST_OPEN_HANDLE;
+}
+
+// DOS
+
+uint16_t dos_write(uint16_t handle, const void* data, uint16_t length) {
+    fake.written[handle].append(static_cast<const char*>(data), length);
+    fake.write_calls.push_back(handle);
+    return length;
+}
+
+uint16_t dos_read(uint16_t, void*, uint16_t) { return 0; }
+
+int dos_open(const char* path, uint8_t, uint16_t* handle) {
+    std::string name = upper(path);
+    if (!fake.openable.count(name)) return 0;
+    *handle = next_handle++;
+    open_names[*handle] = name;
+    auto info = fake.opened_info.find(name);
+    fake.device_info[*handle] = info == fake.opened_info.end() ? 0 : info->second;
+    return 1;
+}
+
+int dos_close(uint16_t handle) { return open_names.erase(handle) ? 1 : 0; }
+
+uint16_t dos_device_info(uint16_t handle) {
+    auto it = fake.device_info.find(handle);
+    return it == fake.device_info.end() ? 0 : it->second;
+}
+
+int dos_ioctl_query(uint16_t handle, uint8_t, uint8_t) {
+    auto it = open_names.find(handle);
+    return it != open_names.end() && fake.ioctl_query_ok.count(it->second) ? 1 : 0;
+}
+
+uint8_t dos_major_version() { return fake.major_version; }
+uint16_t dos_true_version() { return fake.true_version; }
+int dos_key_available() { return fake.keys.empty() ? 0 : 1; }
+
+uint8_t dos_read_key() {
+    if (fake.keys.empty()) throw fake_exit{0xFF};  // a stall: no key will ever come
+    uint8_t k = fake.keys.front();
+    fake.keys.pop_front();
+    return k;
+}
+
+int dos_find_first(const char* path, uint16_t) { return fake.existing_files.count(upper(path)) ? 1 : 0; }
+
+int dos_exec(const char* path, const char* argument) { return run_child(path, path, argument); }
+
+int dos_exec_along_path(const char* name, const char* argument) {
+    return run_child(base_name(name), name, argument);
+}
+
+uint8_t dos_child_return_code() { return fake.child_code; }
+
+void dos_exit(uint8_t code) { throw fake_exit{code}; }
+
+void dos_copy_command_tail(char* dest, uint16_t length) {
+    std::string area = fake.command_tail_area;
+    area.resize(std::max<size_t>(area.size(), length), '\0');
+    memcpy(dest, area.data(), length);
+}
+
+void dos_parent_block_name(char dest[8]) {
+    std::string name = fake.parent_name;
+    name.resize(8, '\0');
+    memcpy(dest, name.data(), 8);
+}
+
+void dos_set_own_block_name(const char name[8]) { fake.own_name.assign(name, 8); }
+
+int dos_get_env(const char* name, char* dest, uint16_t capacity) {
+    auto it = fake.env.find(name);
+    if (it == fake.env.end()) return 0;
+    size_t n = std::min<size_t>(it->second.size(), capacity - 1u);
+    memcpy(dest, it->second.data(), n);
+    dest[n] = '\0';
+    return 1;
+}
+
+int dos_program_path_bytes(char* dest, uint16_t length) {
+    if (!fake.program_path_available) return 0;
+    std::string bytes = fake.program_path;
+    bytes.resize(std::max<size_t>(bytes.size(), length), '\0');
+    memcpy(dest, bytes.data(), length);
+    return 1;
+}
+
+// BIOS
+
+uint8_t bios_video_mode() { return fake.video_mode; }
+uint8_t bios_screen_columns() { return fake.columns; }
+int bios_ega_present() { return fake.ega ? 1 : 0; }
+uint8_t bios_rows_minus_one() { return fake.rows_minus_one; }
+uint8_t bios_attribute_at_cursor() { return fake.attribute_at_cursor; }
+
+void bios_get_cursor(uint8_t* row, uint8_t* column) {
+    *row = fake.cursor_row;
+    *column = fake.cursor_column;
+}
+
+void bios_set_cursor(uint8_t row, uint8_t column) {
+    fake.cursor_row = row;
+    fake.cursor_column = column;
+}
+
+void bios_write_char_attr(uint8_t ch, uint8_t attribute) { fake.screen_cells.push_back({ch, attribute}); }
+void bios_teletype(uint8_t ch) { fake.teletype.push_back(static_cast<char>(ch)); }
+
+void speaker_on(uint16_t hertz) {
+    fake.speaker_hertz = hertz;
+    fake.speaker_is_on = true;
+    fake.speaker_on_since = fake.clock_ms;
+}
+
+void speaker_off() {
+    if (fake.speaker_is_on) fake.beeps.push_back({fake.speaker_hertz, fake.clock_ms - fake.speaker_on_since});
+    fake.speaker_is_on = false;
+}
+
+void bios_delay_ms(uint16_t milliseconds) { fake.clock_ms += milliseconds; }
+
+// far
+
+seg_off data_far_pointer(const void* p) {
+    return {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)), FAKE_DATA_SEGMENT};
+}
+
+void far_call_with_dx(seg_off, const void* ds_dx_data) {
+    fake.callback_pieces.emplace_back(static_cast<const char*>(ds_dx_data));
+}

@@ -1,0 +1,75 @@
+// A scripted stand-in for the DOS, BIOS and far-call services, for host builds of the logic.
+#ifndef TESTS_FAKE_PLATFORM_H
+#define TESTS_FAKE_PLATFORM_H
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+// Thrown by the fake dos_exit, so a test can catch the end of a run.
+struct fake_exit {
+    uint8_t code;
+};
+
+struct fake_beep {
+    uint16_t hertz;
+    uint32_t milliseconds;
+};
+
+struct fake_exec {
+    std::string path;
+    std::string argument;
+};
+
+struct fake_platform {
+    // DOS
+    std::map<uint16_t, std::string> written;      // bytes per handle, as DOS received them
+    std::vector<uint16_t> write_calls;            // handle of every AH=40h call, in order
+    std::map<uint16_t, uint16_t> device_info;     // AX=4400h answers; missing handle gives 0
+    std::set<std::string> openable;               // device or file names dos_open accepts
+    std::map<std::string, uint16_t> opened_info;  // device info of a handle opened by name
+    std::set<std::string> ioctl_query_ok;         // names whose AX=4410h answers with carry clear
+    uint8_t major_version = 5;
+    uint16_t true_version = 0x0005;
+    std::deque<uint8_t> keys;                     // an empty queue ends the run as a stall
+    std::set<std::string> existing_files;         // full paths dos_find_first finds
+    std::vector<fake_exec> execs;
+    // Runs for an exec whose path or name (upper-case) is a key; gives the child's return code.
+    std::map<std::string, std::function<uint8_t(const std::string& argument)>> children;
+    uint8_t child_code = 0;
+    std::string command_tail_area;                // PSP:81h onwards (padded with zeros to 127)
+    std::string parent_name = std::string("COMMAND\0", 8);
+    std::string own_name;
+    std::map<std::string, std::string> env;
+    std::string program_path = "C:\\PLUGLIST.EXE";
+    bool program_path_available = true;
+    // BIOS
+    uint8_t video_mode = 3;
+    uint8_t columns = 80;
+    bool ega = true;
+    uint8_t rows_minus_one = 24;
+    uint8_t attribute_at_cursor = 0x07;
+    uint8_t cursor_row = 0, cursor_column = 0;
+    std::vector<std::pair<uint8_t, uint8_t>> screen_cells;  // (char, attribute) written by AH=09h
+    std::string teletype;
+    std::vector<fake_beep> beeps;
+    uint32_t clock_ms = 0;
+    uint16_t speaker_hertz = 0;
+    bool speaker_is_on = false;
+    uint32_t speaker_on_since = 0;
+    // far call-back
+    std::vector<std::string> callback_pieces;
+
+    std::string out() const;  // everything written to handle 1
+    std::string err() const;  // everything written to handle 2
+};
+
+extern fake_platform fake;
+// Back to a fresh machine: console on handle 1, colour mode 3, 25 rows.
+void fake_reset();
+
+#endif
