@@ -1,0 +1,120 @@
+# The DOS build: 16-bit real-mode objects from the same g++, linked into tiny-model programs.
+#
+# add_dos_objects(<target> SOURCES <file.cpp|file.S>...)
+#     An OBJECT library of DOS code. C++ is compiled with g++ -m16 for a 386, freestanding and
+#     size-optimised; .S files are assembled as 16-bit code. The include path is the repository
+#     root (#include "frame/dos.h"). Only freestanding headers and header-only parts of the
+#     standard library work: there is no C library and no libstdc++ at link time.
+#
+# add_dos_program(<NAME> FORMAT EXE|COM OBJECTS <object-library>... [STACK <bytes>])
+#     Links the object libraries with frame/link.ld (unused sections dropped), and writes
+#     ${DOS_OUTPUT_DIR}/<NAME>.EXE or <NAME>.COM plus the link map <NAME>.map next to the ELF
+#     file in the calling folder's build directory. Every program needs frame_dos among its
+#     objects (start-up code and platform layer) and one function `int main()`.
+#     STACK is the stack size in bytes (multiple of 4, default DOS_DEFAULT_STACK = 4096).
+#     The target dos_<NAME> builds the program; depend on it to use the file.
+#     An EXE's header asks DOS for exactly: image + cleared data (.bss) + stack, rounded to
+#     paragraphs (minimum = maximum allocation); everything above stays free for child programs.
+#     A COM gets what DOS gives a COM (the largest free block).
+#
+# Example (pluglist/CMakeLists.txt):
+#     file(GLOB pluglist_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+#     add_dos_objects(pluglist_dos SOURCES ${pluglist_sources})
+#     add_dos_program(PLUGLIST FORMAT EXE OBJECTS pluglist_dos frame_dos)
+#
+# Besides, every header of frame/, pluglist/, dyemeter/ and lookups/ is compiled on its own
+# (target header_check, part of the default build), so each one includes what it uses.
+
+set(DOS_DEFAULT_STACK 4096)
+set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/frame/link.ld)
+
+find_program(DOS_LD NAMES ld REQUIRED)
+find_program(DOS_OBJCOPY NAMES objcopy REQUIRED)
+
+# -m16 selects the 64-bit libstdc++ configuration, whose headers want gnu/stubs-32.h from a
+# 32-bit C library; an empty one is all the freestanding headers need.
+set(DOS_SYSTEM_INCLUDE ${CMAKE_BINARY_DIR}/dos_include)
+file(CONFIGURE OUTPUT ${DOS_SYSTEM_INCLUDE}/gnu/stubs-32.h
+     CONTENT "/* Empty: DOS programs use no C library. */\n")
+
+set(DOS_CXX_FLAGS
+    -m16 -march=i386 -Os -fomit-frame-pointer -mpreferred-stack-boundary=2 -mregparm=3
+    -ffreestanding -fno-pic -fno-pie -fno-exceptions -fno-rtti -fno-threadsafe-statics
+    -fno-use-cxa-atexit -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections
+    -std=c++20)
+set(DOS_ASM_FLAGS -m16 -march=i386 -fno-pic -fno-pie)
+
+function(add_dos_objects target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES")
+    if(NOT arg_SOURCES)
+        message(FATAL_ERROR "add_dos_objects(${target}): no SOURCES")
+    endif()
+    add_library(${target} OBJECT ${arg_SOURCES})
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_include_directories(${target} SYSTEM PRIVATE ${DOS_SYSTEM_INCLUDE})
+    target_compile_options(${target} PRIVATE
+        "$<$<COMPILE_LANGUAGE:CXX>:${DOS_CXX_FLAGS}>"
+        "$<$<COMPILE_LANGUAGE:ASM>:${DOS_ASM_FLAGS}>")
+    # Host-only settings (sanitizers, coverage, -fPIE) must never reach 16-bit code.
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF
+                                               CXX_EXTENSIONS OFF)
+endfunction()
+
+function(add_dos_program name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "FORMAT;STACK" "OBJECTS")
+    if(NOT arg_FORMAT MATCHES "^(EXE|COM)$")
+        message(FATAL_ERROR "add_dos_program(${name}): FORMAT must be EXE or COM")
+    endif()
+    if(NOT arg_OBJECTS)
+        message(FATAL_ERROR "add_dos_program(${name}): no OBJECTS")
+    endif()
+    if(NOT arg_STACK)
+        set(arg_STACK ${DOS_DEFAULT_STACK})
+    endif()
+    string(TOLOWER ${arg_FORMAT} format)
+
+    set(elf ${CMAKE_CURRENT_BINARY_DIR}/${name}.elf)
+    set(image ${CMAKE_CURRENT_BINARY_DIR}/${name}.bin)
+    set(map ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
+    set(program ${DOS_OUTPUT_DIR}/${name}.${arg_FORMAT})
+
+    set(objects "")
+    foreach(lib IN LISTS arg_OBJECTS)
+        list(APPEND objects "$<TARGET_OBJECTS:${lib}>")
+    endforeach()
+
+    add_custom_command(
+        OUTPUT ${elf} ${map}
+        COMMAND ${DOS_LD} -m elf_i386 --gc-sections --no-warn-rwx-segments -T ${DOS_LINKER_SCRIPT}
+                --defsym=__stack_size=${arg_STACK} -Map=${map} -o ${elf} ${objects}
+        DEPENDS ${arg_OBJECTS} ${objects} ${DOS_LINKER_SCRIPT}
+        COMMAND_EXPAND_LISTS
+        COMMENT "Linking DOS program ${name}")
+    add_custom_command(
+        OUTPUT ${program}
+        COMMAND ${DOS_OBJCOPY} -O binary ${elf} ${image}
+        COMMAND mzwrap --format ${format} --elf ${elf} --image ${image} --output ${program}
+        DEPENDS ${elf} mzwrap
+        COMMENT "Wrapping ${name}.${arg_FORMAT}")
+    add_custom_target(dos_${name} ALL DEPENDS ${program})
+    set_target_properties(dos_${name} PROPERTIES DOS_FILE ${program})
+endfunction()
+
+# Each header compiles on its own: one generated translation unit per header.
+function(add_header_check)
+    set(units "")
+    foreach(dir frame pluglist dyemeter lookups)
+        file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+        foreach(header IN LISTS headers)
+            string(MAKE_C_IDENTIFIER ${header} unit)
+            set(file ${CMAKE_BINARY_DIR}/header_check/${unit}.cpp)
+            file(CONFIGURE OUTPUT ${file} CONTENT "#include \"${header}\"\n")
+            list(APPEND units ${file})
+        endforeach()
+    endforeach()
+    if(units)
+        add_library(header_check OBJECT ${units})
+        target_include_directories(header_check PRIVATE ${CMAKE_SOURCE_DIR})
+    endif()
+endfunction()
+add_header_check()
