@@ -1,0 +1,33 @@
+# make: set up, configure and build into build/. make run / test / bench use that build.
+BUILD := build
+JOBS := $(shell nproc)
+PCSIM := $(BUILD)/bin/pcsim
+MACHINE := machines/default.json
+
+.PHONY: all setup configure build run test bench clean
+
+all: build
+
+setup:
+	@tools/setup.sh
+
+configure: setup
+	cmake -S . -B $(BUILD)
+
+build: configure
+	cmake --build $(BUILD) -j$(JOBS)
+
+# Both programs on the default machine, as a person at the screen sees them; a non-zero
+# return code of the first does not hide the second.
+run: build
+	-$(PCSIM) --machine $(MACHINE) $(BUILD)/dos/PLUGLIST.EXE
+	-$(PCSIM) --machine $(MACHINE) $(BUILD)/dos/DYEMETER.EXE
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+bench: build
+	python3 tools/bench.py --build $(BUILD) --machine $(MACHINE)
+
+clean:
+	rm -rf $(BUILD)
