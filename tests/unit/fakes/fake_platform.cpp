@@ -160,8 +160,40 @@ void bios_set_cursor(uint8_t row, uint8_t column) {
     fake.cursor_column = column;
 }
 
-void bios_write_char_attr(uint8_t ch, uint8_t attribute) { fake.screen_cells.push_back({ch, attribute}); }
-void bios_teletype(uint8_t ch) { fake.teletype.push_back(static_cast<char>(ch)); }
+void bios_write_char_attr(uint8_t ch, uint8_t attribute) {
+    fake.screen_cells.push_back({ch, attribute});
+    fake.screen[{fake.cursor_row, fake.cursor_column}] = {ch, attribute};
+}
+
+namespace {
+// The teletype's line feed: one row down, or the whole screen one row up at the bottom row.
+void teletype_line_feed() {
+    if (fake.cursor_row < fake.rows_minus_one) {
+        ++fake.cursor_row;
+        return;
+    }
+    std::map<std::pair<uint8_t, uint8_t>, std::pair<uint8_t, uint8_t>> scrolled;
+    for (const auto& [at, cell] : fake.screen)
+        if (at.first > 0) scrolled[{static_cast<uint8_t>(at.first - 1), at.second}] = cell;
+    fake.screen = scrolled;
+    ++fake.scrolls;
+}
+}  // namespace
+
+void bios_teletype(uint8_t ch) {
+    fake.teletype.push_back(static_cast<char>(ch));
+    if (ch == '\r') {
+        fake.cursor_column = 0;
+    } else if (ch == '\n') {
+        teletype_line_feed();
+    } else {
+        fake.screen[{fake.cursor_row, fake.cursor_column}] = {ch, fake.attribute_at_cursor};
+        if (++fake.cursor_column >= fake.columns) {
+            fake.cursor_column = 0;
+            teletype_line_feed();
+        }
+    }
+}
 
 void speaker_on(uint16_t hertz) {
     fake.speaker_hertz = hertz;
@@ -179,9 +211,12 @@ void bios_delay_ms(uint16_t milliseconds) { fake.clock_ms += milliseconds; }
 // far
 
 seg_off data_far_pointer(const void* p) {
-    return {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)), FAKE_DATA_SEGMENT};
+    seg_off far = {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)), FAKE_DATA_SEGMENT};
+    fake.far_pointers[far.off] = p;
+    return far;
 }
 
-void far_call_with_dx(seg_off, const void* ds_dx_data) {
+void far_call_with_dx(seg_off target, const void* ds_dx_data) {
     fake.callback_pieces.emplace_back(static_cast<const char*>(ds_dx_data));
+    fake.callback_targets.emplace_back(target.seg, target.off);
 }

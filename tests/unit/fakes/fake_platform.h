@@ -55,6 +55,10 @@ struct fake_platform {
     uint8_t attribute_at_cursor = 0x07;
     uint8_t cursor_row = 0, cursor_column = 0;
     std::vector<std::pair<uint8_t, uint8_t>> screen_cells;  // (char, attribute) written by AH=09h
+    // The text screen as AH=09h left it: (row, column) -> (char, attribute). AH=0Eh moves the
+    // cursor (CR to column 0, LF down a row, scrolling this map at the bottom row).
+    std::map<std::pair<uint8_t, uint8_t>, std::pair<uint8_t, uint8_t>> screen;
+    uint16_t scrolls = 0;
     std::string teletype;
     std::vector<fake_beep> beeps;
     uint32_t clock_ms = 0;
@@ -63,6 +67,10 @@ struct fake_platform {
     uint32_t speaker_on_since = 0;
     // far call-back
     std::vector<std::string> callback_pieces;
+    // The host object behind each offset that data_far_pointer handed out, so that a fake
+    // service can reach a buffer that the code passed it as a far address.
+    std::map<uint16_t, const void*> far_pointers;
+    std::vector<std::pair<uint16_t, uint16_t>> callback_targets;  // (segment, offset) of each call
 
     std::string out() const;  // everything written to handle 1
     std::string err() const;  // everything written to handle 2

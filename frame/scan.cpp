@@ -1,0 +1,120 @@
+// Command-tail scanning: the tail copy, blanks, switch prefixes, numbers, addresses, keywords.
+#include "frame/scan.h"
+
+#include "frame/ascii.h"
+#include "frame/dos.h"
+
+char command_tail[COMMAND_TAIL_SIZE + 1];
+
+namespace {
+constexpr char TAIL_END = '\r';
+// Behind a keyword in its table entry: its NUL, the letter and the letter's NUL.
+constexpr uint16_t ENTRY_TRAILER = 3;
+// A hex value with any of its top four bits set cannot take another digit.
+constexpr uint16_t HEX_DIGIT_ROOM_LIMIT = 0x1000;
+// Above every 16-bit value: a decimal run that reaches it stays there, whatever follows.
+constexpr uint32_t DECIMAL_BEYOND_16_BITS = 0x10000;
+
+int hex_digit_value(char ch) {
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+    return -1;
+}
+
+bool is_decimal_digit(char ch) { return ch >= '0' && ch <= '9'; }
+}  // namespace
+
+void copy_command_tail() {
+    dos_copy_command_tail(command_tail, COMMAND_TAIL_SIZE);
+    // A tail that lacks its CR is cut at the end of the area.
+    command_tail[COMMAND_TAIL_SIZE] = '\0';
+    for (uint16_t i = 0; i < COMMAND_TAIL_SIZE; ++i) {
+        if (command_tail[i] == TAIL_END) {
+            command_tail[i] = '\0';
+            break;
+        }
+    }
+}
+
+int skip_blanks(const char** cursor) {
+    while (**cursor == ' ') ++*cursor;
+    return **cursor != '\0' ? 1 : 0;
+}
+
+int skip_switch_prefix(const char** cursor) {
+    if (**cursor != '-' && **cursor != '/') return 1;
+    ++*cursor;
+    return skip_blanks(cursor);
+}
+
+int read_hex_number(const char** cursor, uint16_t* value) {
+    const char* at = *cursor;
+    if (!skip_blanks(&at)) return 0;
+    uint16_t number = 0;
+    uint16_t digits = 0;
+    for (;; ++at) {
+        char ch = upper_ascii(*at);
+        int digit = hex_digit_value(ch);
+        if (digit >= 0) {
+            if (number >= HEX_DIGIT_ROOM_LIMIT) return 0;
+            number = static_cast<uint16_t>(number * 16 + digit);
+            ++digits;
+            continue;
+        }
+        if (digits == 0) return 0;
+        if (ch == 'H') ++at;
+        break;
+    }
+    skip_blanks(&at);
+    *cursor = at;
+    *value = number;
+    return 1;
+}
+
+int read_callback_address(const char** cursor, uint16_t* segment, uint16_t* offset) {
+    const char* at = *cursor;
+    uint16_t seg;
+    uint16_t off;
+    if (!read_hex_number(&at, &seg)) return 0;
+    if (!skip_blanks(&at) || *at != ':') return 0;
+    ++at;
+    if (!skip_blanks(&at)) return 0;
+    if (!read_hex_number(&at, &off)) return 0;
+    if (skip_blanks(&at)) return 0;
+    *segment = seg;
+    *offset = off;
+    *cursor = at;
+    return 1;
+}
+
+char lookup_keyword(const char** cursor, const char* table) {
+    const char* text = *cursor;
+    for (const char* entry = table; *entry != '\0';) {
+        uint16_t length = 0;
+        // The text's NUL never equals a keyword character, so the text is not read past its end.
+        while (entry[length] != '\0' && upper_ascii(entry[length]) == upper_ascii(text[length])) ++length;
+        uint16_t keyword_length = length;
+        while (entry[keyword_length] != '\0') ++keyword_length;
+        char letter = entry[keyword_length + 1];
+        if (length == keyword_length) {
+            *cursor = text + length;
+            return letter;
+        }
+        entry += keyword_length + ENTRY_TRAILER;
+    }
+    return 0;
+}
+
+int read_decimal_in_range(const char** cursor, uint16_t low, uint16_t high, uint16_t* value) {
+    const char* at = *cursor;
+    if (!is_decimal_digit(*at)) return 0;
+    uint32_t number = 0;
+    for (; is_decimal_digit(*at); ++at) {
+        number = number * 10 + static_cast<uint32_t>(*at - '0');
+        if (number > DECIMAL_BEYOND_16_BITS) number = DECIMAL_BEYOND_16_BITS;
+    }
+    if (number < low || number > high) return 0;
+    *value = static_cast<uint16_t>(number);
+    *cursor = at;
+    return 1;
+}

@@ -1,0 +1,205 @@
+// Command-tail scanning: the tail copy and each cursor primitive.
+#include "frame/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/unit/fakes/fake_platform.h"
+
+namespace {
+// Runs `scan` on `text` and gives the cursor's offset afterwards.
+template <typename F>
+size_t offset_after(const std::string& text, F scan, int* result) {
+    const char* cursor = text.c_str();
+    *result = scan(&cursor);
+    return static_cast<size_t>(cursor - text.c_str());
+}
+
+struct cursor_case {
+    const char* text;
+    int result;
+    size_t offset;
+};
+}  // namespace
+
+TEST(copy_command_tail, ends_the_tail_at_its_first_cr) {
+    fake_reset();
+    fake.command_tail_area = std::string(" 0 N\r junk\r", 11) + std::string(116, 'Z');
+    copy_command_tail();
+    EXPECT_STREQ(command_tail, " 0 N");
+}
+
+TEST(copy_command_tail, empty_tail_is_the_empty_text) {
+    fake_reset();
+    copy_command_tail();
+    EXPECT_STREQ(command_tail, "");
+}
+
+TEST(copy_command_tail, tail_without_cr_ends_inside_the_buffer) {
+    fake_reset();
+    fake.command_tail_area = std::string(COMMAND_TAIL_SIZE, 'A') + "BEYOND\r";
+    copy_command_tail();
+    EXPECT_EQ(std::string(command_tail), std::string(COMMAND_TAIL_SIZE, 'A'));
+}
+
+TEST(skip_blanks, steps_over_blanks_only) {
+    const cursor_case cases[] = {{"   ", 0, 3}, {"  x", 1, 2}, {"\tx", 1, 0}, {"", 0, 0}, {"x ", 1, 0}};
+    for (const auto& c : cases) {
+        int result;
+        size_t offset = offset_after(c.text, skip_blanks, &result);
+        EXPECT_EQ(result, c.result) << '"' << c.text << '"';
+        EXPECT_EQ(offset, c.offset) << '"' << c.text << '"';
+    }
+}
+
+TEST(skip_switch_prefix, steps_over_one_prefix_and_its_blanks) {
+    const cursor_case cases[] = {
+        {"/ 5", 1, 2}, {"-5", 1, 1}, {"-", 0, 1}, {"/  ", 0, 3}, {"--5", 1, 1}, {"5", 1, 0}, {"\\5", 1, 0},
+    };
+    for (const auto& c : cases) {
+        int result;
+        size_t offset = offset_after(c.text, skip_switch_prefix, &result);
+        EXPECT_EQ(result, c.result) << '"' << c.text << '"';
+        EXPECT_EQ(offset, c.offset) << '"' << c.text << '"';
+    }
+}
+
+TEST(read_hex_number, takes_16_bit_values_with_optional_h) {
+    struct hex_case {
+        const char* text;
+        int result;
+        uint16_t value;
+        const char* rest;
+    };
+    const hex_case cases[] = {
+        {"FFFF", 1, 0xFFFF, ""},
+        {"10000", 0, 0, "10000"},
+        {"0FFFFh", 1, 0xFFFF, ""},
+        {"h", 0, 0, "h"},
+        {"12 h", 1, 0x12, "h"},
+        {"0000FFFF", 1, 0xFFFF, ""},
+        {"0001FFFF", 0, 0, "0001FFFF"},
+        {"  1a2B  rest", 1, 0x1A2B, "rest"},
+        {"12hx", 1, 0x12, "x"},
+        {"12HH", 1, 0x12, "H"},
+        {"1:2", 1, 0x1, ":2"},
+        {"", 0, 0, ""},
+        {"   ", 0, 0, "   "},
+        {"g1", 0, 0, "g1"},
+        {"0", 1, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const char* cursor = c.text;
+        uint16_t value = 0xBEEF;
+        int result = read_hex_number(&cursor, &value);
+        EXPECT_EQ(result, c.result) << '"' << c.text << '"';
+        EXPECT_STREQ(cursor, c.rest) << '"' << c.text << '"';
+        EXPECT_EQ(value, c.result ? c.value : 0xBEEF) << '"' << c.text << '"';
+    }
+}
+
+TEST(read_callback_address, takes_the_whole_rest_of_the_text) {
+    struct address_case {
+        const char* text;
+        int result;
+        uint16_t segment;
+        uint16_t offset;
+    };
+    const address_case cases[] = {
+        {"12AB:34CD", 1, 0x12AB, 0x34CD},
+        {"0AF0h : 0100h", 1, 0x0AF0, 0x0100},
+        {"b800:0", 1, 0xB800, 0x0000},
+        {"  1234:5678  ", 1, 0x1234, 0x5678},
+        {"12AB:", 0, 0, 0},
+        {"12AB:  ", 0, 0, 0},
+        {":1234", 0, 0, 0},
+        {"12AB 34CD", 0, 0, 0},
+        {"1234:5678 0", 0, 0, 0},
+        {"10000:0", 0, 0, 0},
+        {"1234:10000", 0, 0, 0},
+        {"1234::5678", 0, 0, 0},
+        {"1234", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const char* cursor = c.text;
+        uint16_t segment = 0xBEEF;
+        uint16_t offset = 0xBEEF;
+        int result = read_callback_address(&cursor, &segment, &offset);
+        EXPECT_EQ(result, c.result) << '"' << c.text << '"';
+        if (c.result) {
+            EXPECT_EQ(segment, c.segment) << '"' << c.text << '"';
+            EXPECT_EQ(offset, c.offset) << '"' << c.text << '"';
+            EXPECT_EQ(*cursor, '\0') << '"' << c.text << '"';
+        } else {
+            EXPECT_EQ(segment, 0xBEEF) << '"' << c.text << '"';
+            EXPECT_EQ(offset, 0xBEEF) << '"' << c.text << '"';
+            EXPECT_EQ(cursor, c.text) << '"' << c.text << '"';
+        }
+    }
+}
+
+TEST(lookup_keyword, first_prefix_match_in_table_order_ignoring_case) {
+    static const char table[] = "Help\0?\0H\0?\0NewTbl\0N\0New\0N\0aliases\0A\0";
+    struct keyword_case {
+        const char* text;
+        char letter;
+        const char* rest;
+    };
+    const keyword_case cases[] = {
+        {"help", '?', ""},     {"HELP", '?', ""},      {"hx", '?', "x"},    {"Nx", 0, "Nx"},
+        {"NewTblX", 'N', "X"}, {"newt", 'N', "t"},     {"He", '?', "e"},    {"", 0, ""},
+        {"ALIASES2", 'A', "2"}, {"alias", 0, "alias"}, {" help", 0, " help"},
+    };
+    for (const auto& c : cases) {
+        const char* cursor = c.text;
+        EXPECT_EQ(lookup_keyword(&cursor, table), c.letter) << '"' << c.text << '"';
+        EXPECT_STREQ(cursor, c.rest) << '"' << c.text << '"';
+    }
+}
+
+TEST(lookup_keyword, empty_table_finds_nothing) {
+    static const char table[] = "";
+    const char* text = "help";
+    const char* cursor = text;
+    EXPECT_EQ(lookup_keyword(&cursor, table), 0);
+    EXPECT_EQ(cursor, text);
+}
+
+TEST(read_decimal_in_range, takes_the_value_in_full_and_never_wraps) {
+    struct decimal_case {
+        const char* text;
+        uint16_t low;
+        uint16_t high;
+        int result;
+        uint16_t value;
+        const char* rest;
+    };
+    const decimal_case cases[] = {
+        {"15", 0, 15, 1, 15, ""},
+        {"16", 0, 15, 0, 0, "16"},
+        {"007", 0, 15, 1, 7, ""},
+        {"65536", 0, 15, 0, 0, "65536"},
+        {"65537", 0, 15, 0, 0, "65537"},
+        {"65537", 1, 9, 0, 0, "65537"},
+        {"65536", 0, 65535, 0, 0, "65536"},
+        {"65535", 0, 65535, 1, 65535, ""},
+        {"000000000000000000000000000005", 1, 9, 1, 5, ""},
+        {"99999999999999999999999999999", 0, 65535, 0, 0, "99999999999999999999999999999"},
+        {"12N", 0, 15, 1, 12, "N"},
+        {"9:", 1, 9, 1, 9, ":"},
+        {"0", 1, 9, 0, 0, "0"},
+        {"10", 1, 9, 0, 0, "10"},
+        {"x1", 0, 15, 0, 0, "x1"},
+        {" 1", 0, 15, 0, 0, " 1"},
+        {"", 0, 15, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const char* cursor = c.text;
+        uint16_t value = 0xBEEF;
+        int result = read_decimal_in_range(&cursor, c.low, c.high, &value);
+        EXPECT_EQ(result, c.result) << '"' << c.text << '"';
+        EXPECT_STREQ(cursor, c.rest) << '"' << c.text << '"';
+        EXPECT_EQ(value, c.result ? c.value : 0xBEEF) << '"' << c.text << '"';
+    }
+}
