@@ -1,0 +1,162 @@
+// The lookups: argument texts, the search for the lookup programs and the reset error report.
+#include "pluglist/lookups.h"
+
+#include "frame/dos.h"
+#include "frame/output.h"
+#include "frame/stream.h"
+
+char lookup_argument[LOOKUP_ARGUMENT_SIZE];
+char own_directory[OWN_DIRECTORY_SIZE];
+
+const char NAMEBOOK_NAME[] = "NAMEBOOK.COM";
+const char LEXIDESK_NAME[] = "LEXIDESK.COM";
+
+namespace {
+constexpr uint8_t INTERNAL_ERROR_STAGE = 200;  // stages from here on have no text to look up
+constexpr uint8_t FIRST_DOS_WITH_PROGRAM_PATH = 3;
+constexpr uint16_t PLAIN_FILE = 0;             // find-first attributes: no directory, no label
+
+const char HEX_DIGITS[] = "0123456789ABCDEF";
+
+// Appends to lookup_argument; whatever does not fit is cut, the text stays terminated.
+struct argument_writer {
+    uint16_t length = 0;
+
+    void put(char ch) {
+        if (length + 1 < LOOKUP_ARGUMENT_SIZE) lookup_argument[length++] = ch;
+        lookup_argument[length] = '\0';
+    }
+    void text(const char* s) {
+        while (*s) put(*s++);
+    }
+    // Four hexadecimal digits; leading zeros become `pad` (a blank gives the " %4X" form).
+    void hex4(uint16_t value, char pad) {
+        int leading = 1;
+        for (int16_t shift = 12; shift >= 0; shift -= 4) {
+            uint8_t digit = (value >> shift) & 0xF;
+            if (digit != 0 || shift == 0) leading = 0;
+            put(leading ? pad : HEX_DIGITS[digit]);
+        }
+    }
+    void decimal(uint8_t value) {
+        if (value >= 100) put(static_cast<char>('0' + value / 100));
+        if (value >= 10) put(static_cast<char>('0' + value / 10 % 10));
+        put(static_cast<char>('0' + value % 10));
+    }
+};
+
+uint16_t text_length(const char* s) {
+    uint16_t n = 0;
+    while (s[n]) ++n;
+    return n;
+}
+
+void lookup_vendor(const char* bus, uint16_t vendor_id) {
+    argument_writer arg;
+    arg.text(bus);
+    arg.hex4(vendor_id, '0');
+    arg.put('h');
+    run_lookup(NAMEBOOK_NAME);
+}
+
+// Completes own_directory to the path of `name`; 0 when the path would not fit its buffer, so
+// that a long directory falls back to the search along PATH instead of being cut.
+int own_directory_path(const char* name) {
+    uint16_t length = text_length(own_directory);
+    int separator = length == 0 || own_directory[length - 1] != '\\';
+    if (length + separator + text_length(name) + 1 > OWN_DIRECTORY_SIZE) return 0;
+    if (separator) own_directory[length++] = '\\';
+    while (*name) own_directory[length++] = *name++;
+    own_directory[length] = '\0';
+    return 1;
+}
+}  // namespace
+
+void lookup_pci_vendor(uint16_t vendor_id) { lookup_vendor("PCI ", vendor_id); }
+
+void lookup_usb_vendor(uint16_t vendor_id) { lookup_vendor("USB ", vendor_id); }
+
+void lookup_device_description(uint8_t device_class, uint8_t device_subclass, uint8_t device_protocol,
+                               uint8_t interface_class, uint8_t interface_subclass,
+                               uint8_t interface_protocol) {
+    const uint8_t codes[] = {device_class,    device_subclass,    device_protocol,
+                             interface_class, interface_subclass, interface_protocol};
+    argument_writer arg;
+    arg.text("DeviceDescription");
+    for (uint8_t code : codes) {
+        arg.put(' ');
+        arg.decimal(code);
+    }
+    run_lookup(LEXIDESK_NAME);
+}
+
+void show_reset_error(uint8_t stage, uint16_t code) {
+    write_text("Error at Reset/Enumeration Stage ");
+    write_decimal(stage, 1);
+    write_newlines(1);
+    write_chars(' ', 5);
+    write_text("Error");
+    write_hex_word(code, 1, 'h');
+    write_text(" = ");
+    if (stage >= INTERNAL_ERROR_STAGE) {
+        write_text("Internal/Undefined");
+        return;
+    }
+    // Odd stages fail in the driver, even ones in a transfer descriptor.
+    argument_writer arg;
+    arg.text(stage & 1 ? "Int14ErrorCode " : "TDStatusCode ");
+    arg.hex4(code, '0');
+    arg.put('h');
+    run_lookup(LEXIDESK_NAME);
+}
+
+void run_lookup(const char* program_file_name) {
+    // Everything written so far must stand before the child's text.
+    stream_flush(STDOUT_HANDLE);
+    if (callback_address.seg != 0) {
+        argument_writer arg;
+        arg.length = text_length(lookup_argument);
+        arg.put(' ');
+        arg.hex4(callback_address.seg, ' ');
+        arg.put(':');
+        arg.hex4(callback_address.off, ' ');
+    }
+    if (find_own_directory() && own_directory_path(program_file_name) &&
+        dos_find_first(own_directory, PLAIN_FILE)) {
+        // Found beside PLUGLIST: whatever the child does is its own affair.
+        dos_exec(own_directory, lookup_argument);
+        return;
+    }
+    if (!dos_exec_along_path(program_file_name, lookup_argument) || dos_child_return_code() != 0) {
+        write_text(program_file_name);
+        write_text("!!");
+    }
+}
+
+int find_own_directory() {
+    own_directory[0] = '\0';
+    if (dos_major_version() < FIRST_DOS_WITH_PROGRAM_PATH) return 0;
+    if (!dos_program_path_bytes(own_directory, OWN_DIRECTORY_SIZE)) {
+        own_directory[0] = '\0';
+        return 0;
+    }
+    // A path of 70 characters or more has no end inside the buffer: its directory cannot be
+    // trusted, so it is not used and the PATH search takes over.
+    uint16_t length = 0;
+    while (length < OWN_DIRECTORY_SIZE && own_directory[length] != '\0') ++length;
+    if (length == OWN_DIRECTORY_SIZE) {
+        own_directory[0] = '\0';
+        return 0;
+    }
+    while (length > 0) {
+        char ch = own_directory[length - 1];
+        if (ch == ':' || ch == '\\') {
+            own_directory[length] = '\0';
+            return 1;
+        }
+        --length;
+    }
+    // A path without a drive or directory names no directory of its own.
+    own_directory[0] = '\0';
+    return 0;
+}

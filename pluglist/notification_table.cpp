@@ -1,0 +1,67 @@
+// The New Device Notification Table: fetched with function 229 and listed one row per entry in use.
+#include "pluglist/notification_table.h"
+
+#include "frame/far.h"
+#include "frame/output.h"
+#include "pluglist/box_text.h"
+#include "pluglist/lookups.h"
+#include "pluglist/usb_driver.h"
+
+namespace {
+constexpr char TITLE[] = "                        NEW DEVICE NOTIFICATION TABLE                        \n";
+constexpr box_text<79> HEADING[] = {
+    "       ==DEVICE===  =INTERFACE=                                         USER \n",
+    "           Sub Pro      Sub Pro                 VENDR PROD    NOTIFY    PACKT\n",
+    "Handl  Cls Cls col  Cls Cls col  DEVICE TYPE     ID    ID     ADDRESS    ID  \n",
+    "=====  === === ===  === === === ==============  ===== =====  ========== =====\n",
+};
+constexpr box_text NO_ENTRIES{
+    "#---#  #-# #-# #-#  #-# #-# #-#   No Entries    #---# #---#  #--------# #---#\n"};
+
+void write_entry(uint16_t handle, const notification_entry& entry) {
+    write_decimal(static_cast<int16_t>(handle), 5);
+    write_decimal(entry.device_class, 5);
+    write_decimal(entry.device_subclass, 4);
+    write_decimal(entry.device_protocol, 4);
+    write_decimal(entry.interface_class, 5);
+    write_decimal(entry.interface_subclass, 4);
+    write_decimal(entry.interface_protocol, 4);
+    write_chars(' ', 1);
+    lookup_device_description(entry.device_class, entry.device_subclass, entry.device_protocol,
+                              entry.interface_class, entry.interface_subclass, entry.interface_protocol);
+    write_hex_word(entry.vendor_id, 2, 'h');
+    write_hex_word(entry.product_id, 1, 'h');
+    write_hex_word(entry.notify_segment, 2, ':');
+    write_hex_word(entry.notify_offset, 0, 'h');
+    write_hex_word(entry.user_packet_id, 1, 'h');
+    write_newlines(1);
+}
+}  // namespace
+
+void show_notification_table() {
+    write_newlines(1);
+    write_text(TITLE);
+    write_chars(BOX_DOUBLE, 77);
+    write_newlines(2);
+    for (const auto& line : HEADING) write_text(line.text);
+
+    // Lives only for this call. Cleared first, so a driver that fills nothing shows no entries.
+    notification_entry table[NOTIFICATION_ENTRY_COUNT];
+    fill_zero(table, sizeof table);
+    seg_off buffer = data_far_pointer(table);
+    usb_request_block.function = USB_FN_NOTIFICATION_TABLE;
+    usb_request_block.host_index = USB_ALL_HOSTS;
+    usb_request_block.buffer_offset = buffer.off;
+    usb_request_block.buffer_segment = buffer.seg;
+    usb_request_block.buffer_length = NOTIFICATION_TABLE_BYTES;
+    usb_driver_call();
+
+    int listed = 0;
+    for (uint16_t handle = 0; handle < NOTIFICATION_ENTRY_COUNT; ++handle) {
+        if (table[handle].notify_segment == 0) continue;
+        write_entry(handle, table[handle]);
+        listed = 1;
+    }
+    if (!listed) write_text(NO_ENTRIES.text);
+    write_newlines(1);
+}

@@ -1,0 +1,57 @@
+// The scripted USB host driver: answers from fake_usb and records every request block.
+#include "tests/unit/pluglist/fake_usb_driver.h"
+
+#include <cstring>
+
+#include "tests/unit/fakes/fake_platform.h"
+
+fake_usb usb;
+usb_request usb_request_block;
+
+namespace {
+constexpr usb_result MISSING{1, 0, 0, 0};
+
+usb_result ok(usb_result r) {
+    r.ax = 0;
+    return r;
+}
+}  // namespace
+
+void fake_usb_reset() {
+    usb = fake_usb();
+    std::memset(&usb_request_block, 0, sizeof usb_request_block);
+}
+
+int usb_driver_answers() { return usb.installed ? 1 : 0; }
+
+usb_result usb_driver_call() {
+    const usb_request& rq = usb_request_block;
+    usb.calls.push_back(rq);
+    if (rq.function == USB_FN_NOTIFICATION_TABLE) {
+        auto it = fake.far_pointers.find(rq.buffer_offset);
+        if (it != fake.far_pointers.end() && !usb.table.empty())
+            std::memcpy(const_cast<void*>(it->second), usb.table.data(),
+                        std::min<size_t>(usb.table.size(), rq.buffer_length));
+        return {0, 0, 0, 0};
+    }
+    auto host = usb.hosts.find(rq.host_index);
+    if (host == usb.hosts.end()) return MISSING;
+    if (rq.function == USB_FN_HOST_INFO) return ok(host->second.info);
+    if (rq.function == USB_FN_HOST_PCI_IDS) return host->second.pci;
+    auto device = host->second.devices.find(rq.device_address);
+    if (device == host->second.devices.end()) return MISSING;
+    const fake_device& d = device->second;
+    switch (rq.function) {
+    case USB_FN_DEVICE_STATUS: return ok(d.status);
+    case USB_FN_DEVICE_IDS: return d.ids;
+    case USB_FN_CLASS_CODES: return d.classes;
+    case USB_FN_HUB_PORT: return d.hub;
+    case USB_FN_POWER: return d.power;
+    case USB_FN_INTERFACE_INFO: {
+        auto it = d.interfaces.find({rq.interface_number, rq.alternate_setting});
+        if (it == d.interfaces.end()) return MISSING;
+        return {0, it->second.first, it->second.second, 0};
+    }
+    default: return MISSING;
+    }
+}
