@@ -1,0 +1,127 @@
+// The port grammar and the run sequence: validation first, refusals, echo, scan, return codes.
+#include <gtest/gtest.h>
+
+#include "dyemeter/run.h"
+#include "frame/scan.h"
+#include "tests/unit/dyemeter/support.h"
+
+namespace {
+
+struct grammar_case {
+    const char* text;
+    int16_t count;
+};
+
+class ScanPorts : public testing::TestWithParam<grammar_case> {};
+
+TEST_P(ScanPorts, ValidatesPortNumbersOneToNine) {
+    start_redirected();
+    EXPECT_EQ(scan_ports(GetParam().text, 1), GetParam().count) << GetParam().text;
+    EXPECT_TRUE(fake_xps.calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScanPorts, testing::Values(
+    grammar_case{"", 0}, grammar_case{"   ", 0}, grammar_case{" 3", 1}, grammar_case{" lpt3:", 1},
+    grammar_case{" /3", 1}, grammar_case{" - LPT3", 1}, grammar_case{" LPT1:2", 2}, grammar_case{" LPT1LPT2", 2},
+    grammar_case{" 1 2 1", 3}, grammar_case{" Lpt9", 1}, grammar_case{" 10", -1}, grammar_case{" LPT0", -1},
+    grammar_case{" LPT 3", -1}, grammar_case{" 3:", -1}, grammar_case{" 65537", -1}, grammar_case{" /", -1},
+    grammar_case{" LPT", -1}, grammar_case{" ?", -1}, grammar_case{" --3", -1}, grammar_case{" 01", -1},
+    grammar_case{" 3LPT4:", 2}, grammar_case{" LP3", -1}));
+
+TEST(ScanPorts, TheExecutionPassProbesEachNamedPortInOrder) {
+    start_redirected();
+    EXPECT_EQ(scan_ports(" 1 lpt3:2 1", 0), 4);
+    EXPECT_EQ(fake_xps.calls, (std::vector<std::string>{"test 0", "test 2", "test 1", "test 0"}));
+}
+
+struct run_result {
+    uint8_t code;
+    std::string out;
+    std::string err;
+};
+
+run_result run(const std::string& tail) {
+    fake.command_tail_area = tail + "\r";
+    try {
+        run_dyemeter();
+    } catch (const fake_exit& e) {
+        return {e.code, fake.out(), fake.err()};
+    }
+    return {0xFE, "", ""};
+}
+
+const char BANNER_END[] = "Works with many Epson- and HP-compatible Printers.\r\n";
+
+TEST(RunDyemeter, NothingNamedScansAllNinePortsSilently) {
+    start_redirected();
+    auto r = run("");
+    EXPECT_EQ(r.code, EXIT_OK);
+    EXPECT_EQ(fake_xps.calls.size(), 9u);
+    std::string tail = r.out.substr(r.out.find(BANNER_END) + sizeof(BANNER_END) - 1);
+    EXPECT_EQ(tail, "\r\nNo Epson- or HP-compatible printers were found.\r\n\r\n");
+}
+
+TEST(RunDyemeter, ABadCommandLineShowsTheSyntaxScreenBeforeAnyPortIsTouched) {
+    start_redirected();
+    fake.true_version = 0x3205;
+    auto r = run(" 1 ?");
+    EXPECT_EQ(r.code, EXIT_BAD_COMMAND_LINE);
+    EXPECT_TRUE(fake_xps.calls.empty());
+    EXPECT_EQ(r.err.substr(0, 48), "\r\nSYNTAX: DYEMETER [LPTx] [LPTx] ...\r\n          ");
+    EXPECT_TRUE(fake.beeps.empty());
+}
+
+TEST(RunDyemeter, ABadEnvironmentValueEndsTheRunBeforeTheCommandLineIsRead) {
+    start_redirected();
+    fake.env["DYEMETER"] = "LPT 2";
+    auto r = run(" ?");
+    EXPECT_EQ(r.code, EXIT_BAD_ENVIRONMENT);
+    EXPECT_EQ(r.err,
+              "\r\nError in the Environment variable:\r\n  DYEMETER=LPT 2\r\n\r\n"
+              "Reset the Environment variable (type 'SET DYEMETER=') and then\r\n"
+              "  type 'DYEMETER ?' for Help.\r\n\r\n");
+}
+
+TEST(RunDyemeter, MissingServicesBeepAndEndWithFour) {
+    start_redirected();
+    fake_xps.present = false;
+    auto r = run(" 1");
+    EXPECT_EQ(r.code, EXIT_NO_SERVICES);
+    EXPECT_EQ(r.err,
+              "\r\nExtended Printer Services are not installed.\r\n"
+              "Install a program like QUILLDRV into memory and try again.\r\n");
+    ASSERT_EQ(fake.beeps.size(), 1u);
+    EXPECT_TRUE(fake_xps.calls.empty());
+}
+
+TEST(RunDyemeter, EnvironmentPortsComeFirstAfterTheEchoLine) {
+    start_redirected();
+    fake.env["DYEMETER"] = "2";
+    auto r = run(" 5");
+    EXPECT_EQ(r.code, EXIT_OK);
+    EXPECT_EQ(fake_xps.calls, (std::vector<std::string>{"test 1", "test 4"}));
+    std::string tail = r.out.substr(r.out.find(BANNER_END) + sizeof(BANNER_END) - 1);
+    std::string rule(75, '\xCD');
+    const std::string message = "Extended Int 17 Functions are not installed on this Port.\r\n";
+    EXPECT_EQ(tail, "\r\nEnvironment: DYEMETER=2\r\n\r\n\r\nLPT2:  \r\n" + rule + "\r\n" + message +
+                        "\r\n\r\nLPT5:  \r\n" + rule + "\r\n" + message + "\r\n");
+}
+
+TEST(RunDyemeter, ABlankEnvironmentValueLeavesTheCommandLineToDecide) {
+    start_redirected();
+    fake.env["DYEMETER"] = "   ";
+    auto r = run(" 3");
+    EXPECT_EQ(r.code, EXIT_OK);
+    EXPECT_EQ(r.out.find("Environment:"), std::string::npos);
+    EXPECT_EQ(fake_xps.calls, (std::vector<std::string>{"test 2"}));
+}
+
+TEST(RunDyemeter, WindowsNtIsRefusedOnlyAfterValidation) {
+    start_redirected();
+    fake.true_version = 0x3205;
+    auto r = run(" 3");
+    EXPECT_EQ(r.code, EXIT_WINDOWS_NT);
+    EXPECT_TRUE(fake_xps.calls.empty());
+}
+
+}  // namespace
