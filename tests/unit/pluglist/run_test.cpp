@@ -1,0 +1,135 @@
+// The run sequence: validation before any report, screens, return codes, the default run.
+#include "pluglist/run.h"
+
+#include <cstring>
+
+#include "frame/output.h"
+#include "tests/unit/fakes/fake_platform.h"
+#include "tests/unit/pluglist/fake_usb_driver.h"
+#include "tests/unit/pluglist/pluglist_test_support.h"
+
+namespace {
+class run_sequence : public pluglist_test {
+protected:
+    void SetUp() override {
+        pluglist_test::SetUp();
+        usb.hosts[0].info = {0, 0x0013, 0x040A, 0};  // a host without devices
+    }
+    // Runs with `tail` as typed after the program name; gives the return code.
+    int run(const std::string& tail) {
+        fake.command_tail_area = tail + "\r";
+        try {
+            return run_pluglist();
+        } catch (const fake_exit& e) {
+            return 100 + e.code;  // ended by the run itself
+        }
+    }
+};
+
+const char BANNER[] =
+    "PLUGLIST 0.05, lists the devices on USB hosts; free to copy.\n"
+    "Program to display information about Devices attached to the USB Host(s).\n";
+
+TEST_F(run_sequence, bad_command_line_item_beeps_and_puts_the_caret_under_it) {
+    struct row { const char* tail; const char* echo; const char* caret; };
+    const row rows[] = {
+        {" 0 X", "PLUGLIST  0 X\n", "            ^ Error\n"},
+        {" 16", "PLUGLIST  16\n", "          ^ Error\n"},
+        {" 0 -", "PLUGLIST  0 -\n", "            ^ Error\n"},
+        {" 0 -   ", "PLUGLIST  0 -   \n", "            ^ Error\n"},
+    };
+    for (const row& r : rows) {
+        SetUp();
+        EXPECT_EQ(run(r.tail), 2);
+        EXPECT_EQ(fake.err(), std::string("\r\nError in the command-line Options for PLUGLIST:\r\n") +
+                                  std::string(r.echo).insert(std::strlen(r.echo) - 1, "\r") +
+                                  std::string(r.caret).insert(std::strlen(r.caret) - 1, "\r") +
+                                  "\r\nType \"PLUGLIST ?\" for Help.\r\n");
+        ASSERT_EQ(fake.beeps.size(), 1u);
+        EXPECT_EQ(fake.beeps[0].hertz, 1000);
+        EXPECT_EQ(fake.beeps[0].milliseconds, 200u);
+        EXPECT_EQ(report(), BANNER) << "nothing but the banner before a bad option";
+        EXPECT_TRUE(usb.calls.empty());
+    }
+}
+
+TEST_F(run_sequence, bad_environment_item_is_reported_with_code_1_before_the_command_line) {
+    fake.env["PLUGLIST"] = "N 99";
+    EXPECT_EQ(run(" ZZZ"), 1);
+    EXPECT_EQ(fake.err(),
+              "\r\nError in the Environment variable \"PLUGLIST\":\r\n"
+              "PLUGLIST=N 99\r\n"
+              "           ^ Error\r\n"
+              "\r\n"
+              "Reset the Environment variable (type \"SET PLUGLIST=\") and then\r\n"
+              "Type \"PLUGLIST ?\" for Help.\r\n");
+    EXPECT_EQ(fake.beeps.size(), 1u);
+}
+
+TEST_F(run_sequence, screens_come_in_their_order_of_precedence_without_the_driver) {
+    struct row { const char* tail; const char* first_line; };
+    const row rows[] = {{" ? 0", "SYNTAX: PLUGLIST [Options]"},
+                        {" A ?", "SYNTAX: PLUGLIST [Options]"},
+                        {" V A", "                       ALIASES FOR COMMAND-LINE OPTIONS"},
+                        {" ErrLvl", "            ERRORLEVELS (DOS RETURN CODES)"}};
+    for (const row& r : rows) {
+        SetUp();
+        usb.installed = false;
+        EXPECT_EQ(run(r.tail), 0) << r.tail;
+        EXPECT_EQ(report().substr(0, sizeof BANNER - 1 + 1 + std::strlen(r.first_line)),
+                  std::string(BANNER) + "\n" + r.first_line)
+            << r.tail;
+        EXPECT_TRUE(usb.calls.empty());
+    }
+}
+
+TEST_F(run_sequence, missing_driver_ends_with_code_3_its_message_and_a_beep) {
+    usb.installed = false;
+    EXPECT_EQ(run(" 0"), 103);
+    EXPECT_EQ(fake.err(),
+              "\r\nNo compatible USB Host Drivers are installed in memory.\r\n"
+              "Install a program like RAILHOST into memory and try again.\r\n");
+    EXPECT_EQ(fake.beeps.size(), 1u);
+    EXPECT_TRUE(usb.calls.empty());
+}
+
+TEST_F(run_sequence, default_run_tries_all_16_hosts_and_says_so_when_none_exists) {
+    usb.hosts.clear();
+    EXPECT_EQ(run(""), 0);
+    EXPECT_EQ(report(), std::string(BANNER) + "\nNo compatible USB Host Drivers were found.\n");
+    std::vector<int> asked;
+    for (const usb_request& rq : usb.calls) asked.push_back(rq.host_index);
+    EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+}
+
+TEST_F(run_sequence, flags_or_a_blank_variable_alone_do_not_stop_the_default_run) {
+    fake.env["PLUGLIST"] = "   ";
+    EXPECT_EQ(run(""), 0);
+    std::string out = report();
+    EXPECT_EQ(out.find("Environment:"), std::string::npos);
+    EXPECT_NE(out.find(" Host Index:  0  Host Type: EHCI"), std::string::npos);
+}
+
+TEST_F(run_sequence, variable_items_are_echoed_and_run_before_the_command_line) {
+    fake.env["PLUGLIST"] = "N";
+    EXPECT_EQ(run(" 2"), 0);
+    std::string out = report();
+    std::string echo = std::string(BANNER) + "\nEnvironment: PLUGLIST=N\n\n                        NEW DEVICE";
+    EXPECT_EQ(out.substr(0, echo.size()), echo);
+    std::string missing_2 = cp437("\n═════════════════════════════\nHost Index 2 does not exist!!\n"
+                                  "═════════════════════════════\n\n");
+    ASSERT_GE(out.size(), missing_2.size());
+    EXPECT_EQ(out.substr(out.size() - missing_2.size()), missing_2) << "host 2 last, then an empty line";
+}
+
+TEST_F(run_sequence, program_parent_gets_no_banner_and_its_address_takes_the_report) {
+    fake.parent_name = std::string("CALLER\0\0", 8);
+    EXPECT_EQ(run(" 7 2000:0100"), 0);
+    EXPECT_EQ(report(), "");
+    std::string joined;
+    for (const auto& piece : fake.callback_pieces) joined += piece;
+    EXPECT_EQ(joined, cp437("\r\n═════════════════════════════\r\nHost Index 7 does not exist!!\r\n"
+                            "═════════════════════════════\r\n"));
+    EXPECT_EQ(fake.callback_pieces[2], cp437("═"));
+}
+}  // namespace
