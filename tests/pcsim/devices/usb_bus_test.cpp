@@ -1,0 +1,162 @@
+// The USB bus model: each driver function's registers, the table copy, overrides and refusals.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "pcsim/devices/usb_bus.h"
+#include "pcsim/devices/usb_bus_config.h"
+
+namespace {
+
+using namespace pcsim::devices;
+
+// One host with a root hub, a low-speed device with a reset error on hub port 2, a device being
+// enumerated, and a composite device whose interface 0 lacks alternate setting 1.
+const char* const BUS = R"({
+  "hosts": [{"index": 3, "type": "OHCI", "pci": true, "irq": 9, "root_ports": 4,
+             "pci_vendor": "0x1033", "pci_device": "0x0035",
+    "devices": [
+      {"address": 1, "class": 9, "usb_version": "1.1", "power_flag": true, "configuration": 1,
+       "interfaces": [{"number": 0, "settings": [{"setting": 0, "class": 9}]}]},
+      {"address": 5, "vendor": "0x046D", "product": "0xC00E", "class": 0, "subclass": 0, "protocol": 0,
+       "usb_version": "1.10", "low_speed": true, "hub": {"address": 1, "port": 2}, "power_ma": 100,
+       "configuration": 2, "wakeup_capable": true, "test_mode": true, "reset_error": {"stage": 3, "code": "0x0102"},
+       "interfaces": [{"number": 0, "settings": [{"setting": 0, "class": 3, "subclass": 1, "protocol": 2, "active": true}]}]},
+      {"address": 6, "enumerating": true, "vendor": "0x1234"},
+      {"address": 127, "vendor": "0x046D", "product": "0x0825", "class": "0xEF", "subclass": 2, "protocol": 1,
+       "usb_version": "2.0", "power_ma": 500, "wakeup_enabled": true,
+       "interfaces": [{"number": 0, "settings": [{"setting": 0, "class": 14, "subclass": 1},
+                                                 {"setting": 2, "class": 14, "subclass": 1, "owned": true}]},
+                      {"number": 1, "settings": [{"setting": 0, "class": 14, "subclass": 2, "protocol": 0, "active": true, "owned": true}]}]}
+    ]}],
+  "notification_table": [
+    {"handle": 0, "vendor": "0x04B8", "product": "0x0005", "device_class": 0, "interface_class": 7,
+     "interface_subclass": 1, "interface_protocol": 2, "packet_id": "0xBEEF", "notify_segment": "0x1A2B", "notify_offset": "0x0100"},
+    {"handle": 127, "vendor": "0xFFFF", "notify_segment": 0, "notify_offset": "0x1234"}
+  ]
+})";
+
+usb_bus bus_fixture() { return read_usb_bus(nlohmann::json::parse(BUS)); }
+
+usb_request_block block(uint8_t function, uint8_t host, uint8_t address = 0, uint8_t interface = 0, uint8_t setting = 0) {
+    usb_request_block b{};
+    b.function = function;
+    b.host = host;
+    b.address = address;
+    b.interface = interface;
+    b.setting = setting;
+    return b;
+}
+
+struct call_case {
+    const char* what;
+    usb_request_block in;
+    usb_registers out;
+};
+
+TEST(UsbBus, EveryFunctionAnswersWithTheRegistersOfItsTable) {
+    const call_case cases[] = {
+        {"host info: type 2 and PCI bit, CL irq, CH ports", block(2, 3), {0, 0x0012, 0x0409, 0}},
+        {"host info: unknown host", block(2, 0), {USB_ERR_NO_HOST, 0, 0, 0}},
+        {"host PCI ids", block(3, 3), {0, 0x1033, 0x0035, 0}},
+        {"host PCI ids: unknown host", block(3, 15), {USB_ERR_NO_HOST, 0, 0, 0}},
+        {"status: root hub, configuration 1", block(67, 3, 1), {0, 0x0001, 0, 0}},
+        {"status: flags 11 and 9, reset error stage in CL, code in DX", block(67, 3, 5), {0, 0x0B02, 0x0003, 0x0102}},
+        {"status: enumerating sets bit 15", block(67, 3, 6), {0, 0x8001, 0, 0}},
+        {"status: flag 10", block(67, 3, 127), {0, 0x0401, 0, 0}},
+        {"status: free address", block(67, 3, 2), {USB_ERR_NO_DEVICE, 0, 0, 0}},
+        {"status: address 0 is no device", block(67, 3, 0), {USB_ERR_NO_DEVICE, 0, 0, 0}},
+        {"status: address 128 is no device", block(67, 3, 128), {USB_ERR_NO_DEVICE, 0, 0, 0}},
+        {"ids", block(66, 3, 5), {0, 0x046D, 0xC00E, 0}},
+        {"ids of a device being enumerated are not known yet", block(66, 3, 6), {USB_ERR_ENUMERATING, 0, 0, 0}},
+        {"class: BL BH CL, version in CH, low speed in DX", block(65, 3, 5), {0, 0x0000, 0x1A00, 1}},
+        {"class of a composite 2.0 device", block(65, 3, 127), {0, 0x02EF, 0x2001, 0}},
+        {"hub: BL address, BH port", block(33, 3, 5), {0, 0x0201, 0, 0}},
+        {"hub: none is 0FFh", block(33, 3, 1), {0, 0x00FF, 0, 0}},
+        {"power: mA in BX, flag in CX bit 0", block(49, 3, 1), {0, 0, 1, 0}},
+        {"power of a bus-powered device", block(49, 3, 127), {0, 500, 0, 0}},
+        {"interface 0/0 active", block(113, 3, 5, 0, 0), {0, 0x0103, 0x0102, 0}},
+        {"interface 0/2 owned", block(113, 3, 127, 0, 2), {0, 0x010E, 0x0200, 0}},
+        {"interface 0/1 missing", block(113, 3, 127, 0, 1), {USB_ERR_NO_INTERFACE, 0, 0, 0}},
+        {"interface 1/0 active and owned", block(113, 3, 127, 1, 0), {0, 0x020E, 0x0300, 0}},
+        {"interface 2 missing", block(113, 3, 127, 2, 0), {USB_ERR_NO_INTERFACE, 0, 0, 0}},
+        {"interface of an unknown host", block(113, 4, 127, 0, 0), {USB_ERR_NO_HOST, 0, 0, 0}},
+        {"unknown function code", block(5, 3, 1), {USB_ERR_BAD_FUNCTION, 0, 0, 0}},
+    };
+    const usb_bus bus = bus_fixture();
+    for (const call_case& c : cases) {
+        const usb_answer a = usb_call(bus, c.in);
+        EXPECT_EQ(a.regs.ax, c.out.ax) << c.what;
+        EXPECT_EQ(a.regs.bx, c.out.bx) << c.what;
+        EXPECT_EQ(a.regs.cx, c.out.cx) << c.what;
+        EXPECT_EQ(a.regs.dx, c.out.dx) << c.what;
+        EXPECT_EQ(a.copy_length, 0) << c.what;
+    }
+}
+
+TEST(UsbBus, InstallationCheckSwapsTheSignaturesAndKeepsDx) {
+    const usb_registers r = usb_install_answer(bus_fixture(), 0x1234);
+    EXPECT_EQ(r.ax, 0);
+    EXPECT_EQ(r.bx, 0x4221);
+    EXPECT_EQ(r.cx, 0x5553);
+    EXPECT_EQ(r.dx, 0x1234);
+}
+
+TEST(UsbBus, TableCopyNeverExceedsTheNamedLength) {
+    const usb_bus bus = bus_fixture();
+    struct { uint16_t length; uint16_t ax; uint16_t copied; } cases[] = {
+        {2048, USB_OK, 2048}, {4096, USB_OK, 2048}, {100, USB_ERR_SHORT_BUFFER, 100}, {0, USB_ERR_SHORT_BUFFER, 0}};
+    for (const auto& c : cases) {
+        usb_request_block b = block(229, 0xFF);
+        b.buffer_length = c.length;
+        const usb_answer a = usb_call(bus, b);
+        EXPECT_EQ(a.regs.ax, c.ax) << c.length;
+        EXPECT_EQ(a.copy_length, c.copied) << c.length;
+        EXPECT_EQ(a.regs.cx, c.copied) << c.length;
+    }
+}
+
+TEST(UsbBus, TableCopyRefusesAHostOtherThanAllHosts) {
+    usb_request_block b = block(229, 0);
+    b.buffer_length = 2048;
+    const usb_answer a = usb_call(bus_fixture(), b);
+    EXPECT_EQ(a.regs.ax, USB_ERR_NO_HOST);
+    EXPECT_EQ(a.copy_length, 0);
+}
+
+TEST(UsbBus, TableBytesHoldEachEntryAtItsHandleLittleEndian) {
+    const auto t = usb_notify_table_bytes(bus_fixture());
+    const uint8_t entry0[16] = {0xB8, 0x04, 0x05, 0x00, 0, 0, 0, 7, 1, 2, 0xEF, 0xBE, 0x00, 0x01, 0x2B, 0x1A};
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(t[i], entry0[i]) << i;
+    for (int i = 16; i < 127 * 16; ++i) ASSERT_EQ(t[i], 0) << i;
+    const uint8_t entry127[16] = {0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x34, 0x12, 0, 0};
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(t[127 * 16 + i], entry127[i]) << i;
+}
+
+TEST(UsbBus, OverrideReplacesOnlyItsRegistersAndOnlyForItsInputs) {
+    nlohmann::json j = nlohmann::json::parse(BUS);
+    j["overrides"] = nlohmann::json::parse(R"([
+        {"function": 113, "host": 3, "address": 127, "interface": 0, "setting": 2, "ax": "0x0007"},
+        {"function": 2, "host": 0, "ax": 0, "cx": "0x0A02"}])");
+    const usb_bus bus = read_usb_bus(j);
+    const usb_answer hit = usb_call(bus, block(113, 3, 127, 0, 2));
+    EXPECT_EQ(hit.regs.ax, 7);
+    EXPECT_EQ(hit.regs.bx, 0x010E);   // kept from the model
+    const usb_answer other_setting = usb_call(bus, block(113, 3, 127, 1, 0));
+    EXPECT_EQ(other_setting.regs.ax, 0);
+    const usb_answer made_up_host = usb_call(bus, block(2, 0));
+    EXPECT_EQ(made_up_host.regs.ax, 0);
+    EXPECT_EQ(made_up_host.regs.cx, 0x0A02);
+    EXPECT_EQ(usb_call(bus, block(2, 1)).regs.ax, USB_ERR_NO_HOST);
+}
+
+TEST(UsbBus, InstallationCheckCanAnswerWrongly) {
+    nlohmann::json j = nlohmann::json::parse(BUS);
+    j["installation_check"] = {{"cx", "0x4221"}};
+    const usb_registers r = usb_install_answer(read_usb_bus(j), 0);
+    EXPECT_EQ(r.ax, 0);
+    EXPECT_EQ(r.bx, 0x4221);
+    EXPECT_EQ(r.cx, 0x4221);
+}
+
+}  // namespace
