@@ -26,11 +26,6 @@ constexpr const char* RULER =
 // Leaves the cursor at the start of the new line over a blank cell in the start-up colours.
 constexpr const char* ATTRIBUTE_RESET = "\ra\r \r";
 
-void write_colour_digit(int16_t digit) {
-    char text[2] = {static_cast<char>('0' + digit), '\0'};
-    write_colour_text(text);
-}
-
 }  // namespace
 
 void write_rule(const char* rule_char) {
@@ -69,15 +64,16 @@ void write_gauge_header(int16_t port_index, const char* field, int16_t label_wid
 }
 
 void write_percent(int16_t percent) {
-    bool hundred = percent == 100;
-    if (hundred) percent = 0;
-    write_colour_text(hundred ? "1" : " ");
-    int16_t tens = static_cast<int16_t>(percent / 10);
-    if (hundred || tens != 0)
-        write_colour_digit(tens);
-    else
-        write_colour_text(" ");
-    write_colour_digit(static_cast<int16_t>(percent % 10));
+    // Hundreds, tens and units; a leading zero shows as a blank, and 100 keeps both its zeros.
+    char shown[] = "  0";
+    if (percent == 100) {
+        shown[0] = '1';
+        shown[1] = '0';
+    } else {
+        if (percent >= 10) shown[1] = static_cast<char>('0' + percent / 10);
+        shown[2] = static_cast<char>('0' + percent % 10);
+    }
+    write_colour_text(shown);
 }
 
 void write_gauge(uint8_t colour, const char* label, int16_t percent) {

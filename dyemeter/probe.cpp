@@ -9,10 +9,30 @@
 
 namespace {
 
-using failure_report = void (*)(int16_t port_index, const char* message);
+enum probe_failure : uint16_t {
+    failure_no_services,
+    failure_no_printer,
+    failure_no_device_id,
+    failure_not_a_printer,
+    failure_not_compatible,
+};
 
-int port_fails(int16_t port_index, int16_t report_failure, failure_report report, const char* message) {
-    if (report_failure) report(port_index, message);
+constexpr const char* FAILURE_MESSAGES[] = {
+    "Extended Int 17 Functions are not installed on this Port.",
+    "No Printer is currently attached to this Port.",
+    "This Device did not respond to the Device ID Request.",
+    "This Device does not appear to be a compatible Printer.",
+    "This Printer is not compatible with DYEMETER.",
+};
+
+// The first three failures come before any Device ID is at hand, so their report has none.
+int port_fails(int16_t port_index, int16_t report_failure, probe_failure failure) {
+    if (report_failure) {
+        if (failure <= failure_no_device_id)
+            report_port_error(port_index, FAILURE_MESSAGES[failure]);
+        else
+            report_printer_error(port_index, FAILURE_MESSAGES[failure]);
+    }
     return 0;
 }
 
@@ -20,19 +40,12 @@ int port_fails(int16_t port_index, int16_t report_failure, failure_report report
 
 int probe_port(int16_t port_index, int16_t report_failure) {
     fill_zero(device_id_buffer, DEVICE_ID_SIZE);
-    if (!xps_test_port(port_index))
-        return port_fails(port_index, report_failure, report_port_error,
-                          "Extended Int 17 Functions are not installed on this Port.");
-    if (!xps_printer_attached(port_index))
-        return port_fails(port_index, report_failure, report_port_error,
-                          "No Printer is currently attached to this Port.");
+    if (!xps_test_port(port_index)) return port_fails(port_index, report_failure, failure_no_services);
+    if (!xps_printer_attached(port_index)) return port_fails(port_index, report_failure, failure_no_printer);
     if (!xps_get_device_id(port_index, device_id_buffer, DEVICE_ID_MAX_READ))
-        return port_fails(port_index, report_failure, report_port_error,
-                          "This Device did not respond to the Device ID Request.");
+        return port_fails(port_index, report_failure, failure_no_device_id);
     delimit_device_id();
-    if (!is_printer_class())
-        return port_fails(port_index, report_failure, report_printer_error,
-                          "This Device does not appear to be a compatible Printer.");
+    if (!is_printer_class()) return port_fails(port_index, report_failure, failure_not_a_printer);
     switch (classify_command_set()) {
     case kind_epson:
         return query_epson_inks(port_index) ? 1 : 0;
@@ -43,5 +56,5 @@ int probe_port(int16_t port_index, int16_t report_failure) {
     case kind_none:
         break;
     }
-    return port_fails(port_index, report_failure, report_printer_error, "This Printer is not compatible with DYEMETER.");
+    return port_fails(port_index, report_failure, failure_not_compatible);
 }
