@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""The project's performance figures: size and memory of every DOS program, and runs in pcsim.
+
+For each program in build/dos: its file size and the memory it asks DOS for (an EXE's header:
+PSP + load module + minimum allocation; a .COM takes the largest free block). For each measured
+run on the virtual PC: the exit status, the instructions executed, the DOS calls made, the bytes
+written per handle and the most memory each program owned while it ran, as pcsim's --stats
+file gives them.
+"""
+import argparse
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+PARAGRAPH = 16
+PSP_PARAGRAPHS = 0x10
+MZ_SIGNATURE = b"MZ"
+RUN_TIMEOUT_SECONDS = 60
+# Enough blanks to answer every MORE prompt of a default run.
+MORE_ANSWERS = " " * 64
+
+
+def exe_memory(path):
+    """Bytes an MZ program's header asks for, from its PSP on; None for anything else."""
+    with open(path, "rb") as f:
+        header = f.read(32)
+    if len(header) < 32 or header[:2] != MZ_SIGNATURE:
+        return None
+    last_page, pages, _, header_paragraphs, min_alloc = struct.unpack_from("<5H", header, 2)
+    file_size = pages * 512 - (512 - last_page if last_page else 0)
+    load_paragraphs = (file_size - header_paragraphs * PARAGRAPH + PARAGRAPH - 1) // PARAGRAPH
+    return (PSP_PARAGRAPHS + load_paragraphs + min_alloc) * PARAGRAPH
+
+
+def show_sizes(dos_dir):
+    print("DOS programs")
+    print(f"  {'program':<14}{'file bytes':>12}{'memory asked':>16}")
+    for name in sorted(os.listdir(dos_dir)):
+        if not name.upper().endswith((".EXE", ".COM")):
+            continue
+        path = os.path.join(dos_dir, name)
+        memory = exe_memory(path)
+        asked = f"{memory}" if memory is not None else "largest block"
+        print(f"  {name:<14}{os.path.getsize(path):>12}{asked:>16}")
+
+
+def read_stats(path):
+    stats = {"dos_call": [], "dos_writes": [], "peak_memory": []}
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        for line in f:
+            fields = line.split()
+            if not fields:
+                continue
+            if fields[0] in stats:
+                stats[fields[0]].append(fields[1:])
+            elif len(fields) == 2:
+                stats[fields[0]] = fields[1]
+    return stats
+
+
+def measure(pcsim, label, args):
+    print(f"\n{label}")
+    with tempfile.TemporaryDirectory() as tmp:
+        stats_file = os.path.join(tmp, "stats")
+        command = [pcsim, "--stats", stats_file] + [a.replace("@TMP@", tmp) for a in args]
+        print("  pcsim " + " ".join(command[1:]))
+        try:
+            done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True,
+                                  timeout=RUN_TIMEOUT_SECONDS)
+        except subprocess.TimeoutExpired:
+            print(f"  did not end within {RUN_TIMEOUT_SECONDS} s")
+            return 1
+        print(f"  exit status        {done.returncode}")
+        if done.returncode == 125:
+            print("  " + done.stderr.decode("latin-1").strip())
+        stats = read_stats(stats_file)
+        if stats is None or "instructions" not in stats:
+            print("  statistics missing: this pcsim wrote no --stats figures")
+            return 0
+        print(f"  instructions       {stats['instructions']}")
+        print(f"  DOS calls          {stats.get('dos_calls', '?')}")
+        calls = ", ".join(f"{function}h x{count}" for function, count in stats["dos_call"])
+        if calls:
+            print(f"    by function      {calls}")
+        for handle, count, size in stats["dos_writes"]:
+            print(f"  writes to handle {handle}: {count} calls, {size} bytes")
+        for name, paragraphs, size in stats["peak_memory"]:
+            print(f"  memory owned by {name}: {size} bytes at most ({paragraphs} paragraphs)")
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default="build")
+    parser.add_argument("--machine", default="machines/default.json")
+    options = parser.parse_args()
+    dos_dir = os.path.join(options.build, "dos")
+    pcsim = os.path.join(options.build, "bin", "pcsim")
+
+    show_sizes(dos_dir)
+    if not os.access(pcsim, os.X_OK):
+        print(f"\n{pcsim} is not built: no run figures")
+        return 1
+    machine = ["--machine", options.machine]
+    runs = [
+        ("PLUGLIST, default run", machine + ["--keys", MORE_ANSWERS, os.path.join(dos_dir, "PLUGLIST.EXE")]),
+        ("PLUGLIST, output redirected to a file",
+         machine + ["--stdout-file", "@TMP@/pluglist.out", os.path.join(dos_dir, "PLUGLIST.EXE")]),
+        ("DYEMETER, default run", machine + ["--keys", MORE_ANSWERS, os.path.join(dos_dir, "DYEMETER.EXE")]),
+    ]
+    failures = sum(measure(pcsim, label, args) for label, args in runs)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
