@@ -42,6 +42,13 @@ const char* const HOST_TYPES[] = {"Unkn", "UHCI", "OHCI", "EHCI"};
 uint8_t low_byte(uint16_t word) { return static_cast<uint8_t>(word); }
 uint8_t high_byte(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
 
+// A class, subclass and protocol triple from BL, BH and CL, each in 4 columns.
+void write_class_codes(uint16_t bx, uint16_t cx) {
+    write_decimal(low_byte(bx), 4);
+    write_decimal(high_byte(bx), 4);
+    write_decimal(low_byte(cx), 4);
+}
+
 // Host and address stay in the request block for the calls that follow about the same device.
 usb_result call_for_device(uint8_t function, uint8_t host_index, uint8_t address) {
     usb_request_block.function = function;
@@ -114,9 +121,7 @@ device_codes write_device_columns(uint8_t host_index, uint8_t address, const usb
     device.device_class = low_byte(classes.bx);
     device.device_subclass = high_byte(classes.bx);
     device.device_protocol = low_byte(classes.cx);
-    write_decimal(device.device_class, 4);
-    write_decimal(device.device_subclass, 4);
-    write_decimal(device.device_protocol, 4);
+    write_class_codes(classes.bx, classes.cx);
     write_text(classes.dx & DEVICE_LOW_SPEED ? " Y" : " .");
     write_decimal(classes.cx >> 12, 2);
     write_text(".");
@@ -240,9 +245,7 @@ int show_interface(uint8_t host_index, uint8_t address, uint8_t interface_number
                                   low_byte(info.bx), high_byte(info.bx), low_byte(info.cx));
     }
     write_text(info.cx & INTERFACE_FLAG_Y ? " Y" : " .");
-    write_decimal(low_byte(info.bx), 4);
-    write_decimal(high_byte(info.bx), 4);
-    write_decimal(low_byte(info.cx), 4);
+    write_class_codes(info.bx, info.cx);
     write_newlines(1);
     return 1;
 }

@@ -18,14 +18,13 @@ constexpr box_text<79> HEADING[] = {
 constexpr box_text NO_ENTRIES{
     "#---#  #-# #-# #-#  #-# #-# #-#   No Entries    #---# #---#  #--------# #---#\n"};
 
+// Columns of the handle and the six class codes.
+constexpr int16_t CODE_WIDTHS[] = {5, 5, 4, 4, 5, 4, 4};
+
 void write_entry(uint16_t handle, const notification_entry& entry) {
-    write_decimal(static_cast<int16_t>(handle), 5);
-    write_decimal(entry.device_class, 5);
-    write_decimal(entry.device_subclass, 4);
-    write_decimal(entry.device_protocol, 4);
-    write_decimal(entry.interface_class, 5);
-    write_decimal(entry.interface_subclass, 4);
-    write_decimal(entry.interface_protocol, 4);
+    const uint8_t* codes = &entry.device_class;
+    write_decimal(static_cast<int16_t>(handle), CODE_WIDTHS[0]);
+    for (uint16_t i = 0; i < 6; ++i) write_decimal(codes[i], CODE_WIDTHS[i + 1]);
     write_chars(' ', 1);
     lookup_device_description(entry.device_class, entry.device_subclass, entry.device_protocol,
                               entry.interface_class, entry.interface_subclass, entry.interface_protocol);

@@ -21,6 +21,9 @@ struct __attribute__((packed)) notification_entry {
     uint16_t notify_segment;      // 0Eh
 };
 static_assert(sizeof(notification_entry) == 16, "the driver's table has 16-byte entries");
+// The six class codes follow one another from 04h to 09h.
+static_assert(__builtin_offsetof(notification_entry, device_class) == 0x04);
+static_assert(__builtin_offsetof(notification_entry, interface_protocol) == 0x09);
 static_assert(__builtin_offsetof(notification_entry, user_packet_id) == 0x0A);
 static_assert(__builtin_offsetof(notification_entry, notify_segment) == 0x0E);
 
