@@ -69,10 +69,12 @@ struct machine_description {
     std::vector<section_installer> installers;   // one per driver section, in file order
 };
 
-// Reads and validates FILE completely; throws machine_file_error (or one naming the file when unreadable).
-machine_description read_machine_file(const std::string& file);
-// Parses already loaded JSON text (`file` only names it in errors).
-machine_description parse_machine_file(const std::string& text, const std::string& file);
+// Reads and validates FILE completely; throws machine_file_error (also when the file cannot be read).
+// Relative host paths in it are relative to its folder; "@PROGRAM_DIR@/" starts a path in `program_dir`.
+machine_description read_machine_file(const std::string& file, const std::string& program_dir);
+// Parses already loaded JSON text (`file` names it in errors and gives the folder for relative paths).
+machine_description parse_machine_file(const std::string& text, const std::string& file,
+                                       const std::string& program_dir);
 
 }  // namespace pcsim
 

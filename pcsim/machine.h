@@ -1,0 +1,230 @@
+// The machine: Unicorn engine, 1 MiB of memory, hooks, run loop, and the DOS/BIOS state the handlers share.
+#ifndef PCSIM_MACHINE_H
+#define PCSIM_MACHINE_H
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unicorn/unicorn.h>
+
+#include "pcsim/dos_layout.h"
+#include "pcsim/machine_file.h"
+#include "pcsim/pc.h"
+#include "pcsim/screen.h"
+#include "pcsim/speaker.h"
+#include "pcsim/trace.h"
+
+namespace pcsim {
+
+constexpr uint64_t DEFAULT_BUDGET = 200'000'000;
+constexpr int EXIT_PCSIM_FAILURE = 125;
+
+// Named DOS error codes (AX with CF set).
+constexpr uint16_t DOS_INVALID_FUNCTION = 0x01;
+constexpr uint16_t DOS_FILE_NOT_FOUND = 0x02;
+constexpr uint16_t DOS_PATH_NOT_FOUND = 0x03;
+constexpr uint16_t DOS_TOO_MANY_OPEN = 0x04;
+constexpr uint16_t DOS_ACCESS_DENIED = 0x05;
+constexpr uint16_t DOS_INVALID_HANDLE = 0x06;
+constexpr uint16_t DOS_MCB_DESTROYED = 0x07;
+constexpr uint16_t DOS_INSUFFICIENT_MEMORY = 0x08;
+constexpr uint16_t DOS_INVALID_BLOCK = 0x09;
+constexpr uint16_t DOS_BAD_ENVIRONMENT = 0x0A;
+constexpr uint16_t DOS_BAD_FORMAT = 0x0B;
+constexpr uint16_t DOS_INVALID_ACCESS = 0x0C;
+constexpr uint16_t DOS_INVALID_DRIVE = 0x0F;
+constexpr uint16_t DOS_NO_MORE_FILES = 0x12;
+
+// What a run is given: everything from the command line and the machine file.
+struct run_config {
+    dos_settings dos;
+    std::vector<section_installer> installers;
+    std::string program;                 // host path
+    std::string tail;                    // command tail text (starts with a blank when ARGS exist)
+    std::optional<std::string> stdout_file;
+    std::optional<std::string> screen_log;
+    std::optional<std::string> trace_file;
+    std::optional<std::string> stats_file;
+    std::optional<std::string> keys;     // the key script, unescaped by key_script
+    bool live_view = false;              // our stdout is a terminal: show the screen there
+    bool keyboard = false;               // no script and stdin is a terminal
+    uint64_t budget = DEFAULT_BUDGET;
+};
+
+// One key of the script: the byte and the virtual time it becomes available.
+struct scripted_key {
+    uint8_t code;
+    uint64_t from_ms;
+};
+// Parses the --keys text; nullopt and `error` set on a bad escape.
+std::optional<std::vector<scripted_key>> parse_key_script(const std::string& text, std::string& error);
+
+// An open file or device in the system file table.
+struct open_file {
+    int references = 0;
+    std::string name;                    // DOS name (for devices the device name)
+    char_device* device = nullptr;       // set for character devices
+    bool console = false;                // CON: the screen and the keys
+    bool host_stdout = false;            // the --stdout-file
+    FILE* stream = nullptr;              // --stdout-file stream
+    std::string host_path;               // files on C:
+    std::vector<uint8_t> data;           // file content (read at open)
+    uint32_t position = 0;
+    bool writable = false;
+    bool dirty = false;
+};
+
+// A running program, its parent's state kept while it runs.
+struct process {
+    uint16_t psp = 0;
+    std::string dos_path;                // C:\NAME.EXE
+    std::string name;                    // block name, 8 bytes at most
+    // The parent's registers at its AX=4B00h, restored (16-bit halves) at exit.
+    std::array<uint16_t, 14> parent_regs{};
+    uint16_t peak_paragraphs = 0;
+};
+
+// One directory entry found by AH=4Eh, waiting for AH=4Fh.
+struct find_match {
+    std::string name;                    // NAME.EXT
+    uint8_t attribute = 0;
+    uint32_t size = 0;
+    uint16_t time = 0;
+    uint16_t date = 0;
+};
+
+struct program_stats {
+    uint16_t peak_paragraphs = 0;
+    uint32_t runs = 0;
+};
+
+class machine : public pc {
+public:
+    explicit machine(run_config config);
+    ~machine() override;
+    machine(const machine&) = delete;
+    machine& operator=(const machine&) = delete;
+
+    // Loads the program and runs it to its end: the DOS return code, or 125 after a failure.
+    int run();
+    const std::string& failure() const { return failure_; }
+
+    // pc
+    uint16_t reg(reg16 r) const override;
+    void set_reg(reg16 r, uint16_t value) override;
+    void read_memory(uint32_t address, void* dest, size_t length) const override;
+    void write_memory(uint32_t address, const void* src, size_t length) override;
+    using pc::read_memory;
+    using pc::write_memory;
+    void set_interrupt_handler(uint8_t vector, interrupt_handler handler) override;
+    interrupt_handler interrupt_handler_for(uint8_t vector) const override;
+    void add_char_device(char_device device) override;
+    char_device* find_char_device(std::string_view name) override;
+    bool tracing() const override { return trace_.enabled(); }
+    void trace(std::string_view line) override { trace_.line(line); }
+    uint64_t clock_ms() const override { return clock_us_ / 1000; }
+    void fail(std::string message) override;
+
+    // Used by the handler files.
+    void set_service(uint8_t vector, void (*service)(machine&)) {
+        set_interrupt_handler(vector, [service](pc& p) { service(static_cast<machine&>(p)); });
+    }
+    uint32_t reg32(int uc_reg) const;
+    void set_reg32(int uc_reg, uint32_t value);
+    void set_ok() { set_carry(false); }
+    void set_dos_error(uint16_t code) { set_reg(reg16::ax, code); set_carry(true); }
+    // Ends the run because a call is not served: names vector, function, CS:IP and AX.
+    void unserved(uint8_t vector, const char* what);
+    // Jumps to CS:IP after the current handler (EXEC, exit, an interrupt the program hooked).
+    void redirect(uint16_t cs, uint16_t ip);
+    // Copies a NUL-terminated string from guest memory, at most `limit` bytes.
+    std::string read_string(uint32_t address, size_t limit = 128) const;
+    uint8_t* ram() { return ram_.get(); }
+    const uint8_t* ram() const { return ram_.get(); }
+    template <typename T> T read_struct(uint32_t address) const { T v; read_memory(address, &v, sizeof v); return v; }
+    template <typename T> void write_struct(uint32_t address, const T& v) { write_memory(address, &v, sizeof v); }
+    void advance_clock_us(uint64_t us);
+    uint64_t clock_us() const { return clock_us_; }
+    // Marks code in [begin, end) as changed so no stale translation runs.
+    void code_changed(uint32_t begin, uint32_t end);
+
+    // DOS state, shared by the dos_*.cpp files.
+    run_config config;
+    uint16_t current_psp = 0;
+    uint16_t shell_psp = 0;
+    seg_off dta{0x80, 0};
+    std::vector<process> processes;      // root program first; the last one runs
+    uint8_t last_child_code = 0;
+    uint8_t last_child_kind = 0;
+    std::map<std::string, program_stats> program_peaks;  // by block name
+    std::vector<std::unique_ptr<open_file>> files;       // system file table; index = system file number
+    std::vector<std::unique_ptr<char_device>> devices;
+    std::string current_dir = "\\";      // of C:, with leading backslash, no trailing one except the root
+    std::map<std::string, std::vector<uint8_t>> placed_files;  // upper-case DOS path -> content
+    std::map<uint32_t, std::vector<find_match>> searches;  // by DTA address: matches not yet given
+    std::vector<scripted_key> keys;
+    size_t next_key = 0;
+    int exit_status = 0;
+    bool finished = false;
+
+    // Statistics for --stats.
+    uint64_t instructions = 0;
+    std::map<uint16_t, uint64_t> dos_calls;      // by AH (and AX for 44h/33h/4Bh sub-functions: AH<<8|AL)
+    uint64_t dos_calls_total = 0;
+    std::map<uint16_t, std::pair<uint64_t, uint64_t>> dos_writes;  // handle -> calls, bytes
+
+    screen video;
+    speaker beeper;
+    trace_log trace_;
+    FILE* host_stdout = stdout;
+    FILE* host_stderr = stderr;
+
+    // Memory guard: the owner PSP of every paragraph, rebuilt whenever the chain changes.
+    void rebuild_owner_map();
+    uint16_t owner_of(uint32_t address) const { return owner_map_[(address & (MEMORY_SIZE - 1)) >> 4]; }
+    void update_peaks();
+
+private:
+    static void hook_interrupt(uc_engine* uc, uint32_t vector, void* user);
+    static void hook_block(uc_engine* uc, uint64_t address, uint32_t size, void* user);
+    static void hook_write(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t value, void* user);
+    static bool hook_unmapped(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t value, void* user);
+    static bool hook_invalid(uc_engine* uc, void* user);
+    static uint32_t hook_in(uc_engine* uc, uint32_t port, int size, void* user);
+    static void hook_out(uc_engine* uc, uint32_t port, int size, uint32_t value, void* user);
+    void check(uc_err err, const char* what);
+    void setup_memory();
+    void setup_bios();
+    void dispatch(uint8_t vector);
+    bool write_allowed(uint32_t address, uint16_t writer) const;
+    std::string where() const;
+    void write_stats() const;
+    void finish_outputs();
+
+    uc_engine* uc_ = nullptr;
+    std::unique_ptr<uint8_t[]> ram_;
+    std::array<interrupt_handler, 256> vectors_{};
+    std::vector<uint16_t> owner_map_;
+    std::map<uint64_t, uint16_t> block_sizes_;
+    std::string failure_;
+    uint64_t clock_us_ = 0;
+    bool restart_ = false;
+    bool in_emulation_ = false;
+};
+
+// Installs the INT 21h service table (dos.cpp) and the BIOS vectors.
+void install_dos(machine& m);
+void install_bios_video(machine& m);
+void install_bios_keyboard(machine& m);
+void install_bios_time(machine& m);
+void install_bios_ports(machine& m);
+
+}  // namespace pcsim
+
+#endif

@@ -1,0 +1,257 @@
+// Machine files: read and check the whole JSON file, DOS and video settings, placed files, driver sections.
+#include "pcsim/machine_file.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace pcsim {
+
+namespace {
+using json = nlohmann::json;
+
+constexpr const char* PROGRAM_DIR_PREFIX = "@PROGRAM_DIR@/";
+
+std::map<std::string, section_factory>& registry() {
+    static std::map<std::string, section_factory> sections;
+    return sections;
+}
+
+std::string folder_of(const std::string& file) {
+    auto slash = file.find_last_of('/');
+    return slash == std::string::npos ? "." : file.substr(0, slash);
+}
+
+// "5.00" -> 5, 0; "5.50" -> 5, 50.
+bool parse_version(const std::string& text, uint8_t& major, uint8_t& minor) {
+    auto dot = text.find('.');
+    if (dot == std::string::npos || dot == 0 || dot > 2 || text.size() != dot + 3) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (i != dot && (text[i] < '0' || text[i] > '9')) return false;
+    major = static_cast<uint8_t>(std::stoi(text.substr(0, dot)));
+    minor = static_cast<uint8_t>(std::stoi(text.substr(dot + 1)));
+    return true;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+bool read_host_file(const std::string& path, std::vector<uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// A full DOS path on C: with 8.3 parts.
+bool valid_dos_path(const std::string& path) {
+    if (path.size() < 4 || path.substr(0, 3) != "C:\\") return false;
+    std::string part;
+    for (size_t i = 3; i <= path.size(); ++i) {
+        char c = i < path.size() ? path[i] : '\\';
+        if (c != '\\') {
+            part += c;
+            continue;
+        }
+        auto dot = part.find('.');
+        std::string base = part.substr(0, dot);
+        std::string ext = dot == std::string::npos ? "" : part.substr(dot + 1);
+        if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos) return false;
+        for (char ch : base + ext)
+            if (ch <= ' ' || std::string("\"*+,/:;<=>?[]|").find(ch) != std::string::npos) return false;
+        part.clear();
+    }
+    return true;
+}
+
+class reader {
+public:
+    reader(const std::string& file, const std::string& folder) : file_(file), folder_(folder) {}
+
+    [[noreturn]] void fail(const std::string& field, const std::string& problem, const std::string& allowed) const {
+        throw machine_file_error(file_, field, problem, allowed);
+    }
+
+    void object_fields(const json& j, const std::string& field, std::initializer_list<const char*> names) const {
+        if (!j.is_object()) fail(field, "not an object", "an object");
+        for (const auto& [key, value] : j.items()) {
+            bool known = false;
+            std::string list;
+            for (const char* n : names) {
+                known = known || key == n;
+                list += std::string(list.empty() ? "" : ", ") + n;
+            }
+            if (!known) fail(field + "." + key, "unknown field", list);
+        }
+    }
+
+    std::string string_field(const json& j, const std::string& field, const std::string& allowed) const {
+        if (!j.is_string()) fail(field, "not a string", allowed);
+        return j.get<std::string>();
+    }
+
+    int64_t integer_field(const json& j, const std::string& field, int64_t lo, int64_t hi,
+                          const std::string& allowed) const {
+        int64_t v = 0;
+        if (j.is_number_integer()) {
+            v = j.get<int64_t>();
+        } else if (j.is_string() && j.get<std::string>().rfind("0x", 0) == 0 && j.get<std::string>().size() > 2 &&
+                   j.get<std::string>().size() <= 10 &&
+                   j.get<std::string>().find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos) {
+            v = std::stoll(j.get<std::string>().substr(2), nullptr, 16);
+        } else {
+            fail(field, "not a whole number", allowed);
+        }
+        if (v < lo || v > hi) fail(field, "out of range (" + std::to_string(v) + ")", allowed);
+        return v;
+    }
+
+    void dos(const json& j, dos_settings& d) const {
+        object_fields(j, "dos", {"version", "true_version", "environment", "shell_name", "drive_c", "files"});
+        if (j.contains("version")) {
+            std::string v = string_field(j["version"], "dos.version", "\"M.mm\", for example \"6.22\"");
+            if (!parse_version(v, d.version_major, d.version_minor))
+                fail("dos.version", "not a version (" + v + ")", "\"M.mm\", for example \"6.22\"");
+        }
+        if (j.contains("true_version")) {
+            const std::string allowed = "\"M.mm\" (for example \"5.50\", the NT DOS box) or \"unknown\"";
+            std::string v = string_field(j["true_version"], "dos.true_version", allowed);
+            uint8_t major = 0, minor = 0;
+            if (v == "unknown") d.true_version.reset();
+            else if (parse_version(v, major, minor)) d.true_version = static_cast<uint16_t>(major | (minor << 8));
+            else fail("dos.true_version", "not a version (" + v + ")", allowed);
+        }
+        if (j.contains("environment")) {
+            const json& env = j["environment"];
+            const std::string allowed = "a list of \"NAME=VALUE\" strings";
+            if (!env.is_array()) fail("dos.environment", "not a list", allowed);
+            for (size_t i = 0; i < env.size(); ++i) {
+                std::string field = "dos.environment[" + std::to_string(i) + "]";
+                std::string var = string_field(env[i], field, allowed);
+                auto eq = var.find('=');
+                if (eq == std::string::npos || eq == 0) fail(field, "no NAME= in \"" + var + "\"", allowed);
+                d.environment.emplace_back(var.substr(0, eq), var.substr(eq + 1));
+            }
+        }
+        if (j.contains("shell_name")) {
+            std::string name = string_field(j["shell_name"], "dos.shell_name", "0 to 8 bytes");
+            if (name.size() > MCB_NAME_LENGTH_FIELD) fail("dos.shell_name", "longer than 8 bytes", "0 to 8 bytes");
+            d.shell_name = name;
+        }
+        if (j.contains("drive_c")) {
+            std::string dir = string_field(j["drive_c"], "dos.drive_c", "a host folder");
+            d.drive_c = dir.empty() || dir[0] == '/' ? dir : folder_ + "/" + dir;
+        }
+        if (j.contains("files")) files(j["files"], d);
+    }
+
+    void files(const json& list, dos_settings& d) const {
+        const std::string allowed = "a list of {\"path\": \"C:\\\\DIR\\\\NAME.EXT\", \"content\" or \"source\"}";
+        if (!list.is_array()) fail("dos.files", "not a list", allowed);
+        for (size_t i = 0; i < list.size(); ++i) {
+            std::string field = "dos.files[" + std::to_string(i) + "]";
+            const json& f = list[i];
+            object_fields(f, field, {"path", "content", "source"});
+            if (!f.contains("path")) fail(field + ".path", "missing", "a full DOS path on C:");
+            placed_file p;
+            p.dos_path = upper(string_field(f["path"], field + ".path", "a full DOS path on C:"));
+            if (!valid_dos_path(p.dos_path))
+                fail(field + ".path", "not a full 8.3 path on C: (" + p.dos_path + ")", "C:\\DIR\\NAME.EXT");
+            if (f.contains("content") == f.contains("source"))
+                fail(field, "needs exactly one of content and source", "\"content\": text or \"source\": host file");
+            if (f.contains("content")) {
+                std::string text = string_field(f["content"], field + ".content", "a string");
+                p.content.assign(text.begin(), text.end());
+            } else {
+                std::string src = string_field(f["source"], field + ".source", "a host file");
+                std::string host = src;
+                if (src.rfind(PROGRAM_DIR_PREFIX, 0) == 0) host = program_dir + "/" + src.substr(std::string(PROGRAM_DIR_PREFIX).size());
+                else if (src.empty() || src[0] != '/') host = folder_ + "/" + src;
+                if (!read_host_file(host, p.content)) fail(field + ".source", "cannot read " + host, "a readable host file");
+            }
+            d.files.push_back(std::move(p));
+        }
+    }
+
+    void video(const json& j, dos_settings& d) const {
+        object_fields(j, "video", {"mode", "rows", "attribute"});
+        if (j.contains("mode")) {
+            d.video_mode = static_cast<uint8_t>(integer_field(j["mode"], "video.mode", 3, 7, "3 (colour) or 7 (mono)"));
+            if (d.video_mode != 3 && d.video_mode != 7) fail("video.mode", "not a text mode", "3 (colour) or 7 (mono)");
+        }
+        if (j.contains("rows")) {
+            d.rows = static_cast<uint8_t>(integer_field(j["rows"], "video.rows", 25, 50, "25, 43 or 50"));
+            if (d.rows != 25 && d.rows != 43 && d.rows != 50) fail("video.rows", "not a row count", "25, 43 or 50");
+        }
+        if (j.contains("attribute"))
+            d.start_attribute = static_cast<uint8_t>(
+                integer_field(j["attribute"], "video.attribute", 0, 255, "0-255 or \"0x00\"-\"0xFF\""));
+    }
+
+    std::string program_dir;
+
+    static constexpr size_t MCB_NAME_LENGTH_FIELD = 8;
+
+private:
+    std::string file_;
+    std::string folder_;
+};
+
+}  // namespace
+
+machine_file_error::machine_file_error(const std::string& file, const std::string& field, const std::string& problem,
+                                       const std::string& allowed)
+    : std::runtime_error(file + ": " + field + ": " + problem + "; allowed: " + allowed) {}
+
+void section_context::fail(const std::string& sub_field, const std::string& problem, const std::string& allowed) const {
+    throw machine_file_error(file, sub_field.empty() ? field : field + "." + sub_field, problem, allowed);
+}
+
+machine_section_registration::machine_section_registration(const char* name, section_factory factory) {
+    registry()[name] = std::move(factory);
+}
+
+const std::map<std::string, section_factory>& machine_sections() { return registry(); }
+
+machine_description parse_machine_file(const std::string& text, const std::string& file,
+                                       const std::string& program_dir) {
+    json j;
+    try {
+        j = json::parse(text);
+    } catch (const json::parse_error& e) {
+        throw machine_file_error(file, "(file)", std::string("not valid JSON: ") + e.what(), "a JSON object");
+    }
+    reader r(file, folder_of(file));
+    r.program_dir = program_dir;
+    if (!j.is_object()) r.fail("(file)", "not an object", "a JSON object");
+    machine_description out;
+    std::string allowed = "description, dos, video";
+    for (const auto& [name, factory] : machine_sections()) allowed += ", " + name;
+    for (const auto& [key, value] : j.items()) {
+        if (key == "description") {
+            r.string_field(value, key, "a string");
+        } else if (key == "dos") {
+            r.dos(value, out.dos);
+        } else if (key == "video") {
+            r.video(value, out.dos);
+        } else {
+            auto it = machine_sections().find(key);
+            if (it == machine_sections().end()) r.fail(key, "unknown section", allowed);
+            out.installers.push_back(it->second(value, section_context{file, key}));
+        }
+    }
+    return out;
+}
+
+machine_description read_machine_file(const std::string& file, const std::string& program_dir) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw machine_file_error(file, "(file)", "cannot be read", "a readable JSON file");
+    std::stringstream text;
+    text << in.rdbuf();
+    return parse_machine_file(text.str(), file, program_dir);
+}
+
+}  // namespace pcsim
