@@ -64,19 +64,34 @@ uint16_t dos_write(uint16_t handle, const void* data, uint16_t length) {
     return length;
 }
 
-uint16_t dos_read(uint16_t, void*, uint16_t) { return 0; }
+uint16_t dos_read(uint16_t handle, void* data, uint16_t length) {
+    auto file = fake.open_files.find(handle);
+    if (file == fake.open_files.end()) return 0;
+    const std::string& content = fake.files[file->second.name];
+    uint32_t at = file->second.position;
+    uint16_t count = at >= content.size() ? 0 : static_cast<uint16_t>(std::min<size_t>(length, content.size() - at));
+    memcpy(data, content.data() + at, count);
+    file->second.position += count;
+    fake.file_bytes_read += count;
+    return count;
+}
 
 int dos_open(const char* path, uint8_t, uint16_t* handle) {
     std::string name = upper(path);
-    if (!fake.openable.count(name)) return 0;
+    bool plain_file = fake.files.count(name) != 0;
+    if (!fake.openable.count(name) && !plain_file) return 0;
     *handle = next_handle++;
     open_names[*handle] = name;
+    if (plain_file) fake.open_files[*handle] = {name, 0};
     auto info = fake.opened_info.find(name);
     fake.device_info[*handle] = info == fake.opened_info.end() ? 0 : info->second;
     return 1;
 }
 
-int dos_close(uint16_t handle) { return open_names.erase(handle) ? 1 : 0; }
+int dos_close(uint16_t handle) {
+    fake.open_files.erase(handle);
+    return open_names.erase(handle) ? 1 : 0;
+}
 
 uint16_t dos_device_info(uint16_t handle) {
     auto it = fake.device_info.find(handle);

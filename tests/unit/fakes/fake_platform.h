@@ -25,6 +25,12 @@ struct fake_exec {
     std::string argument;
 };
 
+// A plain file that dos_open opened: its name and the read position.
+struct fake_open_file {
+    std::string name;
+    uint32_t position;
+};
+
 struct fake_platform {
     // DOS
     std::map<uint16_t, std::string> written;      // bytes per handle, as DOS received them
@@ -37,6 +43,11 @@ struct fake_platform {
     uint16_t true_version = 0x0005;
     std::deque<uint8_t> keys;                     // an empty queue ends the run as a stall
     std::set<std::string> existing_files;         // full paths dos_find_first finds
+    // Plain files by upper-case full path: dos_open opens them, dos_read reads them from the
+    // handle's position onwards.
+    std::map<std::string, std::string> files;
+    std::map<uint16_t, fake_open_file> open_files;  // the open ones by handle
+    uint32_t file_bytes_read = 0;                  // by dos_read from plain files
     std::vector<fake_exec> execs;
     // Runs for an exec whose path or name (upper-case) is a key; gives the child's return code.
     std::map<std::string, std::function<uint8_t(const std::string& argument)>> children;

@@ -1,0 +1,55 @@
+// LEXIDESK's run: which question the argument text asks, and the one text that answers it.
+#include "lookups/lexidesk.h"
+
+#include "frame/scan.h"
+#include "lookups/class_table.h"
+#include "lookups/error_texts.h"
+#include "lookups/lookup_io.h"
+
+namespace {
+
+constexpr char QUESTION_KEYWORDS[] = "DeviceDescription\0D\0Int14ErrorCode\0I\0TDStatusCode\0T\0";
+constexpr char ASK_DESCRIPTION = 'D';
+constexpr char ASK_DRIVER_ERROR = 'I';
+constexpr uint16_t CODE_LIMIT = 0xFF;
+
+// Six decimal codes from 0 to 255, each behind blanks: device class, subclass, protocol, then
+// the interface's.
+int read_class_codes(const char** cursor, usb_class_codes* device, usb_class_codes* interface) {
+    uint8_t* fields[] = {&device->cls, &device->subclass, &device->protocol,
+                         &interface->cls, &interface->subclass, &interface->protocol};
+    for (uint8_t* field : fields) {
+        uint16_t value;
+        if (!skip_blanks(cursor) || !read_decimal_in_range(cursor, 0, CODE_LIMIT, &value)) return 0;
+        *field = static_cast<uint8_t>(value);
+    }
+    return 1;
+}
+
+}  // namespace
+
+void run_lexidesk() {
+    begin_lookup();
+    const char* cursor = command_tail;
+    skip_blanks(&cursor);
+    char question = lookup_keyword(&cursor, QUESTION_KEYWORDS);
+    if (question == ASK_DESCRIPTION) {
+        usb_class_codes device;
+        usb_class_codes interface;
+        if (read_class_codes(&cursor, &device, &interface) && finish_argument(&cursor)) {
+            char buffer[DESCRIPTION_COLUMNS + 1];
+            write_columns(describe_device(device, interface, buffer), DESCRIPTION_COLUMNS);
+            return;
+        }
+    } else if (question != 0) {
+        uint16_t code;
+        if (read_hex_number(&cursor, &code) && finish_argument(&cursor)) {
+            char buffer[ERROR_TEXT_COLUMNS + 1];
+            write_columns(question == ASK_DRIVER_ERROR ? describe_driver_error(code, buffer)
+                                                       : describe_td_status(code, buffer),
+                          ERROR_TEXT_COLUMNS);
+            return;
+        }
+    }
+    write_columns(TEXT_LEXIDESK_USAGE, DESCRIPTION_COLUMNS);
+}

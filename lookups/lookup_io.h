@@ -1,0 +1,22 @@
+// What both lookup programs share: the command tail with its call-back address, and fixed-width output.
+#ifndef LOOKUPS_LOOKUP_IO_H
+#define LOOKUPS_LOOKUP_IO_H
+
+#include <stdint.h>
+
+// The widest text a lookup writes.
+constexpr uint16_t LOOKUP_MAX_COLUMNS = 40;
+
+// Copies the command tail, learns whether a shell started the program, and sets up standard
+// output. Call it first; the argument text then starts at command_tail.
+void begin_lookup();
+// At the end of the argument text: 1 when only blanks follow, or a call-back address that is then
+// in force; 0 for anything else. The address is taken only when no shell started the program,
+// since from a shell it cannot be the address of a caller's code.
+int finish_argument(const char** cursor);
+// Writes `text` cut or padded with blanks to exactly `columns` columns (at most
+// LOOKUP_MAX_COLUMNS), with no line end, in one piece: to the call-back address when one is in
+// force, else to standard output.
+void write_columns(const char* text, uint16_t columns);
+
+#endif
