@@ -1,0 +1,43 @@
+// What every fuzz target shares: a fresh fake machine, guards around static buffers, checks.
+#ifndef TESTS_FUZZ_FUZZ_SUPPORT_H
+#define TESTS_FUZZ_FUZZ_SUPPORT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "frame/far.h"
+
+// Return code of the fake machine when a run waits for a key that will never come.
+constexpr uint8_t STALL_CODE = 0xFF;
+
+// Each target defines this one entry point; libFuzzer or the replay driver calls it.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+// A fresh fake machine (fake_reset) with the console as `stdout_kind` picks it: 0 a 25-row colour
+// console, 1 a file, 2 the NUL device, 3 a 50-row console, 4 a monochrome console; then the
+// logic's console state is detected again and the call-back address cleared.
+void fuzz_start_machine(uint8_t stdout_kind);
+// `count` keys for MORE prompts and questions, taken from `keys`, repeated as needed.
+void fuzz_give_keys(const std::string& keys, size_t count);
+
+// Reports the broken promise and aborts, so libFuzzer keeps the input.
+[[noreturn]] void fuzz_fail(const char* what, const std::string& detail = std::string());
+inline void fuzz_require(bool holds, const char* what, const std::string& detail = std::string()) {
+    if (!holds) fuzz_fail(what, detail);
+}
+
+// The buffer that `far` names, as data_far_pointer handed it out (nullptr for an unknown one).
+void* fuzz_host_pointer(seg_off far);
+
+// Guards the bytes [from, owner + owner_size) of a static buffer: any read or write there is a
+// fault (under AddressSanitizer). fill_zero of the whole owner lifts the guard; fill_zero of a
+// part of it keeps the guard on what it covers.
+void fuzz_guard_tail(void* owner, size_t owner_size, const void* from);
+// Lifts every guard; each target calls it before it returns.
+void fuzz_lift_guards();
+
+// The printable form of a byte string for failure messages.
+std::string fuzz_show(const std::string& bytes);
+
+#endif

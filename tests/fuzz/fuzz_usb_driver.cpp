@@ -1,0 +1,51 @@
+// The fuzz-scripted USB host driver in place of the INT 14h gate.
+#include "tests/fuzz/fuzz_usb_driver.h"
+
+#include <cstring>
+
+#include "pluglist/usb_driver.h"
+#include "tests/fuzz/fuzz_support.h"
+
+usb_request usb_request_block;
+fuzz_usb_script fuzz_usb;
+
+namespace {
+constexpr uint16_t FAILED = 0xFFFF;
+
+uint8_t next_byte() { return fuzz_usb.at < fuzz_usb.answers.size() ? static_cast<uint8_t>(fuzz_usb.answers[fuzz_usb.at++]) : 0; }
+
+uint16_t next_word() {
+    uint16_t low = next_byte();
+    return static_cast<uint16_t>(low | next_byte() << 8);
+}
+
+void copy_table() {
+    seg_off far = {usb_request_block.buffer_offset, usb_request_block.buffer_segment};
+    auto* buffer = static_cast<uint8_t*>(fuzz_host_pointer(far));
+    fuzz_require(buffer != nullptr, "function 229 names a buffer the program never handed out");
+    uint16_t length = usb_request_block.buffer_length;
+    // A driver copies the whole length it is given, whatever its table holds.
+    for (uint16_t i = 0; i < length; ++i)
+        buffer[i] = i < fuzz_usb.table.size() ? static_cast<uint8_t>(fuzz_usb.table[i]) : 0;
+}
+}  // namespace
+
+void fuzz_usb_reset() {
+    fuzz_usb = fuzz_usb_script();
+    memset(&usb_request_block, 0, sizeof usb_request_block);
+}
+
+int usb_driver_answers() { return fuzz_usb.installed ? 1 : 0; }
+
+usb_result usb_driver_call() {
+    ++fuzz_usb.calls;
+    if (usb_request_block.function == USB_FN_NOTIFICATION_TABLE) copy_table();
+    if (fuzz_usb.at >= fuzz_usb.answers.size()) return {FAILED, 0, 0, 0};
+    uint8_t control = next_byte();
+    usb_result r;
+    r.ax = (control & 1) ? 0 : static_cast<uint16_t>(control | next_byte() << 8);
+    r.bx = next_word();
+    r.cx = next_word();
+    r.dx = next_word();
+    return r;
+}

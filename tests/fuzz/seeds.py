@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""Writes the starting inputs of every fuzz target into corpus/<target>/ (run it after a change
+of an input layout; libFuzzer adds what it finds to the same folders)."""
+import os
+import struct
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def piece(b):
+    return struct.pack('<H', len(b)) + b
+
+
+def usb_ok(bx=0, cx=0, dx=0):
+    return bytes([1]) + struct.pack('<HHH', bx, cx, dx)
+
+
+def usb_fail():
+    return bytes([2, 0]) + struct.pack('<HHH', 0, 0, 0)
+
+
+def ports(*first):
+    """Nine port flag bytes; the first three ports also carry a Device ID and two answers."""
+    out = b''
+    for p in range(9):
+        flag, device_id, a1, a2 = first[p] if p < len(first) else (0, b'', b'', b'')
+        out += bytes([flag])
+        if p < 3:
+            out += piece(device_id) + piece(a1) + piece(a2)
+    return out
+
+
+# A driver with host 0 (EHCI, 4 ports) and one device at address 1 with one interface.
+HOST = (usb_ok(0x13, 0x040B, 0) + usb_ok(0x8086, 0x24CD) + usb_ok(0x0001) + usb_ok(0x046D, 0xC016)
+        + usb_ok(0x0103, 0x0010, 1) + usb_ok(0x00FF, 0) + usb_ok(100, 1) + usb_ok(0x0103, 0x0201)
+        + usb_fail() * 4)
+
+SEEDS = {
+    'pluglist_scan_options': {
+        'hosts': bytes([0x00, 0x20]) + piece(b' 0 1 12 N'),
+        'keywords': bytes([0x01, 0x20]) + piece(b'NewTable 3 OptionAliases help ErLvl'),
+        'callback': bytes([0x00, 0x20]) + piece(b'0 1234:5678'),
+        'callback_blanks': bytes([0x08, 0x20]) + piece(b' 0AF0h : 0100h '),
+        'callback_shell': bytes([0x09, 0x20]) + piece(b' 1234:5678'),
+        'bad': bytes([0x08, 0x20]) + piece(b' 0 X'),
+        'prefix': bytes([0x09, 0x20]) + piece(b' /h -  -'),
+        'run': bytes([0x02, 0x20]) + piece(b'0N') + HOST,
+        'big': bytes([0x00, 0x20]) + piece(b'65536 007 NewTblX'),
+    },
+    'pluglist_run': {
+        'host0': bytes([1, 0, 5, 0, 0]) + piece(b' 0\r') + piece(b'C:\\UTILS\\PLUGLIST.EXE') + piece(b' ') + HOST,
+        'env': bytes([1, 0, 5, 0, 0x81]) + piece(b' 2\r') + piece(b'N') + piece(b'C:\\PLUGLIST.EXE') + piece(b' ') + HOST,
+        'callback': bytes([1, 4, 5, 1, 0x03]) + piece(b' 0 1234:5678\r') + piece(b'C:\\A\\PLUGLIST.EXE') + piece(b'x') + HOST,
+        'default': bytes([0, 0, 5, 0, 0]) + piece(b'\r') + piece(b'C:\\PLUGLIST.EXE') + piece(b' ') + HOST * 2,
+        'help': bytes([0, 0, 5, 0, 0]) + piece(b' ?\r') + piece(b'C:\\PLUGLIST.EXE') + piece(b' '),
+        'no_driver': bytes([0, 0, 5, 0, 0x40]) + piece(b' 0\r') + piece(b'C:\\PLUGLIST.EXE') + piece(b' '),
+        'no_cr': bytes([1, 0, 2, 0, 0]) + piece(b'A' * 127) + piece(b'') + piece(b''),
+    },
+    'pluglist_notification_table': {
+        'empty': bytes([1, 0]),
+        'two': bytes([1, 0]) + bytes(16 * 3) + struct.pack('<HHBBBBBBHHH', 0x046D, 0xC016, 3, 1, 2, 3, 1, 2, 0x55, 0x0100, 0x1234)
+               + bytes(16 * 123) + struct.pack('<HHBBBBBBHHH', 1, 2, 255, 255, 255, 255, 255, 255, 0xFFFF, 0, 1),
+        'callback': bytes([9, 0x81]) + struct.pack('<HHBBBBBBHHH', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11) * 128,
+    },
+    'pluglist_lookups': {
+        'utils': bytes([5, 2]) + struct.pack('<HHH', 0, 0, 0x8086) + bytes([3, 1, 2, 255, 0, 9, 3]) + struct.pack('<H', 0x12)
+                 + piece(b'C:\\UTILS\\PLUGLIST.EXE'),
+        'callback': bytes([5, 3]) + struct.pack('<HHH', 0x1234, 0x0FF, 0x0012) + bytes([0, 0, 0, 0, 0, 0, 200]) + struct.pack('<H', 1)
+                    + piece(b'C:\\PLUGLIST.EXE'),
+        'long_path': bytes([5, 2]) + struct.pack('<HHH', 0, 0, 1) + bytes([1] * 7) + struct.pack('<H', 2)
+                     + piece(b'C:\\' + b'D' * 60 + b'\\PLUGLIST.EXE'),
+        'dos2': bytes([2, 0]) + struct.pack('<HHH', 0, 0, 1) + bytes([4] * 7) + struct.pack('<H', 2) + piece(b'C:\\X.EXE'),
+        'drive_only': bytes([5, 6]) + struct.pack('<HHH', 0, 0, 1) + bytes([4] * 7) + struct.pack('<H', 2) + piece(b'C:PLUGLIST.EXE'),
+    },
+    'frame_callback_writer': {
+        'lines': bytes([9]) + b'abc\ndef\0\n\0' + b'x' * 84 + b'\n\0' + b'y' * 200,
+        'paged': bytes([0]) + b'line\n' * 60,
+        'file': bytes([1]) + b'a\nb\n\0c',
+        'numbers': bytes([0x19]) + b'12\0-7\n\0',
+    },
+    'dyemeter_scan_ports': {
+        'ports': bytes([0, 0x07]) + piece(b' LPT1LPT2 lpt3: /4 - 5'),
+        'run': bytes([3, 0xFF]) + piece(b' 1 2 1'),
+        'bad': bytes([0, 0]) + piece(b'LPT 3 10 LPT0 65537 3:'),
+        'prefix': bytes([2, 0]) + piece(b' /'),
+    },
+    'dyemeter_device_id': {
+        'vstatus': bytes([0x09, ord('n')]) + b'MFG:HP;MDL:DeskJet 990C;CMD:MLC,PCL,PML;CLASS:PRINTER;VSTATUS:$0000,IP,KP045,CP070,DN;',
+        's_field': bytes([0x09, ord('n')]) + b'MFG:HP;CMD:PCL,PML;CLS:PRINTER;DES:HP PSC 1300;S:0380008000100020002c1410004100003cc2000014;',
+        's_short': bytes([0x09, ord('n')]) + b'MFG:HP;CMD:PCL;CLS:PRINTER;S:03',
+        'epson': bytes([0x09, ord('n')]) + b'MFG:EPSON;CMD:ESCPL2,BDC;MDL:Stylus C62;CLS:PRINTER;',
+        'zeros': bytes([0x08, ord('n')]) + b'CLASS:PRINTER\0;CMD:PCL\0VSTATUS:,KP1',
+        'no_semicolon': bytes([0x08, 0]) + b'CLASS:PRINTER,CMD:ESCP',
+        'full': bytes([0x08, 0]) + b'CLS:PRINTER;CMD:PCL;S:' + b'2' * 998,
+    },
+    'dyemeter_epson_answer': {
+        'answer': bytes([0x09, 0, ord('n'), 0]) + piece(b'@BDC ST2\r\nIQ:3C32281E;'),
+        'seven': bytes([0x09, 0, ord('n'), 0]) + piece(b'IQ:000A141E28323C4650;'),
+        'no_semicolon': bytes([0x09, 0, ord('n'), 0]) + piece(b'xxIQ:3C3'),
+        'zero_first': bytes([0x09, 0, ord('n'), 0]) + piece(b'ab\0IQ:10;') + piece(b'') * 3,
+        'reset': bytes([0x09, 1, ord('y'), ord('k')]) + piece(b'') * 4 + piece(b'IQ:64;'),
+        'long': bytes([0x08, 0, ord('Y'), 0]) + piece(b'') * 4 + piece(b'IQ:' + b'6' * 560),
+    },
+    'dyemeter_run': {
+        'one': bytes([1, 0, 0]) + ports((0x07, b'MFG:HP;CMD:PCL;CLS:PRINTER;VSTATUS:,KP045,CP070;', b'', b''))
+               + piece(b' 1\r') + piece(b'n'),
+        'scan': bytes([1, 0, 0]) + ports((0x07, b'MFG:EPSON;CMD:ESCP;CLS:PRINTER;', b'IQ:10;', b''),
+                                         (0x07, b'CLS:PRINTER;CMD:PCL;S:0123456789' + b'24100003cc2000014;', b'', b''),
+                                         (0x01, b'', b'', b'')) + piece(b'\r') + piece(b'y'),
+        'env': bytes([1, 0, 2]) + ports() + piece(b' 5\r') + piece(b'2') + piece(b''),
+        'nt': bytes([1, 1, 0]) + ports() + piece(b'\r') + piece(b''),
+        'no_services': bytes([1, 0, 1]) + ports() + piece(b'\r') + piece(b''),
+    },
+}
+
+
+def main():
+    for target, seeds in SEEDS.items():
+        folder = os.path.join(HERE, 'corpus', target)
+        os.makedirs(folder, exist_ok=True)
+        for name, data in seeds.items():
+            with open(os.path.join(folder, 'seed_' + name), 'wb') as f:
+                f.write(data)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
