@@ -10,10 +10,11 @@ A case folder holds:
   stderr.regex      a regular expression that standard error must match (search)
   expected.status   the exit status and LF
   expected.trace    the --trace lines that match the regular expression in trace.filter
+  expected.screen   the --screen-log content (@SCREEN@)
   dosbox            optional: the case also runs under DOSBox (tests/dosbox); see there
 Each expected file that exists is compared. Placeholders: @DOS@ (the built DOS programs), @CASE@,
-@MACHINES@, @TMP@ (a fresh folder, drive C: when the case maps it), @OUT@ and @TRACE@ (fresh
-file names).
+@MACHINES@, @TMP@ (a fresh folder, drive C: when the case maps it), @OUT@, @TRACE@ and @SCREEN@
+(fresh file names).
 """
 import argparse
 import os
@@ -50,6 +51,7 @@ class case_run:
             "@TMP@": self.drive,
             "@OUT@": os.path.join(self.tmp, "stdout.out"),
             "@TRACE@": os.path.join(self.tmp, "trace.out"),
+            "@SCREEN@": os.path.join(self.tmp, "screen.out"),
         }
 
     def expand(self, text):
@@ -133,6 +135,8 @@ def check(run, done):
             wanted = re.compile(pattern.decode().strip())
             lines = [line for line in lines if wanted.search(line)]
         compare("trace", want, ("\n".join(lines).rstrip("\n") + "\n").encode("latin-1"), problems)
+    if (want := expected("expected.screen")) is not None:
+        compare("screen log", want, produced(run.places["@SCREEN@"]), problems)
     if problems and done.stderr and expected("expected.stderr") is None:
         problems.append("--- pcsim's standard error:\n" + cp437(done.stderr))
     return problems
