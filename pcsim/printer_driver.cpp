@@ -24,7 +24,9 @@ struct printer_driver_state {
 };
 
 std::string port_name(uint16_t port) {
-    return port < XPS_PORT_COUNT ? "LPT" + std::to_string(port + 1) : "port=" + std::to_string(port);
+    char name[16];
+    std::snprintf(name, sizeof name, port < XPS_PORT_COUNT ? "LPT%u" : "port=%u", port < XPS_PORT_COUNT ? port + 1u : port);
+    return name;
 }
 
 std::string hex_bytes(const std::vector<uint8_t>& bytes) {
@@ -43,9 +45,10 @@ void trace_call(pc& m, const std::string& what, const std::string& in) {
 }
 
 void trace_data(pc& m, const std::string& what, const std::vector<uint8_t>& bytes, const std::string& note) {
-    std::string line = "int 17 xps " + what + " data (" + std::to_string(bytes.size()) + ")";
-    if (!bytes.empty()) line += " " + hex_bytes(bytes);
-    if (!note.empty()) line += " [" + note + "]";
+    std::string line = "int 17 xps ";
+    line.append(what).append(" data (").append(std::to_string(bytes.size())).append(")");
+    if (!bytes.empty()) line.append(" ").append(hex_bytes(bytes));
+    if (!note.empty()) line.append(" [").append(note).append("]");
     m.trace(line);
 }
 

@@ -95,7 +95,7 @@ std::vector<uint8_t> read_bytes(const nlohmann::json& value, const std::string& 
 }
 
 field_reader::field_reader(const nlohmann::json& object, std::string path) : object_(object), path_(std::move(path)) {
-    require_object(object_, path_.empty() ? "(section)" : path_);
+    require_object(object_, path_);
 }
 
 std::string field_reader::path_of(const std::string& name) const { return path_.empty() ? name : path_ + "." + name; }
