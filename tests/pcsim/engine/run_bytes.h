@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ struct finished_run {
     std::string trace;
 };
 
-// Writes `code` as NAME in a fresh folder (drive C:) and runs it. `setup` may adjust the configuration.
+// Writes `code` as NAME in a fresh folder (drive C:) and runs it with an empty key script and a trace.
+// `setup(config, folder)` may adjust the configuration and lay out more files.
 template <typename Setup>
 finished_run run_bytes(const std::vector<uint8_t>& code, const std::string& name, Setup setup) {
     char folder[] = "/tmp/pcsim_engine_XXXXXX";
@@ -55,6 +57,7 @@ finished_run run_bytes(const std::vector<uint8_t>& code, const std::string& name
     r.console = slurp(out);
     r.errors = slurp(err);
     r.trace = slurp(std::fopen((dir + "/trace.txt").c_str(), "rb"));
+    std::filesystem::remove_all(dir);
     return r;
 }
 

@@ -1,0 +1,85 @@
+// Each fault a program can commit ends the run with 125 and a message that names it.
+#include <gtest/gtest.h>
+
+#include "run_bytes.h"
+
+namespace {
+
+struct fault_case {
+    const char* name;
+    std::vector<uint8_t> code;
+    const char* message;    // part of the failure text
+};
+
+const fault_case FAULTS[] = {
+    // mov ax,5A00h / int 21h
+    {"unserved_dos_call_is_named", {0xB8, 0x00, 0x5A, 0xCD, 0x21}, "INT 21h AH=5Ah is not served (at "},
+    // xor ax,ax / div al
+    {"divide_error_is_a_cpu_fault", {0x31, 0xC0, 0xF6, 0xF0}, "CPU fault: divide error (vector 00h)"},
+    // ud2
+    {"invalid_opcode_stops", {0x0F, 0x0B}, "invalid opcode at "},
+    // jmp $
+    {"endless_loop_passes_the_budget", {0xEB, 0xFE}, "instruction budget of 10000 passed"},
+    // in al,60h
+    {"unknown_port_is_named", {0xE4, 0x60}, "IN from unknown port 0060h"},
+    // mov ax,4A00h / mov bx,0020h / int 21h      shrink to 20h paragraphs
+    // mov ax,cs / add ax,0030h / mov es,ax       a segment past the block (and its free successor's header)
+    // mov byte es:[0],1 / mov ax,4C00h / int 21h
+    {"write_past_own_block_is_caught",
+     {0xB8, 0x00, 0x4A, 0xBB, 0x20, 0x00, 0xCD, 0x21, 0x8C, 0xC8, 0x83, 0xC0, 0x30, 0x8E, 0xC0, 0x26, 0xC6, 0x06,
+      0x00, 0x00, 0x01, 0xB8, 0x00, 0x4C, 0xCD, 0x21},
+     "guard: write of 1 byte(s) at "},
+    // xor ax,ax / mov es,ax / mov byte es:[0084h],0     the INT 21h vector
+    // mov ax,4C00h / int 21h
+    {"write_into_interrupt_table_is_caught",
+     {0x31, 0xC0, 0x8E, 0xC0, 0x26, 0xC6, 0x06, 0x84, 0x00, 0x00, 0xB8, 0x00, 0x4C, 0xCD, 0x21},
+     "guard: write of 1 byte(s) at 00084"},
+    // jmp far FFFF:0020                                 linear 100010h, above 1 MiB
+    {"fetch_above_one_mebibyte_is_unmapped", {0xEA, 0x20, 0x00, 0xFF, 0xFF}, "unmapped fetch"},
+};
+
+class cpu_faults : public testing::TestWithParam<fault_case> {};
+
+TEST_P(cpu_faults, end_the_run_with_125_and_name_the_fault) {
+    const fault_case& c = GetParam();
+    auto r = engine_test::run_bytes(c.code, "PROBE.COM", [](pcsim::run_config& cfg, const std::string&) {
+        cfg.budget = 10000;
+    });
+    EXPECT_EQ(r.status, 125);
+    EXPECT_NE(r.pc->failure().find(c.message), std::string::npos) << r.pc->failure();
+    EXPECT_EQ(r.errors.rfind("pcsim: ", 0), 0u) << r.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(table, cpu_faults, testing::ValuesIn(FAULTS),
+                         [](const testing::TestParamInfo<fault_case>& i) { return std::string(i.param.name); });
+
+TEST(guard, allows_writes_into_a_block_the_program_allocated) {
+    // mov ax,4A00h / mov bx,0020h / int 21h     shrink, so 48h finds memory
+    // mov ax,4800h / mov bx,0010h / int 21h     allocate 10h paragraphs
+    // mov es,ax / mov byte es:[0],55h
+    // mov ax,4C00h / int 21h
+    auto r = engine_test::run_bytes({0xB8, 0x00, 0x4A, 0xBB, 0x20, 0x00, 0xCD, 0x21, 0xB8, 0x00, 0x48, 0xBB, 0x10,
+                                     0x00, 0xCD, 0x21, 0x8E, 0xC0, 0x26, 0xC6, 0x06, 0x00, 0x00, 0x55, 0xB8, 0x00,
+                                     0x4C, 0xCD, 0x21});
+    EXPECT_EQ(r.status, 0) << r.pc->failure();
+}
+
+TEST(interrupts, a_vector_the_program_set_reaches_its_handler) {
+    // 100: mov ax,2560h / mov dx,010Fh / int 21h   INT 60h -> CS:010F
+    // 108: int 60h
+    // 10A: mov ax,4C00h / int 21h
+    // 10F: mov bx,1234h / iret
+    auto r = engine_test::run_bytes({0xB8, 0x60, 0x25, 0xBA, 0x0F, 0x01, 0xCD, 0x21, 0xCD, 0x60, 0xB8, 0x00, 0x4C,
+                                     0xCD, 0x21, 0xBB, 0x34, 0x12, 0xCF});
+    EXPECT_EQ(r.status, 0) << r.pc->failure();
+    EXPECT_EQ(r.pc->reg(pcsim::reg16::bx), 0x1234);
+}
+
+TEST(interrupts, return_code_of_terminate_is_the_exit_status) {
+    // mov ax,4C07h / int 21h
+    auto r = engine_test::run_bytes({0xB8, 0x07, 0x4C, 0xCD, 0x21});
+    EXPECT_EQ(r.status, 7);
+    EXPECT_EQ(r.trace, "exec C:\\PROBE.COM \"\"\nexit C:\\PROBE.COM code 7\n");
+}
+
+}  // namespace

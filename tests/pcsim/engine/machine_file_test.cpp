@@ -1,0 +1,73 @@
+// Machine files: the DOS and video settings are read, and every wrong field is refused by name.
+#include <gtest/gtest.h>
+
+#include "pcsim/machine_file.h"
+
+namespace {
+
+TEST(machine_file, dos_and_video_settings_are_read) {
+    auto d = pcsim::parse_machine_file(
+        R"({"description": "x", "dos": {"version": "6.22", "true_version": "5.50", "environment": ["PATH=C:\\BIN", "A=b=c"],
+            "shell_name": "", "files": [{"path": "c:\\bin\\x.txt", "content": "hi"}]},
+            "video": {"mode": 7, "rows": 43, "attribute": "0x1F"}})",
+        "/m/test.json", "/p");
+    EXPECT_EQ(d.dos.version_major, 6);
+    EXPECT_EQ(d.dos.version_minor, 22);
+    ASSERT_TRUE(d.dos.true_version.has_value());
+    EXPECT_EQ(*d.dos.true_version, 0x3205);   // BL 5, BH 50
+    ASSERT_EQ(d.dos.environment.size(), 2u);
+    EXPECT_EQ(d.dos.environment[1].first, "A");
+    EXPECT_EQ(d.dos.environment[1].second, "b=c");
+    EXPECT_EQ(d.dos.shell_name, std::string());
+    ASSERT_EQ(d.dos.files.size(), 1u);
+    EXPECT_EQ(d.dos.files[0].dos_path, "C:\\BIN\\X.TXT");
+    EXPECT_EQ(d.dos.video_mode, 7);
+    EXPECT_EQ(d.dos.rows, 43);
+    EXPECT_EQ(d.dos.start_attribute, 0x1F);
+}
+
+TEST(machine_file, unknown_true_version_leaves_the_call_unknown) {
+    auto d = pcsim::parse_machine_file(R"({"dos": {"true_version": "unknown"}})", "m.json", ".");
+    EXPECT_FALSE(d.dos.true_version.has_value());
+}
+
+struct bad_case {
+    const char* name;
+    const char* json;
+    const char* message;
+};
+
+const bad_case BAD[] = {
+    {"not_json", "{", "m.json: (file): not valid JSON"},
+    {"unknown_section", R"({"floppy": {}})", "m.json: floppy: unknown section; allowed: description, dos, video"},
+    {"unknown_dos_field", R"({"dos": {"verison": "5.00"}})", "m.json: dos.verison: unknown field; allowed: version,"},
+    {"version_not_m_mm", R"({"dos": {"version": "5.5"}})", "m.json: dos.version: not a version (5.5)"},
+    {"version_not_string", R"({"dos": {"version": 5}})", "m.json: dos.version: not a string"},
+    {"rows_out_of_range", R"({"video": {"rows": 30}})", "m.json: video.rows: not a row count; allowed: 25, 43 or 50"},
+    {"mode_not_text", R"({"video": {"mode": 4}})", "m.json: video.mode: not a text mode"},
+    {"attribute_too_big", R"({"video": {"attribute": 256}})", "m.json: video.attribute: out of range (256)"},
+    {"environment_without_name", R"({"dos": {"environment": ["=x"]}})", "m.json: dos.environment[0]: no NAME="},
+    {"shell_name_too_long", R"({"dos": {"shell_name": "ABCDEFGHI"}})", "m.json: dos.shell_name: longer than 8 bytes"},
+    {"file_path_not_8_3", R"({"dos": {"files": [{"path": "C:\\LONGFILENAME.TXT", "content": ""}]}})",
+     "m.json: dos.files[0].path: not a full 8.3 path on C:"},
+    {"file_with_both_sources", R"({"dos": {"files": [{"path": "C:\\A.TXT", "content": "", "source": "x"}]}})",
+     "m.json: dos.files[0]: needs exactly one of content and source"},
+    {"file_source_missing", R"({"dos": {"files": [{"path": "C:\\A.TXT", "source": "/nonexistent/a"}]}})",
+     "m.json: dos.files[0].source: cannot read /nonexistent/a"},
+};
+
+class bad_machine_file : public testing::TestWithParam<bad_case> {};
+
+TEST_P(bad_machine_file, is_refused_naming_file_and_field) {
+    try {
+        pcsim::parse_machine_file(GetParam().json, "m.json", ".");
+        FAIL() << "accepted";
+    } catch (const pcsim::machine_file_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(GetParam().message, 0), 0u) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(table, bad_machine_file, testing::ValuesIn(BAD),
+                         [](const testing::TestParamInfo<bad_case>& i) { return std::string(i.param.name); });
+
+}  // namespace
