@@ -3,6 +3,8 @@ BUILD := build
 JOBS := $(shell nproc)
 PCSIM := $(BUILD)/bin/pcsim
 MACHINE := machines/default.json
+# The build's own make runs below this one; its directory messages are noise here.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all setup configure build run test bench clean
 
@@ -12,7 +14,7 @@ setup:
 	@tools/setup.sh
 
 configure: setup
-	cmake -S . -B $(BUILD)
+	cmake -S . -B $(BUILD) --log-level=WARNING
 
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)

@@ -9,6 +9,7 @@ file gives them.
 """
 import argparse
 import os
+import shlex
 import struct
 import subprocess
 import sys
@@ -67,7 +68,8 @@ def measure(pcsim, label, args):
     with tempfile.TemporaryDirectory() as tmp:
         stats_file = os.path.join(tmp, "stats")
         command = [pcsim, "--stats", stats_file] + [a.replace("@TMP@", tmp) for a in args]
-        print("  pcsim " + " ".join(command[1:]))
+        # The stats file's name is an artefact of the bench; the rest is the run as a user types it.
+        print("  pcsim " + " ".join(shlex.quote(a) for a in command[3:]))
         try:
             done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True,
                                   timeout=RUN_TIMEOUT_SECONDS)
