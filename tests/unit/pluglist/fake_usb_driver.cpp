@@ -1,6 +1,7 @@
 // The scripted USB host driver: answers from fake_usb and records every request block.
 #include "tests/unit/pluglist/fake_usb_driver.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/unit/fakes/fake_platform.h"
@@ -29,6 +30,11 @@ usb_result usb_driver_call() {
     usb.calls.push_back(rq);
     if (rq.function == USB_FN_NOTIFICATION_TABLE) {
         auto it = fake.far_pointers.find(rq.buffer_offset);
+        if (it != fake.far_pointers.end()) {
+            const auto* bytes = static_cast<const uint8_t*>(it->second);
+            usb.table_buffer_was_clear =
+                std::all_of(bytes, bytes + rq.buffer_length, [](uint8_t b) { return b == 0; });
+        }
         if (it != fake.far_pointers.end() && !usb.table.empty())
             std::memcpy(const_cast<void*>(it->second), usb.table.data(),
                         std::min<size_t>(usb.table.size(), rq.buffer_length));

@@ -32,6 +32,7 @@ struct fake_usb {
     // Bytes function 229 copies into the caller's buffer; empty copies nothing.
     std::string table;
     std::vector<usb_request> calls;   // the request block as it stood at each call
+    bool table_buffer_was_clear = false;  // every byte 0 when function 229 received the buffer
 };
 
 extern fake_usb usb;

@@ -32,6 +32,7 @@ class notification_table : public pluglist_test {};
 TEST_F(notification_table, driver_that_fills_nothing_shows_no_entries) {
     usb.table.clear();  // the buffer keeps whatever was on the stack unless PLUGLIST clears it
     show_notification_table();
+    EXPECT_TRUE(usb.table_buffer_was_clear);
     EXPECT_EQ(report(), HEAD + NO_ENTRIES + "\n");
 }
 
