@@ -67,17 +67,23 @@ int find_environment(environment_span* env) {
     return 1;
 }
 
-uint8_t env_byte(const environment_span& env, uint16_t at) { return far_peek8({at, env.segment}); }
+// A byte of the environment; past the block's end everything reads as 0, which ends every scan.
+uint8_t env_byte(const environment_span& env, uint16_t at) {
+    return at < env.limit ? far_peek8({at, env.segment}) : 0;
+}
+
+// The offset behind the NUL of the string that starts at `at`.
+uint16_t skip_string(const environment_span& env, uint16_t at) {
+    while (env_byte(env, at) != 0) ++at;
+    return at + 1;
+}
 
 // The offset of the value of `name` ("NAME=value" with the exact name); 0 when unset.
 uint16_t find_env_value(const environment_span& env, const char* name) {
-    uint16_t at = 0;
-    while (at < env.limit && env_byte(env, at) != 0) {
+    for (uint16_t at = 0; env_byte(env, at) != 0; at = skip_string(env, at)) {
         uint16_t i = 0;
-        while (name[i] != 0 && at + i < env.limit && env_byte(env, at + i) == static_cast<uint8_t>(name[i])) ++i;
-        if (name[i] == 0 && at + i < env.limit && env_byte(env, at + i) == '=') return at + i + 1;
-        while (at < env.limit && env_byte(env, at) != 0) ++at;
-        ++at;
+        while (name[i] != 0 && env_byte(env, at + i) == static_cast<uint8_t>(name[i])) ++i;
+        if (name[i] == 0 && env_byte(env, at + i) == '=') return at + i + 1;
     }
     return 0;
 }
@@ -217,14 +223,11 @@ int dos_exec_along_path(const char* name, const char* argument) {
     uint16_t name_length = 0;
     while (name[name_length] != 0) ++name_length;
     static char candidate[PATH_CANDIDATE_SIZE];
-    while (at < env.limit && env_byte(env, at) != 0) {
+    for (uint8_t c = PATH_SEPARATOR; c == PATH_SEPARATOR; ++at) {
         uint16_t length = 0;
-        for (; at < env.limit && env_byte(env, at) != 0 && env_byte(env, at) != PATH_SEPARATOR; ++at) {
-            if (length < PATH_CANDIDATE_SIZE) candidate[length] = static_cast<char>(env_byte(env, at));
-            ++length;
-        }
-        if (at < env.limit && env_byte(env, at) == PATH_SEPARATOR) ++at;
-        if (length == 0) continue;
+        for (; (c = env_byte(env, at)) != 0 && c != PATH_SEPARATOR; ++at, ++length)
+            if (length < PATH_CANDIDATE_SIZE) candidate[length] = static_cast<char>(c);
+        if (length == 0 || length >= PATH_CANDIDATE_SIZE) continue;
         int needs_backslash = candidate[length - 1] != '\\' && candidate[length - 1] != ':';
         // A directory that leaves no room for the name is skipped, never cut.
         if (length + needs_backslash + name_length + 1 > PATH_CANDIDATE_SIZE) continue;
@@ -271,7 +274,7 @@ int dos_get_env(const char* name, char* dest, uint16_t capacity) {
     if (at == 0) return 0;
     if (capacity == 0) return 1;
     uint16_t length = 0;
-    while (length + 1 < capacity && at < env.limit && env_byte(env, at) != 0) dest[length++] = static_cast<char>(env_byte(env, at++));
+    for (uint8_t c; length + 1 < capacity && (c = env_byte(env, at + length)) != 0; ++length) dest[length] = static_cast<char>(c);
     dest[length] = 0;
     return 1;
 }
@@ -280,15 +283,11 @@ int dos_program_path_bytes(char* dest, uint16_t length) {
     environment_span env;
     if (!find_environment(&env)) return 0;
     uint16_t at = 0;
-    while (at < env.limit && env_byte(env, at) != 0) {
-        while (at < env.limit && env_byte(env, at) != 0) ++at;
-        ++at;
-    }
+    while (env_byte(env, at) != 0) at = skip_string(env, at);
     // The empty string, then the count of strings that follow (DOS 3 and later: 1).
     at += 1;
-    if (at + 2 > env.limit || far_peek16({at, env.segment}) == 0) return 0;
+    if (at + 2 >= env.limit || far_peek16({at, env.segment}) == 0) return 0;
     at += 2;
-    if (at >= env.limit) return 0;
-    for (uint16_t i = 0; i < length; ++i, ++at) dest[i] = at < env.limit ? static_cast<char>(env_byte(env, at)) : 0;
+    for (uint16_t i = 0; i < length; ++i) dest[i] = static_cast<char>(env_byte(env, at + i));
     return 1;
 }
