@@ -8,6 +8,8 @@ namespace pcsim {
 
 namespace {
 constexpr uint64_t POLL_COST_US = 1000;   // a poll that finds no key lets this much virtual time pass
+// A program that polls this often in a row with no key left is waiting for a key that never comes.
+constexpr uint32_t STALL_POLLS = 10000;
 
 uint8_t scan_code(uint8_t ascii) {
     switch (ascii) {
@@ -41,7 +43,7 @@ void handle_16_00(machine& m) {
 // INT 16/01 - KEYBOARD - CHECK FOR KEYSTROKE
 void handle_16_01(machine& m) {
     uint16_t flags = m.reg(reg16::flags);
-    if (!key_ready(m)) {
+    if (!key_ready(m, "INT 16h AH=01h check for keystroke")) {
         m.set_reg(reg16::flags, static_cast<uint16_t>(flags | FLAG_ZERO));
         return;
     }
@@ -56,6 +58,7 @@ void handle_16_01(machine& m) {
 void handle_16_02(machine& m) { m.set_al(0); }
 
 void int16(machine& m) {
+    if (m.ah() != 0x01 && m.ah() != 0x11) m.empty_polls = 0;
     switch (m.ah()) {
     case 0x00: case 0x10: handle_16_00(m); return;
     case 0x01: case 0x11: handle_16_01(m); return;
@@ -119,9 +122,14 @@ std::optional<std::vector<scripted_key>> parse_key_script(const std::string& tex
     return keys;
 }
 
-bool key_ready(machine& m) {
+bool key_ready(machine& m, const char* service) {
     if (m.config.keyboard) return terminal_key_waiting();
-    if (m.next_key >= m.keys.size()) return false;
+    if (m.next_key >= m.keys.size()) {
+        if (++m.empty_polls >= STALL_POLLS)
+            m.fail(std::string(service) + " polls for a key " + std::to_string(STALL_POLLS) +
+                   " times in a row, and no key is left in the script (at " + std::to_string(m.clock_ms()) + " ms)");
+        return false;
+    }
     if (m.keys[m.next_key].from_ms <= m.clock_ms()) return true;
     m.advance_clock_us(POLL_COST_US);
     return m.keys[m.next_key].from_ms <= m.clock_ms();

@@ -64,9 +64,10 @@ std::optional<uint16_t> dos_write_handle(machine& m, uint16_t handle, const uint
 void console_write(machine& m, const uint8_t* data, size_t length, bool error_stream);
 
 // Keys (bios_keyboard.cpp). key_wait takes the next key, advancing the clock to its time; on no key left it
-// fails the run and gives nullopt. key_ready says whether a key can be read now.
+// fails the run and gives nullopt. key_ready says whether a key can be read now; polling on and on with no
+// key left in the script fails the run as a stall too. `service` names the call in the message.
 std::optional<uint8_t> key_wait(machine& m, const char* service);
-bool key_ready(machine& m);
+bool key_ready(machine& m, const char* service);
 
 // Sets the start video mode, rows and attribute from the settings (bios_video.cpp).
 void bios_video_start(machine& m);

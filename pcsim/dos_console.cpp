@@ -35,7 +35,7 @@ void handle_21_06(machine& m) {
         m.set_al(dl);
         return;
     }
-    if (!key_ready(m)) {
+    if (!key_ready(m, "INT 21h AH=06h direct console input")) {
         m.set_reg(reg16::flags, static_cast<uint16_t>(flags | FLAG_ZERO));
         m.set_al(0);
         return;
@@ -70,7 +70,7 @@ void handle_21_09(machine& m) {
 }
 
 // INT 21/0B - GET STDIN STATUS
-void handle_21_0b(machine& m) { m.set_al(key_ready(m) ? 0xFF : 0x00); }
+void handle_21_0b(machine& m) { m.set_al(key_ready(m, "INT 21h AH=0Bh get input status") ? 0xFF : 0x00); }
 
 }  // namespace
 

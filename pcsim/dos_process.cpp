@@ -102,7 +102,8 @@ uint16_t load_program(machine& m, const exec_request& r, loaded& out) {
     env.insert(env.end(), r.dos_path.begin(), r.dos_path.end());
     env.push_back(0);
     uint16_t largest = 0;
-    auto env_seg = dos_allocate(m, static_cast<uint16_t>((env.size() + 15) / 16), m.current_psp, largest);
+    // DOS holds both blocks until the PSP exists; then the new program owns them.
+    auto env_seg = dos_allocate(m, static_cast<uint16_t>((env.size() + 15) / 16), MCB_OWNER_DOS, largest);
     if (!env_seg) return DOS_INSUFFICIENT_MEMORY;
 
     uint16_t free_paragraphs = dos_largest_free(m);
@@ -119,7 +120,7 @@ uint16_t load_program(machine& m, const exec_request& r, loaded& out) {
         return DOS_INSUFFICIENT_MEMORY;
     }
     uint16_t size = static_cast<uint16_t>(std::min<uint32_t>(wanted, free_paragraphs));
-    auto seg = dos_allocate(m, size, m.current_psp, largest);
+    auto seg = dos_allocate(m, size, MCB_OWNER_DOS, largest);
     if (!seg) {
         dos_set_block_owner(m, *env_seg, MCB_OWNER_FREE);
         dos_largest_free(m);

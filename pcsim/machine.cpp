@@ -276,8 +276,12 @@ void machine::hook_block(uc_engine* uc, uint64_t address, uint32_t, void* user) 
         m->block_sizes_.emplace(address, count);
     }
     m->instructions += count;
-    if (m->instructions > m->config.budget)
-        m->fail("instruction budget of " + std::to_string(m->config.budget) + " passed (at " + m->where() + ")");
+    if (m->instructions > m->config.budget) {
+        // IP is not up to date inside a block hook: the block's own address tells where the program was.
+        uint16_t cs = m->reg(reg16::cs);
+        m->fail("instruction budget of " + std::to_string(m->config.budget) + " passed (at " + hex4(cs) + ":" +
+                hex4(static_cast<uint32_t>(address - cs * 16u)) + ")");
+    }
 }
 
 uint32_t machine::hook_in(uc_engine*, uint32_t port, int, void* user) {

@@ -170,6 +170,7 @@ public:
     std::map<uint32_t, std::vector<find_match>> searches;  // by DTA address: matches not yet given
     std::vector<scripted_key> keys;
     size_t next_key = 0;
+    uint32_t empty_polls = 0;            // key polls in a row that found nothing, with no key left
     int exit_status = 0;
     bool finished = false;
 
