@@ -84,6 +84,16 @@ TEST(callback_writer, each_written_piece_is_its_own_call) {
     EXPECT_EQ(fake.callback_pieces, (pieces{" ", " ", " ", " ", " ", "5", " ", "0012", "h", "\r\n"}));
 }
 
+TEST(callback_writer, call_back_wins_over_redirected_output) {
+    for (uint16_t info : {INFO_FILE_ON_C, INFO_NUL}) {
+        start_fresh(info);
+        callback_address = {0x0100, 0x2000};
+        write_text("abc\n");
+        EXPECT_EQ(fake.callback_pieces, (pieces{"abc\r\n"})) << std::hex << info;
+        EXPECT_EQ(flushed_out(), "") << std::hex << info;
+    }
+}
+
 TEST(callback_writer, segment_0_leaves_output_on_the_console) {
     start_fresh(INFO_CONSOLE);
     callback_address = {0x1234, 0x0000};
