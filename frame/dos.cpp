@@ -45,6 +45,16 @@ cpu_regs& call_dos(cpu_regs& r) {
     return r;
 }
 
+// Most services take at most AX to DX, with DS and ES the own segment.
+cpu_regs dos_service(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+    cpu_regs r{};
+    r.ax = ax;
+    r.bx = bx;
+    r.cx = cx;
+    r.dx = dx;
+    return call_dos(r);
+}
+
 seg_off in_own_psp(size_t field_offset) {
     return {static_cast<uint16_t>(field_offset), machine_own_segment()};
 }
@@ -118,89 +128,42 @@ int missing_file(uint16_t error) { return error == DOS_ERROR_FILE_NOT_FOUND || e
 }  // namespace
 
 uint16_t dos_write(uint16_t handle, const void* data, uint16_t length) {
-    cpu_regs r{};
-    r.ax = high(DOS_WRITE);
-    r.bx = handle;
-    r.cx = length;
-    r.dx = offset_of(data);
-    call_dos(r);
+    cpu_regs r = dos_service(high(DOS_WRITE), handle, length, offset_of(data));
     return carry_set(r) ? 0 : r.ax;
 }
 
 uint16_t dos_read(uint16_t handle, void* data, uint16_t length) {
-    cpu_regs r{};
-    r.ax = high(DOS_READ);
-    r.bx = handle;
-    r.cx = length;
-    r.dx = offset_of(data);
-    call_dos(r);
+    cpu_regs r = dos_service(high(DOS_READ), handle, length, offset_of(data));
     return carry_set(r) ? 0 : r.ax;
 }
 
 int dos_open(const char* path, uint8_t access, uint16_t* handle) {
-    cpu_regs r{};
-    r.ax = high(DOS_OPEN) | access;
-    r.dx = offset_of(path);
-    call_dos(r);
+    cpu_regs r = dos_service(high(DOS_OPEN) | access, 0, 0, offset_of(path));
     if (carry_set(r)) return 0;
     *handle = r.ax;
     return 1;
 }
 
-int dos_close(uint16_t handle) {
-    cpu_regs r{};
-    r.ax = high(DOS_CLOSE);
-    r.bx = handle;
-    return carry_set(call_dos(r)) ? 0 : 1;
-}
+int dos_close(uint16_t handle) { return carry_set(dos_service(high(DOS_CLOSE), handle)) ? 0 : 1; }
 
-uint16_t dos_device_info(uint16_t handle) {
-    cpu_regs r{};
-    r.ax = DOS_DEVICE_INFO;
-    r.bx = handle;
-    r.dx = 0;
-    return call_dos(r).dx;
-}
+// DX goes in as 0, so a DOS that fails the call leaves 0.
+uint16_t dos_device_info(uint16_t handle) { return dos_service(DOS_DEVICE_INFO, handle, 0, 0).dx; }
 
 int dos_ioctl_query(uint16_t handle, uint8_t category, uint8_t function) {
-    cpu_regs r{};
-    r.ax = DOS_IOCTL_QUERY;
-    r.bx = handle;
-    r.cx = high(category) | function;
-    return carry_set(call_dos(r)) ? 0 : 1;
+    return carry_set(dos_service(DOS_IOCTL_QUERY, handle, high(category) | function)) ? 0 : 1;
 }
 
-uint8_t dos_major_version() {
-    cpu_regs r{};
-    r.ax = high(DOS_GET_VERSION);
-    return static_cast<uint8_t>(call_dos(r).ax);
-}
+uint8_t dos_major_version() { return static_cast<uint8_t>(dos_service(high(DOS_GET_VERSION)).ax); }
 
-uint16_t dos_true_version() {
-    cpu_regs r{};
-    r.ax = DOS_TRUE_VERSION;
-    r.bx = 0;
-    return call_dos(r).bx;
-}
+// BX goes in as 0: a DOS without the call leaves it so.
+uint16_t dos_true_version() { return dos_service(DOS_TRUE_VERSION, 0).bx; }
 
-int dos_key_available() {
-    cpu_regs r{};
-    r.ax = high(DOS_CHECK_INPUT);
-    return static_cast<uint8_t>(call_dos(r).ax) != 0 ? 1 : 0;
-}
+int dos_key_available() { return static_cast<uint8_t>(dos_service(high(DOS_CHECK_INPUT)).ax) != 0 ? 1 : 0; }
 
-uint8_t dos_read_key() {
-    cpu_regs r{};
-    r.ax = high(DOS_INPUT_NO_ECHO);
-    return static_cast<uint8_t>(call_dos(r).ax);
-}
+uint8_t dos_read_key() { return static_cast<uint8_t>(dos_service(high(DOS_INPUT_NO_ECHO)).ax); }
 
 int dos_find_first(const char* path, uint16_t attributes) {
-    cpu_regs r{};
-    r.ax = high(DOS_FIND_FIRST);
-    r.cx = attributes;
-    r.dx = offset_of(path);
-    return carry_set(call_dos(r)) ? 0 : 1;
+    return carry_set(dos_service(high(DOS_FIND_FIRST), 0, attributes, offset_of(path))) ? 0 : 1;
 }
 
 int dos_exec(const char* path, const char* argument) {
@@ -239,16 +202,10 @@ int dos_exec_along_path(const char* name, const char* argument) {
     return 0;
 }
 
-uint8_t dos_child_return_code() {
-    cpu_regs r{};
-    r.ax = high(DOS_CHILD_CODE);
-    return static_cast<uint8_t>(call_dos(r).ax);
-}
+uint8_t dos_child_return_code() { return static_cast<uint8_t>(dos_service(high(DOS_CHILD_CODE)).ax); }
 
 void dos_exit(uint8_t code) {
-    cpu_regs r{};
-    r.ax = high(DOS_TERMINATE) | code;
-    machine_int(DOS_INT, r);
+    dos_service(high(DOS_TERMINATE) | code);
     __builtin_unreachable();
 }
 
