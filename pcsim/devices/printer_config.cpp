@@ -34,14 +34,14 @@ attached_device read_attached(const nlohmann::json& json, const std::string& pat
     const std::string kind = r.choice("kind", {"device_id_only", "epson"}, "");
     if (kind.empty()) r.fail("kind", "missing", "\"device_id_only\", \"epson\"");
     d.kind = kind == "epson" ? attached_kind::epson : attached_kind::device_id_only;
+    const auto length_field = r.optional_number("device_id_length", 0, WORD_MAX);
     if (const auto text = r.optional_bytes("device_id", DEVICE_ID_TEXT_MAX)) {
         // IEEE 1284: the length counts the two length bytes too, high byte first.
-        const auto length = static_cast<uint16_t>(
-            r.number("device_id_length", 0, WORD_MAX, static_cast<uint32_t>(text->size() + 2)));
+        const auto length = static_cast<uint16_t>(length_field.value_or(static_cast<uint32_t>(text->size() + 2)));
         std::vector<uint8_t> bytes{static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
         bytes.insert(bytes.end(), text->begin(), text->end());
         d.device_id = std::move(bytes);
-    } else if (r.has("device_id_length")) {
+    } else if (length_field) {
         r.fail("device_id_length", "given without device_id", "only together with device_id");
     }
     d.device_id_ax = optional_word(r, "device_id_ax");
