@@ -89,13 +89,23 @@ machine::machine(run_config cfg) : config(std::move(cfg)), ram_(new uint8_t[MEMO
 }
 
 machine::~machine() {
-    if (uc_) uc_close(uc_);
+    if (uc_ && uc_close(uc_) != UC_ERR_OK) std::fputs("pcsim: unicorn: uc_close failed\n", stderr);
     for (auto& f : files)
         if (f && f->stream) std::fclose(f->stream);
 }
 
-void machine::check(uc_err err, const char* what) {
-    if (err != UC_ERR_OK) throw std::runtime_error(std::string("unicorn: ") + what + ": " + uc_strerror(err));
+void machine::check(uc_err err, const char* what) const {
+    if (err == UC_ERR_OK) return;
+    std::string message = std::string("unicorn: ") + what + ": " + uc_strerror(err);
+    // Inside a hook the engine is C code below us: no exception may cross it.
+    if (!in_emulation_) throw std::runtime_error(message);
+    if (failure_.empty()) failure_ = message;
+    stop_cpu();
+}
+
+void machine::stop_cpu() const {
+    uc_err err = uc_emu_stop(uc_);
+    if (err != UC_ERR_OK && failure_.empty()) failure_ = std::string("unicorn: uc_emu_stop: ") + uc_strerror(err);
 }
 
 void machine::setup_bios() {
@@ -116,8 +126,7 @@ void machine::setup_bios() {
 
 uint16_t machine::reg(reg16 r) const {
     uint16_t v = 0;
-    uc_err err = uc_reg_read(uc_, UC_REG_OF[static_cast<int>(r)], &v);
-    if (err != UC_ERR_OK) throw std::runtime_error(std::string("unicorn: reg read: ") + uc_strerror(err));
+    check(uc_reg_read(uc_, UC_REG_OF[static_cast<int>(r)], &v), "reg read");
     return v;
 }
 
@@ -131,8 +140,7 @@ void machine::set_reg(reg16 r, uint16_t value) {
 
 uint32_t machine::reg32(int uc_reg) const {
     uint32_t v = 0;
-    uc_err err = uc_reg_read(uc_, uc_reg, &v);
-    if (err != UC_ERR_OK) throw std::runtime_error(std::string("unicorn: reg read: ") + uc_strerror(err));
+    check(uc_reg_read(uc_, uc_reg, &v), "reg read");
     return v;
 }
 
@@ -187,7 +195,7 @@ std::string machine::where() const {
 
 void machine::fail(std::string message) {
     if (failure_.empty()) failure_ = std::move(message);
-    if (in_emulation_) uc_emu_stop(uc_);
+    if (in_emulation_) stop_cpu();
 }
 
 void machine::unserved(uint8_t vector, const char* what) {
@@ -330,7 +338,7 @@ void machine::hook_interrupt(uc_engine*, uint32_t vector, void* user) {
         m->dispatch(static_cast<uint8_t>(vector));
     }
     if (m->config.live_view) m->video.show_live(m->host_stdout, false);
-    if (m->restart_ || m->finished || !m->failure_.empty()) uc_emu_stop(m->uc_);
+    if (m->restart_ || m->finished || !m->failure_.empty()) m->stop_cpu();
 }
 
 void machine::dispatch(uint8_t vector) {
@@ -338,7 +346,11 @@ void machine::dispatch(uint8_t vector) {
         unserved(vector, ("(no service on this vector, AH=" + hex2(reg(reg16::ax) >> 8) + "h)").c_str());
         return;
     }
-    vectors_[vector](*this);
+    try {
+        vectors_[vector](*this);
+    } catch (const std::exception& e) {
+        fail("INT " + hex2(vector) + "h: " + e.what() + " (at " + where() + ")");
+    }
 }
 
 int machine::run() {

@@ -199,7 +199,8 @@ private:
     static bool hook_invalid(uc_engine* uc, void* user);
     static uint32_t hook_in(uc_engine* uc, uint32_t port, int size, void* user);
     static void hook_out(uc_engine* uc, uint32_t port, int size, uint32_t value, void* user);
-    void check(uc_err err, const char* what);
+    void check(uc_err err, const char* what) const;
+    void stop_cpu() const;
     void setup_memory();
     void setup_bios();
     void dispatch(uint8_t vector);
@@ -213,7 +214,7 @@ private:
     std::array<interrupt_handler, 256> vectors_{};
     std::vector<uint16_t> owner_map_;
     std::map<uint64_t, uint16_t> block_sizes_;
-    std::string failure_;
+    mutable std::string failure_;   // set by const register reads that fail inside a hook
     uint64_t clock_us_ = 0;
     bool restart_ = false;
     bool in_emulation_ = false;
