@@ -1,4 +1,5 @@
 // The pcsim command: options, machine file, terminal set-up, one run; the exit status is the DOS return code.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,25 +23,35 @@ int usage_error(const std::string& message) {
     return EXIT_PCSIM_FAILURE;
 }
 
-// Keeps the terminal in raw mode while keys come from the keyboard.
+// The terminal settings to put back, also when Ctrl-C or a kill ends pcsim while keys come from the keyboard.
+termios saved_terminal{};
+
+extern "C" void restore_terminal_and_exit(int signal_number) {
+    tcsetattr(0, TCSANOW, &saved_terminal);
+    _exit(128 + signal_number);
+}
+
+// Keeps the terminal in raw mode (no line editing, no echo) while keys come from the keyboard.
 class raw_terminal {
 public:
     raw_terminal() {
-        if (tcgetattr(0, &saved_) != 0) return;
-        termios raw = saved_;
+        if (tcgetattr(0, &saved_terminal) != 0) return;
+        termios raw = saved_terminal;
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
+        std::signal(SIGINT, restore_terminal_and_exit);
+        std::signal(SIGTERM, restore_terminal_and_exit);
+        std::signal(SIGHUP, restore_terminal_and_exit);
         active_ = tcsetattr(0, TCSANOW, &raw) == 0;
     }
     ~raw_terminal() {
-        if (active_) tcsetattr(0, TCSANOW, &saved_);
+        if (active_) tcsetattr(0, TCSANOW, &saved_terminal);
     }
     raw_terminal(const raw_terminal&) = delete;
     raw_terminal& operator=(const raw_terminal&) = delete;
 
 private:
-    termios saved_{};
     bool active_ = false;
 };
 
@@ -55,7 +66,7 @@ bool unescape_name(const std::string& text, std::string& out) {
         if (i + 1 < text.size() && text[i + 1] == '\\') {
             out += '\\';
             ++i;
-        } else if (i + 3 < text.size() + 0 && text[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
+        } else if (i + 3 < text.size() && text[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
                    std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
             out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
             i += 3;
