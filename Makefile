@@ -3,10 +3,12 @@ BUILD := build
 JOBS := $(shell nproc)
 PCSIM := $(BUILD)/bin/pcsim
 MACHINE := machines/default.json
+# Seconds for each fuzz target and for the randomised runs of make fuzz.
+FUZZ_SECONDS ?= 60
 # The build's own make runs below this one; its directory messages are noise here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup configure build run test bench clean
+.PHONY: all setup configure build run test bench fuzz clean
 
 all: build
 
@@ -30,6 +32,10 @@ test: build
 
 bench: build
 	python3 tools/bench.py --build $(BUILD) --machine $(MACHINE)
+
+# The fuzz targets (clang, sanitizers, in build-fuzz/) and the randomised runs in the virtual PC.
+fuzz: build
+	python3 tests/fuzz/run_fuzz.py --seconds $(FUZZ_SECONDS) --build $(BUILD) --fuzz-build build-fuzz
 
 clean:
 	rm -rf $(BUILD)

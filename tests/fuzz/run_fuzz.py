@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""make fuzz: every libFuzzer target for a set time, then the randomised whole runs in the virtual PC.
+
+Builds the targets with clang into the fuzz build folder (its own CMake configuration of the
+whole tree), runs them side by side for --seconds each on a working corpus that starts from
+tests/fuzz/corpus/<target> and regressions/<target>, and prints per target the executions, the
+executions per second, the coverage (cov, ft) and any fault, whose input is kept under
+<fuzz build>/crashes/. Then random_runs.py runs for --seconds on the normal build's pcsim and
+DOS programs. The exit status is 1 when anything failed.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+# Input size limits: each a little above what the target's input layout can use.
+MAX_LEN = {'pluglist_notification_table': 2400, 'dyemeter_epson_answer': 5000, 'dyemeter_run': 6000,
+           'dyemeter_device_id': 1100, 'pluglist_run': 2000, 'frame_callback_writer': 2000}
+DEFAULT_MAX_LEN = 600
+
+
+def targets():
+    return sorted(name[:-4] for name in os.listdir(os.path.join(HERE, 'targets')) if name.endswith('.cpp'))
+
+
+def build(fuzz_build):
+    env = dict(os.environ, CC='clang', CXX='clang++')
+    subprocess.run(['cmake', '-S', ROOT, '-B', fuzz_build], env=env, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(['cmake', '--build', fuzz_build, '-j%d' % (os.cpu_count() or 1), '--target', 'fuzz_programs'],
+                   check=True, stdout=subprocess.DEVNULL)
+
+
+def fuzz_one(fuzz_build, target, seconds):
+    corpus = os.path.join(fuzz_build, 'corpus', target)
+    os.makedirs(corpus, exist_ok=True)
+    crashes = os.path.join(fuzz_build, 'crashes')
+    os.makedirs(crashes, exist_ok=True)
+    seeds = [os.path.join(HERE, sub, target) for sub in ('corpus', 'regressions')]
+    seeds = [s for s in seeds if os.path.isdir(s)]
+    command = [os.path.join(fuzz_build, 'bin', 'fuzz_' + target), corpus] + seeds + [
+        '-max_total_time=%d' % seconds, '-max_len=%d' % MAX_LEN.get(target, DEFAULT_MAX_LEN),
+        '-timeout=20', '-rss_limit_mb=4096', '-print_final_stats=1',
+        '-artifact_prefix=%s/%s-' % (crashes, target)]
+    proc = subprocess.run(command, capture_output=True, text=True, errors='replace')
+    log = proc.stderr
+    with open(os.path.join(fuzz_build, target + '.log'), 'w') as f:
+        f.write(log)
+    stats = {'target': target, 'status': proc.returncode}
+    for key, pattern in [('execs', r'stat::number_of_executed_units:\s*(\d+)'),
+                         ('per_second', r'stat::average_exec_per_sec:\s*(\d+)')]:
+        m = re.search(pattern, log)
+        stats[key] = int(m.group(1)) if m else 0
+    covs = re.findall(r'cov: (\d+) ft: (\d+)', log)
+    stats['cov'], stats['ft'] = (int(covs[-1][0]), int(covs[-1][1])) if covs else (0, 0)
+    fault = re.search(r'(ERROR: \w+Sanitizer: [^\n]*|runtime error: [^\n]*|FUZZ CHECK FAILED: [^\n]*|'
+                      r'ERROR: libFuzzer: [^\n]*)', log)
+    stats['fault'] = fault.group(1) if fault else ('exit %d' % proc.returncode if proc.returncode else '')
+    artifact = re.search(r'Test unit written to (\S+)', log)
+    stats['artifact'] = artifact.group(1) if artifact else ''
+    return stats
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--seconds', type=int, default=60, help='per fuzz target, and for the random runs')
+    parser.add_argument('--build', default=os.path.join(ROOT, 'build'), help='the normal build (pcsim, DOS programs)')
+    parser.add_argument('--fuzz-build', default=os.path.join(ROOT, 'build-fuzz'))
+    parser.add_argument('--jobs', type=int, default=min(len(targets()), os.cpu_count() or 1))
+    parser.add_argument('--only', help='one target, and no random runs')
+    opts = parser.parse_args()
+    if not shutil.which('clang++'):
+        print('run_fuzz: clang++ is missing (make setup installs it)', file=sys.stderr)
+        return 1
+    build(opts.fuzz_build)
+    names = [opts.only] if opts.only else targets()
+    with ThreadPoolExecutor(max_workers=opts.jobs) as pool:
+        results = list(pool.map(lambda t: fuzz_one(opts.fuzz_build, t, opts.seconds), names))
+    failed = False
+    print('%-30s %12s %9s %6s %7s  %s' % ('target', 'executions', 'exec/s', 'cov', 'ft', 'fault'))
+    for r in results:
+        print('%-30s %12d %9d %6d %7d  %s' % (r['target'], r['execs'], r['per_second'], r['cov'], r['ft'],
+                                              r['fault'] or 'none'))
+        if r['artifact']:
+            print('%30s input: %s' % ('', r['artifact']))
+        failed |= bool(r['fault'])
+    if not opts.only:
+        random_runs = [sys.executable, os.path.join(HERE, 'random_runs.py'),
+                       '--pcsim', os.path.join(opts.build, 'bin', 'pcsim'), '--dos', os.path.join(opts.build, 'dos'),
+                       '--seconds', str(opts.seconds), '--seed', str(os.getpid()),
+                       '--keep', os.path.join(opts.fuzz_build, 'random-run-failures')]
+        failed |= subprocess.run(random_runs).returncode != 0
+    return 1 if failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
