@@ -1,8 +1,11 @@
 // The PSF font reader and the PNG writer for pictures of the text screen.
 #include "pcsim/png_screen.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -15,21 +18,38 @@ namespace pcsim {
 
 namespace {
 
-// PSF1: 2 magic bytes, mode, glyph height; 8 dots wide.
+#pragma pack(push, 1)
+struct psf1_header {
+    uint8_t magic[2];  // 00h 36h 04h
+    uint8_t mode;      // 02h PSF1_MODE_* flags
+    uint8_t height;    // 03h bytes per glyph: one per row, 8 dots wide
+};
+struct psf2_header {
+    uint8_t magic[4];          // 00h 72h B5h 4Ah 86h
+    uint32_t version;          // 04h
+    uint32_t header_size;      // 08h offset of the first glyph
+    uint32_t flags;            // 0Ch PSF2_HAS_TABLE
+    uint32_t glyph_count;      // 10h
+    uint32_t bytes_per_glyph;  // 14h
+    uint32_t height;           // 18h
+    uint32_t width;            // 1Ch
+};
+#pragma pack(pop)
+static_assert(sizeof(psf1_header) == 4);
+static_assert(sizeof(psf2_header) == 32 && offsetof(psf2_header, glyph_count) == 0x10);
+
 constexpr uint8_t PSF1_MAGIC[2] = {0x36, 0x04};
 constexpr uint8_t PSF1_MODE_512 = 0x01;
 constexpr uint8_t PSF1_MODE_HAS_TABLE = 0x02;
 constexpr uint8_t PSF1_MODE_HAS_SEQUENCES = 0x04;
-constexpr size_t PSF1_HEADER_SIZE = 4;
 constexpr uint16_t PSF1_TABLE_SEQUENCE = 0xFFFE;
 constexpr uint16_t PSF1_TABLE_END = 0xFFFF;
 
-// PSF2: magic, version, header size, flags, glyph count, bytes per glyph, height, width (uint32 LE each).
 constexpr uint8_t PSF2_MAGIC[4] = {0x72, 0xB5, 0x4A, 0x86};
 constexpr uint32_t PSF2_HAS_TABLE = 0x01;
-constexpr size_t PSF2_HEADER_SIZE = 32;
 constexpr uint8_t PSF2_TABLE_SEQUENCE = 0xFE;
 constexpr uint8_t PSF2_TABLE_END = 0xFF;
+constexpr uint32_t PSF2_MAX_GLYPHS = 0x10000;
 
 constexpr uint16_t CODE_PAGE_SIZE = 256;
 constexpr uint8_t MAX_FONT_HEIGHT = 32;
@@ -44,6 +64,18 @@ constexpr std::array<std::array<uint8_t, 3>, 16> TEXT_COLOURS = {{
 constexpr uint8_t COLOUR_BLACK = 0;
 constexpr uint8_t COLOUR_LIGHT_GREY = 7;
 constexpr uint8_t COLOUR_WHITE = 15;
+
+// Text attributes: foreground in bits 3-0, background in bits 6-4, blink in bit 7.
+constexpr uint8_t ATTRIBUTE_FOREGROUND = 0x0F;
+constexpr uint8_t ATTRIBUTE_BACKGROUND = 0x07;  // after shifting right by 4
+constexpr uint8_t ATTRIBUTE_BACKGROUND_SHIFT = 4;
+// The monochrome adapter reads bits 6-4 and 2-0 as a pattern, bit 3 as intensity.
+constexpr uint8_t MONO_PATTERN = 0x77;
+constexpr uint8_t MONO_REVERSE = 0x70;
+constexpr uint8_t MONO_BLANK = 0x00;
+constexpr uint8_t MONO_UNDERLINE = 0x01;  // in bits 2-0
+constexpr uint8_t MONO_INK = 0x07;
+constexpr uint8_t MONO_INTENSITY = 0x08;
 
 // The line-drawing characters whose eighth column a VGA repeats in the ninth.
 constexpr uint8_t FIRST_LINE_GRAPHIC = 0xC0;
@@ -67,10 +99,6 @@ std::vector<uint8_t> read_gzip_or_plain(const std::string& path) {
     while ((n = gzread(in.get(), chunk, sizeof chunk)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
     if (n < 0) font_error(path, "is not readable as gzip or plain data");
     return bytes;
-}
-
-uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-    return static_cast<uint32_t>(b[at]) | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
 
 // The font's glyphs as stored, with the single characters its Unicode table lists for each.
@@ -119,35 +147,37 @@ void read_psf2_table(const std::vector<uint8_t>& b, size_t at, psf_glyphs& g) {
 
 psf_glyphs read_psf(const std::string& path, const std::vector<uint8_t>& b) {
     psf_glyphs g;
-    size_t table = 0;
     bool has_table = false;
-    if (b.size() >= PSF1_HEADER_SIZE && b[0] == PSF1_MAGIC[0] && b[1] == PSF1_MAGIC[1]) {
-        uint8_t mode = b[2];
-        g.count = mode & PSF1_MODE_512 ? 512 : 256;
-        g.height = b[3];
-        g.bytes_per_glyph = g.height;
-        g.first = PSF1_HEADER_SIZE;
-        has_table = (mode & (PSF1_MODE_HAS_TABLE | PSF1_MODE_HAS_SEQUENCES)) != 0;
-    } else if (b.size() >= PSF2_HEADER_SIZE && std::equal(PSF2_MAGIC, PSF2_MAGIC + 4, b.begin())) {
-        uint32_t header_size = le32(b, 8), flags = le32(b, 12), width = le32(b, 28), height = le32(b, 24);
-        g.count = le32(b, 16);
-        g.bytes_per_glyph = le32(b, 20);
-        if (width != FONT_WIDTH) font_error(path, "glyphs are " + std::to_string(width) + " dots wide, not 8");
-        if (header_size < PSF2_HEADER_SIZE || height == 0 || height > MAX_FONT_HEIGHT ||
-            g.bytes_per_glyph != height || g.count > 0x10000)
+    bool psf1 = b.size() >= sizeof(psf1_header) && std::equal(PSF1_MAGIC, PSF1_MAGIC + 2, b.begin());
+    if (psf1) {
+        psf1_header h;
+        std::memcpy(&h, b.data(), sizeof h);
+        g.count = h.mode & PSF1_MODE_512 ? 512 : 256;
+        g.height = h.height;
+        g.bytes_per_glyph = h.height;
+        g.first = sizeof h;
+        has_table = (h.mode & (PSF1_MODE_HAS_TABLE | PSF1_MODE_HAS_SEQUENCES)) != 0;
+    } else if (b.size() >= sizeof(psf2_header) && std::equal(PSF2_MAGIC, PSF2_MAGIC + 4, b.begin())) {
+        psf2_header h;  // the file is little-endian, like the host
+        std::memcpy(&h, b.data(), sizeof h);
+        if (h.width != FONT_WIDTH) font_error(path, "glyphs are " + std::to_string(h.width) + " dots wide, not 8");
+        if (h.header_size < sizeof h || h.height == 0 || h.height > MAX_FONT_HEIGHT ||
+            h.bytes_per_glyph != h.height || h.glyph_count > PSF2_MAX_GLYPHS)
             font_error(path, "has an impossible PSF2 header");
-        g.height = static_cast<uint8_t>(height);
-        g.first = header_size;
-        has_table = (flags & PSF2_HAS_TABLE) != 0;
+        g.count = h.glyph_count;
+        g.height = static_cast<uint8_t>(h.height);
+        g.bytes_per_glyph = h.bytes_per_glyph;
+        g.first = h.header_size;
+        has_table = (h.flags & PSF2_HAS_TABLE) != 0;
     } else {
         font_error(path, "is neither a PSF1 nor a PSF2 font");
     }
     if (g.height == 0 || g.height > MAX_FONT_HEIGHT) font_error(path, "has glyphs of an impossible height");
     if (g.count < CODE_PAGE_SIZE && !has_table) font_error(path, "has fewer than 256 glyphs and no Unicode table");
-    table = g.first + g.count * g.bytes_per_glyph;
+    size_t table = g.first + g.count * g.bytes_per_glyph;
     if (table > b.size()) font_error(path, "ends inside its glyphs");
     if (has_table) {
-        if (b[0] == PSF1_MAGIC[0]) read_psf1_table(b, table, g);
+        if (psf1) read_psf1_table(b, table, g);
         else read_psf2_table(b, table, g);
     }
     return g;
@@ -170,14 +200,15 @@ struct cell_colours {
 };
 
 cell_colours colours_of(uint8_t attribute, bool monochrome) {
-    uint8_t fg = attribute & 0x0F;
-    uint8_t bg = (attribute >> 4) & 0x07;  // bit 7 is blink, not a bright background
+    uint8_t fg = attribute & ATTRIBUTE_FOREGROUND;
+    // Bit 7 is blink, not a bright background.
+    uint8_t bg = (attribute >> ATTRIBUTE_BACKGROUND_SHIFT) & ATTRIBUTE_BACKGROUND;
     if (!monochrome) return {fg, bg, false};
     // The monochrome adapter knows normal, bright, underlined, reverse and blank cells.
-    if ((attribute & 0x77) == 0x70) return {COLOUR_BLACK, COLOUR_LIGHT_GREY, false};
-    if ((attribute & 0x77) == 0x00) return {COLOUR_BLACK, COLOUR_BLACK, false};
-    uint8_t ink = attribute & 0x08 ? COLOUR_WHITE : COLOUR_LIGHT_GREY;
-    return {ink, COLOUR_BLACK, (attribute & 0x07) == 0x01};
+    if ((attribute & MONO_PATTERN) == MONO_REVERSE) return {COLOUR_BLACK, COLOUR_LIGHT_GREY, false};
+    if ((attribute & MONO_PATTERN) == MONO_BLANK) return {COLOUR_BLACK, COLOUR_BLACK, false};
+    uint8_t ink = attribute & MONO_INTENSITY ? COLOUR_WHITE : COLOUR_LIGHT_GREY;
+    return {ink, COLOUR_BLACK, (attribute & MONO_INK) == MONO_UNDERLINE};
 }
 
 void put_be32(std::vector<uint8_t>& out, uint32_t v) {
