@@ -28,6 +28,7 @@ constexpr uint8_t BOOK_FIRST_NAME_BYTE = 0x20;
 enum book_bus : uint8_t { bus_pci = 0, bus_usb = 1 };
 
 constexpr uint32_t book_key(uint8_t bus, uint16_t id) { return static_cast<uint32_t>(bus) << 16 | id; }
+constexpr uint16_t BOOK_KEY_SIZE = sizeof(uint32_t);
 
 struct [[gnu::packed]] book_header {
     char magic[8];           // 00h "NAMEBOOK"
@@ -56,7 +57,8 @@ static_assert(offsetof(record_head, length) == 3);
 
 constexpr uint32_t book_directory_offset() { return sizeof(book_header); }
 constexpr uint32_t book_block_offset(uint16_t block_count, uint16_t block) {
-    return sizeof(book_header) + 4u * block_count + static_cast<uint32_t>(block) * BOOK_BLOCK_SIZE;
+    return sizeof(book_header) + static_cast<uint32_t>(BOOK_KEY_SIZE) * block_count +
+           static_cast<uint32_t>(block) * BOOK_BLOCK_SIZE;
 }
 constexpr uint32_t book_file_size(uint16_t block_count) { return book_block_offset(block_count, block_count); }
 

@@ -8,6 +8,7 @@ namespace {
 
 // The directory and one block: the only parts of the book ever in memory.
 uint32_t directory[BOOK_MAX_BLOCKS];
+static_assert(sizeof(directory[0]) == BOOK_KEY_SIZE);
 uint8_t block[BOOK_BLOCK_SIZE];
 
 bool read_exactly(uint16_t handle, void* dest, uint16_t length) { return dos_read(handle, dest, length) == length; }
@@ -22,7 +23,7 @@ bool header_sound(const book_header& header) {
 
 // Reads and checks the directory: its checksum, and keys that rise strictly.
 bool read_directory(uint16_t handle, const book_header& header) {
-    uint16_t bytes = static_cast<uint16_t>(header.block_count * sizeof(directory[0]));
+    uint16_t bytes = static_cast<uint16_t>(header.block_count * BOOK_KEY_SIZE);
     if (!read_exactly(handle, directory, bytes)) return false;
     if (book_checksum(directory, bytes) != header.directory_sum) return false;
     for (uint16_t i = 1; i < header.block_count; ++i)

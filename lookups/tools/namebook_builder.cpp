@@ -92,7 +92,7 @@ std::vector<uint8_t> build_book(std::vector<vendor_entry> entries) {
 
     uint8_t longest = 0;
     for (uint16_t b = 0; b < count; ++b) {
-        put32(out, book_directory_offset() + 4u * b, key_of(*blocks[b].front()));
+        put32(out, book_directory_offset() + BOOK_KEY_SIZE * b, key_of(*blocks[b].front()));
         size_t base = book_block_offset(count, b);
         size_t at = base + sizeof(block_head);
         for (const vendor_entry* e : blocks[b]) {
@@ -114,7 +114,7 @@ std::vector<uint8_t> build_book(std::vector<vendor_entry> entries) {
     put16(out, offsetof(book_header, block_size), BOOK_BLOCK_SIZE);
     put16(out, offsetof(book_header, block_count), count);
     put16(out, offsetof(book_header, directory_sum),
-          book_checksum(&out[book_directory_offset()], static_cast<uint16_t>(4u * count)));
+          book_checksum(&out[book_directory_offset()], static_cast<uint16_t>(BOOK_KEY_SIZE * count)));
     return out;
 }
 

@@ -58,7 +58,7 @@ TEST_F(VendorBook, ReadsOnlyTheHeaderTheDirectoryAndOneBlock) {
     uint16_t blocks = static_cast<uint16_t>(bytes[offsetof(book_header, block_count)] & 0xFF |
                                             (bytes[offsetof(book_header, block_count) + 1] & 0xFF) << 8);
     ASSERT_EQ(look_up(bus_usb, 0x1230).result, book_found);
-    EXPECT_EQ(fake.file_bytes_read, sizeof(book_header) + 4u * blocks + BOOK_BLOCK_SIZE);
+    EXPECT_EQ(fake.file_bytes_read, sizeof(book_header) + BOOK_KEY_SIZE * blocks + BOOK_BLOCK_SIZE);
     EXPECT_TRUE(fake.open_files.empty()) << "the file was left open";
 }
 
