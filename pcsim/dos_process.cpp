@@ -193,7 +193,6 @@ void enter_program(machine& m, const loaded& l, const std::string& dos_path) {
     child.dos_path = dos_path;
     child.name = block_name_of(dos_path);
     m.processes.push_back(child);
-    ++m.program_peaks[child.name].runs;
     m.update_peaks();
     m.set_reg32(UC_X86_REG_EAX, 0);
     m.set_reg32(UC_X86_REG_EBX, 0);

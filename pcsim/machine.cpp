@@ -223,9 +223,8 @@ void machine::rebuild_owner_map() {
 }
 
 void machine::update_peaks() {
-    for (process& p : processes) {
+    for (const process& p : processes) {
         uint16_t owned = dos_owned_paragraphs(*this, p.psp);
-        if (owned > p.peak_paragraphs) p.peak_paragraphs = owned;
         program_stats& s = program_peaks[p.name];
         if (owned > s.peak_paragraphs) s.peak_paragraphs = owned;
     }

@@ -87,7 +87,6 @@ struct process {
     std::string name;                    // block name, 8 bytes at most
     // The parent's registers at its AX=4B00h, restored (16-bit halves) at exit.
     std::array<uint16_t, 14> parent_regs{};
-    uint16_t peak_paragraphs = 0;
 };
 
 // One directory entry found by AH=4Eh, waiting for AH=4Fh.
@@ -101,7 +100,6 @@ struct find_match {
 
 struct program_stats {
     uint16_t peak_paragraphs = 0;
-    uint32_t runs = 0;
 };
 
 class machine : public pc {
