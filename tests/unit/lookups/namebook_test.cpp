@@ -99,6 +99,15 @@ TEST_F(Namebook, CallBackAddressFromAProgramTakesTheTextAsOnePiece) {
     EXPECT_EQ(callback_address.off, 0x0100);
 }
 
+TEST_F(Namebook, CallBackAddressFollowedByAnythingIsNoAddress) {
+    fake.parent_name = "PLUGLIST";
+    for (const char* tail : {" USB 046Dh 1A2B:0100 0", " USB 046Dh 1A2B:", " USB 046Dh :0100", " USB 046Dh 1A2B 0100"}) {
+        fake.written.clear();
+        EXPECT_EQ(run(tail), columns40(TEXT_NAMEBOOK_USAGE)) << tail;
+        EXPECT_TRUE(fake.callback_pieces.empty()) << tail;
+    }
+}
+
 TEST_F(Namebook, CallBackAddressFromAShellIsRefusedAndNothingIsCalled) {
     fake.parent_name = std::string("COMMAND\0", 8);
     EXPECT_EQ(run(" USB 046Dh 1A2B:0100"), columns40(TEXT_NAMEBOOK_USAGE));
