@@ -257,6 +257,11 @@ void handle_21_3d(machine& m) {
     std::unique_ptr<open_file> f = open_device(m, full);
     if (!f) {
         auto content = dos_read_whole_file(m, full);
+        auto host = host_path(m, full);
+        if (!content && host && is_directory(*host)) {
+            m.set_dos_error(DOS_ACCESS_DENIED);
+            return;
+        }
         if (!content) {
             std::string dir = full.substr(0, full.rfind('\\'));
             bool dir_exists = dir.size() <= 2 || host_path(m, dir).has_value();
@@ -267,7 +272,7 @@ void handle_21_3d(machine& m) {
         f->name = full;
         f->data = std::move(*content);
         f->writable = access != ACCESS_READ;
-        if (!m.placed_files.count(full)) f->host_path = host_path(m, full).value_or("");
+        if (!m.placed_files.count(full)) f->host_path = host.value_or("");
     }
     f->references = 1;
     psp p = read_psp(m, m.current_psp);

@@ -48,16 +48,16 @@ void fill_fcb(uint8_t* fcb, const std::string& word) {
     for (size_t i = 0; i < ext.size() && i < 3; ++i) fcb[9 + i] = static_cast<uint8_t>(std::toupper(ext[i]));
 }
 
-std::vector<uint8_t> env_strings(const machine& m, uint16_t env_seg) {
+// The strings of an environment block up to and with the empty string; nullopt when none ends within 32K.
+std::optional<std::vector<uint8_t>> env_strings(const machine& m, uint16_t env_seg) {
     std::vector<uint8_t> out;
-    if (env_seg == 0) return {0};
-    for (size_t i = 0; i + 1 < ENV_LIMIT; ++i) {
+    if (env_seg == 0) return std::vector<uint8_t>{0};
+    for (size_t i = 0; i < ENV_LIMIT; ++i) {
         uint8_t c = m.read8(linear(env_seg, 0) + static_cast<uint32_t>(i));
         out.push_back(c);
         if (c == 0 && (i == 0 || out[i - 1] == 0)) return out;
     }
-    out.push_back(0);
-    return out;
+    return std::nullopt;
 }
 
 struct loaded {
@@ -228,7 +228,12 @@ void handle_21_4b00(machine& m) {
     r.dos_path = full;
     r.image = std::move(*image);
     psp parent = m.read_struct<psp>(linear(m.current_psp, 0));
-    r.env = env_strings(m, b.environment ? b.environment : parent.environment);
+    auto env = env_strings(m, b.environment ? b.environment : parent.environment);
+    if (!env) {
+        m.set_dos_error(DOS_BAD_ENVIRONMENT);
+        return;
+    }
+    r.env = std::move(*env);
     std::memset(r.tail, 0, sizeof r.tail);
     uint8_t length = m.read8(linear(b.tail_seg, b.tail_off));
     if (length > TAIL_CAPACITY - 1) length = TAIL_CAPACITY - 1;
