@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 
 #include <sanitizer/asan_interface.h>
 
@@ -19,8 +18,6 @@ constexpr uint8_t MONO_MODE = 7;
 constexpr uint8_t ROWS_50_MINUS_ONE = 49;
 // Polls of an empty keyboard with the clock standing still before the wait counts as a stall.
 constexpr uint32_t STALL_POLLS = 10000;
-
-std::map<uint16_t, const void*> far_objects;
 
 struct tail_guard {
     uint8_t* owner = nullptr;
@@ -64,11 +61,6 @@ void fuzz_fail(const char* what, const std::string& detail) {
     abort();
 }
 
-void* fuzz_host_pointer(seg_off far) {
-    auto it = far_objects.find(far.off);
-    return it == far_objects.end() ? nullptr : const_cast<void*>(it->second);
-}
-
 void fuzz_guard_tail(void* owner, size_t owner_size, const void* from) {
     for (auto& g : guards) {
         if (g.owner != nullptr && g.owner != owner) continue;
@@ -101,10 +93,9 @@ std::string fuzz_show(const std::string& bytes) {
 }
 
 // The wrappers below stand in front of the fakes through the linker's --wrap option.
-// Mangled names: fill_zero(void*, short), data_far_pointer(void const*), dos_key_available().
+// Mangled names: fill_zero(void*, short), dos_key_available().
 extern "C" {
 void __real__Z9fill_zeroPvs(void* buffer, int16_t count);
-seg_off __real__Z16data_far_pointerPKv(const void* p);
 int __real__Z17dos_key_availablev();
 
 // Zeroing a guarded buffer is the program's right: the whole buffer ends the guard, a part of it
@@ -123,14 +114,6 @@ void __wrap__Z9fill_zeroPvs(void* buffer, int16_t count) {
         return;
     }
     __real__Z9fill_zeroPvs(buffer, count);
-}
-
-// The fake far pointer keeps only the low 16 bits of the address; the fake drivers need the
-// object back.
-seg_off __wrap__Z16data_far_pointerPKv(const void* p) {
-    seg_off far = __real__Z16data_far_pointerPKv(p);
-    far_objects[far.off] = p;
-    return far;
 }
 
 // A wait for a key that polls an empty keyboard while no time passes would never end: the run

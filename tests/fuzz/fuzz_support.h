@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/far.h"
-
 // Return code of the fake machine when a run waits for a key that will never come.
 constexpr uint8_t STALL_CODE = 0xFF;
 
@@ -26,9 +24,6 @@ void fuzz_give_keys(const std::string& keys, size_t count);
 inline void fuzz_require(bool holds, const char* what, const std::string& detail = std::string()) {
     if (!holds) fuzz_fail(what, detail);
 }
-
-// The buffer that `far` names, as data_far_pointer handed it out (nullptr for an unknown one).
-void* fuzz_host_pointer(seg_off far);
 
 // Guards the bytes [from, owner + owner_size) of a static buffer: any read or write there is a
 // fault (under AddressSanitizer). fill_zero of the whole owner lifts the guard; fill_zero of a

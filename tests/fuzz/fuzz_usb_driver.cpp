@@ -5,6 +5,7 @@
 
 #include "pluglist/usb_driver.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/unit/fakes/fake_platform.h"
 
 usb_request usb_request_block;
 fuzz_usb_script fuzz_usb;
@@ -20,9 +21,9 @@ uint16_t next_word() {
 }
 
 void copy_table() {
-    seg_off far = {usb_request_block.buffer_offset, usb_request_block.buffer_segment};
-    auto* buffer = static_cast<uint8_t*>(fuzz_host_pointer(far));
-    fuzz_require(buffer != nullptr, "function 229 names a buffer the program never handed out");
+    auto it = fake.far_pointers.find(usb_request_block.buffer_offset);
+    fuzz_require(it != fake.far_pointers.end(), "function 229 names a buffer the program never handed out");
+    auto* buffer = static_cast<uint8_t*>(const_cast<void*>(it->second));
     uint16_t length = usb_request_block.buffer_length;
     // A driver copies the whole length it is given, whatever its table holds.
     for (uint16_t i = 0; i < length; ++i)
