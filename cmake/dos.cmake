@@ -85,8 +85,10 @@ function(add_dos_program name)
 
     add_custom_command(
         OUTPUT ${elf} ${map}
-        COMMAND ${DOS_LD} -m elf_i386 --gc-sections --no-warn-rwx-segments -T ${DOS_LINKER_SCRIPT}
-                --defsym=__stack_size=${arg_STACK} -Map=${map} -o ${elf} ${objects}
+        # --defsym must come before -T: the script's DEFINED(__stack_size) is decided when the
+        # script is read, so a later --defsym would leave every program the default stack.
+        COMMAND ${DOS_LD} -m elf_i386 --gc-sections --no-warn-rwx-segments
+                --defsym=__stack_size=${arg_STACK} -T ${DOS_LINKER_SCRIPT} -Map=${map} -o ${elf} ${objects}
         DEPENDS ${arg_OBJECTS} ${objects} ${DOS_LINKER_SCRIPT}
         COMMAND_EXPAND_LISTS
         COMMENT "Linking DOS program ${name}")
