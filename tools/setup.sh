@@ -8,8 +8,8 @@ packages=(
     libgtest-dev googletest                   # unit tests
     dosbox                                    # the second opinion on DOS behaviour
     clang libclang-rt-14-dev                  # fuzzing with sanitizers
-    kbd                                       # code page 437 font data for the screen rendering
-    pci.ids usbutils hwdata                   # vendor and class lists for the lookup programs
+    kbd console-data zlib1g-dev               # the 8x16 console font and the PNG writer of screen pictures
+    pci.ids usb.ids usbutils hwdata           # vendor and class lists for the lookup programs
     zip unzip                                 # the distribution archive
 )
 
