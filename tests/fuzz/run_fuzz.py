@@ -72,6 +72,7 @@ def main():
     parser.add_argument('--fuzz-build', default=os.path.join(ROOT, 'build-fuzz'))
     parser.add_argument('--jobs', type=int, default=min(len(targets()), os.cpu_count() or 1))
     parser.add_argument('--only', help='one target, and no random runs')
+    parser.add_argument('--no-random-runs', action='store_true', help='the fuzz targets alone')
     opts = parser.parse_args()
     if not shutil.which('clang++'):
         print('run_fuzz: clang++ is missing (make setup installs it)', file=sys.stderr)
@@ -88,7 +89,7 @@ def main():
         if r['artifact']:
             print('%30s input: %s' % ('', r['artifact']))
         failed |= bool(r['fault'])
-    if not opts.only:
+    if not opts.only and not opts.no_random_runs:
         random_runs = [sys.executable, os.path.join(HERE, 'random_runs.py'),
                        '--pcsim', os.path.join(opts.build, 'bin', 'pcsim'), '--dos', os.path.join(opts.build, 'dos'),
                        '--seconds', str(opts.seconds), '--seed', str(os.getpid()),
