@@ -422,15 +422,21 @@ void handle_21_4e(machine& m) {
     std::string dir = full.substr(0, cut);
     std::string name = full.substr(cut + 1);
     std::vector<find_match> matches;
+    std::string host_dir = m.config.dos.drive_c.value_or(".");
     if (dir.size() > 2) {
-        auto host_dir = host_path(m, dir);
-        if (!host_dir || !is_directory(*host_dir)) {
+        // A folder exists when the host has it or when a placed file lies in it.
+        auto host = host_path(m, dir);
+        bool on_host = host && is_directory(*host);
+        bool placed_inside = std::any_of(m.placed_files.begin(), m.placed_files.end(), [&](const auto& placed) {
+            return placed.first.compare(0, dir.size() + 1, dir + "\\") == 0;
+        });
+        if (!on_host && !placed_inside) {
             m.set_dos_error(DOS_PATH_NOT_FOUND);
             return;
         }
+        host_dir = on_host ? *host : std::string();
     }
-    std::string host_dir = dir.size() > 2 ? *host_path(m, dir) : m.config.dos.drive_c.value_or(".");
-    if (DIR* d = opendir(host_dir.c_str())) {
+    if (DIR* d = host_dir.empty() ? nullptr : opendir(host_dir.c_str())) {
         while (dirent* e = readdir(d)) {
             std::string entry = upper(e->d_name);
             bool dots = entry == "." || entry == "..";
