@@ -71,14 +71,18 @@ def number(rng, high):
 
 def command_tail(rng, words, good):
     parts = []
-    if rng.random() < 0.6:
-        words = good
+    only_good = rng.random() < 0.75
     while rng.random() < 0.7 and len(' '.join(parts)) < 100:
-        word = rng.choice(words) if rng.random() < 0.85 else rand_bytes(rng, rng.randrange(1, 12), printable=True)
+        if only_good:
+            word = rng.choice(good)
+        elif rng.random() < 0.85:
+            word = rng.choice(words)
+        else:
+            word = rand_bytes(rng, rng.randrange(1, 12), printable=True)
         parts.append(word)
-    sep = rng.choice([' ', '', '  '])
+    sep = rng.choice([' '] * 6 + ['', '  '])
     tail = sep.join(parts)
-    if rng.random() < 0.05:
+    if not only_good and rng.random() < 0.2:
         tail = rand_bytes(rng, rng.randrange(100, 126), printable=True)
     return tail[:120].replace('\0', '')
 
@@ -141,13 +145,14 @@ def usb_host_section(rng):
     for _ in range(rng.choice([0, 0, 1, 3, 8])):
         function = rng.choice(list(inputs))
         o = {'function': function}
-        for name in inputs[function]:
-            # An interface answer for every interface and setting would make a device 65536 rows
-            # long: bounded, but beyond any budget. Such an override names its setting.
-            if rng.random() < 0.6 or name in ('interface', 'setting'):
-                o[name] = rng.randrange(256) if rng.random() < 0.3 else rng.randrange(4)
         for reg in rng.sample(['ax', 'bx', 'cx', 'dx'], rng.randrange(1, 5)):
             o[reg] = number(rng, 0xFFFF)
+        # A success for every host, address or setting would make a driver with 16 hosts of 127
+        # devices of 65536 settings: bounded, but beyond any budget. Such an override names its item.
+        names_all = o.get('ax', 0) in (0, '0x0') or rng.random() < 0.6
+        for name in inputs[function]:
+            if names_all or rng.random() < 0.5:
+                o[name] = rng.randrange(256) if rng.random() < 0.3 else rng.randrange(4)
         overrides.append(o)
     section['overrides'] = overrides
     if rng.random() < 0.1:
@@ -155,10 +160,23 @@ def usb_host_section(rng):
     return section
 
 
-def device_id(rng):
-    kind = rng.random()
-    if kind < 0.15:
+def device_id(rng, kind):
+    if rng.random() < 0.15:
         return rand_bytes(rng, rng.choice([0, 1, 9, 10, 11, 100, 1020, 1022, 1100]))
+    if rng.random() < 0.6:
+        # A printer that passes the class and command set tests, with its status field.
+        fields = ['MFG:X;', 'CLS:PRINTER;', rng.choice(['CMD:ESCPL2,BDC;', 'COMMAND SET:ESCP;'])
+                  if kind == 'epson' else rng.choice(['CMD:PCL,PML;', 'COMMAND SET:MLC,PCL,PML;', 'CMD:LDL;'])]
+        if kind != 'epson':
+            fields.append(rng.choice(['VSTATUS:,KP%03d,CP%03d;' % (rng.randrange(120), rng.randrange(120)),
+                                      'S:' + rand_bytes(rng, rng.randrange(0, 14), printable=True).replace(';', '')
+                                      + str(rng.randrange(1, 8)) + ''.join(
+                                          rng.choice('48cCx') + rng.choice('0123456789abcdefABCDEFz')
+                                          + '0000' + '%02x' % rng.randrange(0x70) for _ in range(rng.randrange(0, 7)))
+                                      + rng.choice([';', '', 'x;'])]))
+        fields += [rng.choice(DEVICE_ID_FIELDS) for _ in range(rng.randrange(0, 3))]
+        rng.shuffle(fields)
+        return ''.join(fields)
     text = ''.join(rng.choice(DEVICE_ID_FIELDS) for _ in range(rng.randrange(0, 9)))
     if rng.random() < 0.2:
         text = text.rstrip(';')
@@ -183,7 +201,7 @@ def reply(rng):
 def printer_port(rng, number_of_port):
     port = {}
     if rng.random() < 0.8:
-        port['served'] = rng.choice(['both', 'ioctl', 'int17', 'none'])
+        port['served'] = rng.choice(['both', 'ioctl', 'int17', 'both', 'int17', 'none'])
     if rng.random() < 0.3:
         # DOS always has LPT1 to LPT3.
         port['dos_device'] = rng.choice(['character', 'not_character'] + (['none'] if number_of_port > 3 else []))
@@ -192,7 +210,7 @@ def printer_port(rng, number_of_port):
     if rng.random() < 0.85:
         dev = {'kind': rng.choice(['device_id_only', 'epson'])}
         if rng.random() < 0.9:
-            dev['device_id'] = device_id(rng)
+            dev['device_id'] = device_id(rng, dev['kind'])
         if rng.random() < 0.1 and 'device_id' in dev:
             dev['device_id_length'] = number(rng, 0xFFFF)
         if rng.random() < 0.15:
@@ -218,14 +236,17 @@ def printer_port(rng, number_of_port):
 def printer_section(rng):
     check = rng.choice(['answers'] * 8 + ['silent',
                         {r: number(rng, 0xFFFF) for r in rng.sample(['ax', 'bx', 'cx', 'dx'], 2)}])
-    ports = {'LPT%d' % n: printer_port(rng, n) for n in sorted(rng.sample(range(1, 10), rng.randrange(0, 10)))}
+    ports = {"LPT%d" % n: printer_port(rng, n) for n in sorted(rng.sample(range(1, 10), rng.choice([0, 1, 3, 5, 7, 9, 9])))}
+    # The services are found through the LPT9 device, which DOS has only when the driver adds it.
+    if rng.random() < 0.8:
+        ports.setdefault('LPT9', {})['dos_device'] = 'character'
     return {'installation_check': check, 'ports': ports}
 
 
 def dos_section(rng, program, calling_program):
     dos = {'version': rng.choice(['5.00', '6.22', '3.30', '2.11', '7.10', '4.01']),
            'true_version': rng.choice(['5.00', '7.10', 'unknown', '5.00'] * 3 + ['5.50'])}
-    if rng.random() < 0.3:
+    if rng.random() < 0.2:
         value = command_tail(rng, *GRAMMARS[program])
         if rng.random() < 0.1:
             value = rand_bytes(rng, rng.randrange(200, 400), printable=True)
