@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 60
 # The build's own make runs below this one; its directory messages are noise here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup configure build run test bench fuzz clean
+.PHONY: all setup configure build run test bench fuzz dist clean
 
 all: build
 
@@ -36,6 +36,10 @@ bench: build
 # The fuzz targets (clang, sanitizers, in build-fuzz/) and the randomised runs in the virtual PC.
 fuzz: build
 	python3 tests/fuzz/run_fuzz.py --seconds $(FUZZ_SECONDS) --build $(BUILD) --fuzz-build build-fuzz
+
+# The DOS package (APPINFO, BIN, DOC, SOURCE; 8.3 names; the same bytes on every run of one tree).
+dist: build
+	python3 tools/dist/make_dist.py --dos $(BUILD)/dos --out $(BUILD)/dist/PLUGDYE.ZIP
 
 clean:
 	rm -rf $(BUILD)

@@ -12,7 +12,8 @@ The case folder holds:
 Every expected file that exists is compared byte for byte. Placeholders in args: @DOS@ (the built DOS programs),
 @CASE@ (the case folder), @MACHINES@ (the repository's machines/ folder), @OUT@ (a fresh file name), @TMP@ (a fresh
 folder), @TRACE@ and @SCREEN@ (fresh file names; when expected.trace or expected.screen exists and args do not
-name the file, the runner adds --trace or --screen-log itself).
+name the file, the runner adds --trace or --screen-log itself), @DIST@ (a fresh folder into which the DOS package
+given by --dist ZIP is unpacked, with Debian's unzip; the suite dist uses it as drive C:).
 
 --record writes expected.stdout, expected.stderr and expected.status from a run, expected.file when args use @OUT@,
 and expected.trace / expected.screen when they exist already. Every recorded byte must be read and checked against
@@ -60,7 +61,7 @@ def readable_diff(label, expected, actual, utf8):
 class case_run:
     """One run of a case: its temporary folder, its placeholders and the command line."""
 
-    def __init__(self, case, dos_dir, machines_dir):
+    def __init__(self, case, dos_dir, machines_dir, dist_zip=None):
         self.case = os.path.abspath(case)
         self.tmp = tempfile.mkdtemp(prefix="golden_")
         self.places = {
@@ -71,10 +72,15 @@ class case_run:
             "@TMP@": os.path.join(self.tmp, "tmp"),
             "@TRACE@": os.path.join(self.tmp, "trace.out"),
             "@SCREEN@": os.path.join(self.tmp, "screen.out"),
+            "@DIST@": os.path.join(self.tmp, "dist"),
         }
         os.mkdir(self.places["@TMP@"])
         with open(os.path.join(self.case, "args"), "rb") as f:
             raw = f.read().decode("latin-1")
+        if "@DIST@" in raw:
+            if dist_zip is None:
+                raise SystemExit(f"{case}: args use @DIST@, and no --dist package is given")
+            subprocess.run(["unzip", "-q", dist_zip, "-d", self.places["@DIST@"]], check=True)
         self.raw_args = raw.split("\n")[:-1] if raw.endswith("\n") else raw.split("\n")
         self.args = [self.expand(a) for a in self.raw_args]
         if self.exists("expected.trace") and "@TRACE@" not in raw:
@@ -128,13 +134,14 @@ def main():
     parser.add_argument("--pcsim", required=True)
     parser.add_argument("--dos", required=True, help="folder of the built DOS programs")
     parser.add_argument("--machines", required=True, help="the repository's machines/ folder")
+    parser.add_argument("--dist", help="the DOS package that @DIST@ unpacks")
     parser.add_argument("--record", action="store_true", help="write the expected files from this run")
     parser.add_argument("case")
     options = parser.parse_args()
     if not os.access(options.pcsim, os.X_OK):
         print(f"{options.pcsim}: the virtual PC is not built", file=sys.stderr)
         return 1
-    run = case_run(options.case, options.dos, options.machines)
+    run = case_run(options.case, options.dos, options.machines, options.dist)
     try:
         try:
             done = subprocess.run([options.pcsim] + run.args, stdin=subprocess.DEVNULL, capture_output=True,

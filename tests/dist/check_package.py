@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""Makes the DOS package twice and checks it as a DOS user and a packager would see it.
+
+  check_package.py --dos build/dos --work build/dist_test
+
+Writes WORK/PLUGDYE.ZIP (the golden cases of tests/golden/dist/ unpack it as drive C:) and fails when
+  - two runs do not give the same bytes (time stamps or host details got in),
+  - the entries are not exactly the layout below, or a name is no upper-case 8.3 name,
+  - a BIN or DOC file differs from the built one,
+  - README.TXT or the LSM is not DOS text (code page 437, CR LF, within 79 columns) or the LSM lacks a field,
+  - SOURCES.ZIP does not hold exactly the files git tracks, under their own names.
+"""
+import argparse
+import io
+import os
+import re
+import subprocess
+import sys
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+MAKE_DIST = os.path.join(REPO, "tools", "dist", "make_dist.py")
+LAYOUT = [
+    "APPINFO/", "APPINFO/PLUGDYE.LSM",
+    "BIN/", "BIN/DYEMETER.EXE", "BIN/LEXIDESK.COM", "BIN/NAMEBOOK.COM", "BIN/NAMEBOOK.DAT", "BIN/PLUGLIST.EXE",
+    "DOC/", "DOC/DYEMETER.DOC", "DOC/PLUGLIST.DOC", "DOC/README.TXT",
+    "SOURCE/", "SOURCE/PLUGDYE/", "SOURCE/PLUGDYE/SOURCES.ZIP",
+]
+BUILT = {"BIN": ["DYEMETER.EXE", "LEXIDESK.COM", "NAMEBOOK.COM", "NAMEBOOK.DAT", "PLUGLIST.EXE"],
+         "DOC": ["DYEMETER.DOC", "PLUGLIST.DOC"]}
+LSM_FIELDS = ["Title", "Version", "Entered-date", "Description", "Keywords", "Author", "Maintained-by",
+              "Primary-site", "Platforms", "Copying-policy"]
+NAME_83 = re.compile(r"^[A-Z0-9_-]{1,8}(\.[A-Z0-9_-]{1,3})?$")
+
+
+def make(dos, out):
+    done = subprocess.run([sys.executable, MAKE_DIST, "--dos", dos, "--out", out], capture_output=True, text=True)
+    if done.returncode != 0:
+        raise AssertionError(f"make_dist failed: {done.stderr.strip()}")
+    with open(out, "rb") as f:
+        return f.read()
+
+
+def dos_text_problems(name, data):
+    problems = []
+    if not data.endswith(b"\r\n"):
+        problems.append(f"{name}: does not end with CR LF")
+    for number, line in enumerate(data.split(b"\r\n")[:-1], 1):
+        if b"\n" in line or b"\r" in line:
+            problems.append(f"{name}:{number}: a line end other than CR LF")
+        if len(line) > 79:
+            problems.append(f"{name}:{number}: {len(line)} columns")
+        if any(b < 0x20 and b != 0x09 for b in line):
+            problems.append(f"{name}:{number}: a control byte")
+    return problems
+
+
+def check(dos, work):
+    os.makedirs(work, exist_ok=True)
+    first = make(dos, os.path.join(work, "PLUGDYE.ZIP"))
+    second = make(dos, os.path.join(work, "AGAIN.ZIP"))
+    problems = []
+    if first != second:
+        problems.append("two runs of make_dist gave different archives")
+    package = zipfile.ZipFile(io.BytesIO(first))
+    names = [i.filename for i in package.infolist()]
+    if names != LAYOUT:
+        problems.append(f"entries {names}, expected {LAYOUT}")
+    for name in names:
+        for part in name.rstrip("/").split("/"):
+            if not NAME_83.match(part):
+                problems.append(f"{name}: {part} is no 8.3 name")
+    stamps = {i.date_time for i in package.infolist()}
+    if len(stamps) != 1:
+        problems.append(f"entries carry {len(stamps)} different time stamps")
+    for folder, files in BUILT.items():
+        for file in files:
+            with open(os.path.join(dos, file), "rb") as f:
+                if package.read(f"{folder}/{file}") != f.read():
+                    problems.append(f"{folder}/{file} differs from the built {file}")
+    readme = package.read("DOC/README.TXT")
+    lsm = package.read("APPINFO/PLUGDYE.LSM")
+    problems += dos_text_problems("README.TXT", readme) + dos_text_problems("PLUGDYE.LSM", lsm)
+    for needed in (b"386", b"DOS 3.0", b"INT 14h", b"INT 17h"):
+        if needed not in readme:
+            problems.append(f"README.TXT does not say {needed.decode()}")
+    lsm_lines = lsm.decode("cp437").split("\r\n")
+    if lsm_lines[0] != "Begin3" or "End" not in lsm_lines:
+        problems.append("PLUGDYE.LSM is not framed by Begin3 and End")
+    for field in LSM_FIELDS:
+        if not any(re.match(re.escape(field) + r":\s+\S", line) for line in lsm_lines):
+            problems.append(f"PLUGDYE.LSM has no {field}")
+    if "Platforms:      DOS, 386+" not in lsm_lines:
+        problems.append("PLUGDYE.LSM does not name DOS, 386+ as platform")
+    tracked = subprocess.run(["git", "-C", REPO, "ls-files", "-z"], capture_output=True, check=True).stdout
+    expected_sources = sorted(p.decode() for p in tracked.split(b"\0") if p and os.path.isfile(os.path.join(REPO, p.decode())))
+    sources = zipfile.ZipFile(io.BytesIO(package.read("SOURCE/PLUGDYE/SOURCES.ZIP")))
+    if sorted(sources.namelist()) != expected_sources:
+        missing = set(expected_sources) - set(sources.namelist())
+        extra = set(sources.namelist()) - set(expected_sources)
+        problems.append(f"SOURCES.ZIP: missing {sorted(missing)[:5]}, not tracked {sorted(extra)[:5]}")
+    else:
+        for path in ("Makefile", "README.md", "pluglist/banner.cpp"):
+            with open(os.path.join(REPO, path), "rb") as f:
+                if sources.read(path) != f.read():
+                    problems.append(f"SOURCES.ZIP: {path} differs from the working tree")
+    os.remove(os.path.join(work, "AGAIN.ZIP"))
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--dos", required=True)
+    parser.add_argument("--work", required=True)
+    options = parser.parse_args()
+    try:
+        problems = check(options.dos, options.work)
+    except AssertionError as e:
+        problems = [str(e)]
+    for p in problems:
+        print(p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

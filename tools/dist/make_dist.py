@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""Writes the DOS package PLUGDYE.ZIP: APPINFO, BIN, DOC and SOURCE, 8.3 names only, byte for byte reproducible.
+
+  make_dist.py --dos build/dos --out build/dist/PLUGDYE.ZIP [--repo .]
+
+Every entry, the files inside SOURCE\\PLUGDYE\\SOURCES.ZIP too, carries one time stamp: SOURCE_DATE_EPOCH when it is
+set, else the time of the repository's last commit (in UTC), which is also the LSM's Entered-date. The versions in
+the LSM are read from the programs' own banners in the built executables. SOURCES.ZIP holds the files git tracks,
+as they are in the working tree, under their own (long) names; the package itself holds only 8.3 names.
+Needs Debian's zip (Info-ZIP), run with -X so that no host's owner or extra time fields get in.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PACKAGE = "PLUGDYE"
+PROGRAMS = ["PLUGLIST.EXE", "DYEMETER.EXE", "NAMEBOOK.COM", "NAMEBOOK.DAT", "LEXIDESK.COM"]
+MANUALS = ["PLUGLIST.DOC", "DYEMETER.DOC"]
+# How each banner shows its version inside the executable.
+VERSION_PATTERNS = [("PLUGLIST.EXE", "PLUGLIST", rb"PLUGLIST (\d+\.\d+),"),
+                    ("DYEMETER.EXE", "DYEMETER", rb"\x00 (\d+\.\d+), free to copy")]
+DOS_TEXT_COLUMNS = 79
+NAME_83 = re.compile(r"^[A-Z0-9_$~!#%&{}()@'^-]{1,8}(\.[A-Z0-9_$~!#%&{}()@'^-]{1,3})?$")
+FILE_MODE = 0o644
+DIR_MODE = 0o755
+
+
+class dist_error(Exception):
+    pass
+
+
+def run(command, cwd=None, stdin=None):
+    env = dict(os.environ, TZ="UTC")
+    done = subprocess.run(command, cwd=cwd, input=stdin, capture_output=True, env=env)
+    if done.returncode != 0:
+        raise dist_error(f"{' '.join(command)}: {done.stderr.decode(errors='replace').strip()}")
+    return done.stdout
+
+
+def stamp_time(repo):
+    if "SOURCE_DATE_EPOCH" in os.environ:
+        return int(os.environ["SOURCE_DATE_EPOCH"])
+    return int(run(["git", "-C", repo, "log", "-1", "--format=%ct"]).decode().strip())
+
+
+def dos_text(text, what):
+    """LF text as DOS text: code page 437, CR LF, within 79 columns."""
+    lines = text.split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    for number, line in enumerate(lines, 1):
+        if len(line) > DOS_TEXT_COLUMNS:
+            raise dist_error(f"{what}:{number}: {len(line)} columns, more than {DOS_TEXT_COLUMNS}")
+    try:
+        return "".join(line + "\r\n" for line in lines).encode("cp437")
+    except UnicodeEncodeError as e:
+        raise dist_error(f"{what}: a character code page 437 lacks: {e}")
+
+
+def program_versions(dos):
+    versions = []
+    for file, name, pattern in VERSION_PATTERNS:
+        with open(os.path.join(dos, file), "rb") as f:
+            found = re.search(pattern, f.read(), re.DOTALL)
+        if not found:
+            raise dist_error(f"{file}: no version in its banner")
+        versions.append(f"{name} {found.group(1).decode()}")
+    return ", ".join(versions)
+
+
+def tracked_files(repo):
+    """(path, mode) of every file git tracks that the working tree holds, in git's order."""
+    listing = run(["git", "-C", repo, "ls-files", "-s", "-z"]).split(b"\0")
+    files = []
+    for entry in listing:
+        if not entry:
+            continue
+        meta, path = entry.split(b"\t", 1)
+        mode = meta.split(b" ")[0]
+        path = path.decode()
+        if mode == b"160000" or not os.path.isfile(os.path.join(repo, path)):
+            continue  # a submodule, or a file deleted in the working tree
+        files.append((path, 0o755 if mode == b"100755" else FILE_MODE))
+    return files
+
+
+def fix_times(root, stamp):
+    for folder, dirs, files in os.walk(root):
+        for name in files + dirs:
+            os.utime(os.path.join(folder, name), (stamp, stamp), follow_symlinks=False)
+    os.utime(root, (stamp, stamp))
+
+
+def write_zip(archive, root, names, stamp):
+    """zip of `names` (relative to `root`, in this order); -X leaves out owner and extra time fields."""
+    fix_times(root, stamp)
+    if os.path.exists(archive):
+        os.remove(archive)
+    run(["zip", "-X", "-9", "-q", "-D", "-@", os.path.abspath(archive)], cwd=root,
+        stdin="".join(n + "\n" for n in names).encode())
+
+
+def build(dos, repo, out):
+    stamp = stamp_time(repo)
+    entered = time.strftime("%Y-%m-%d", time.gmtime(stamp))
+    work = tempfile.mkdtemp(prefix="plugdye_")
+    try:
+        source = os.path.join(work, "source")
+        for path, mode in tracked_files(repo):
+            target = os.path.join(source, path)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            shutil.copyfile(os.path.join(repo, path), target)
+            os.chmod(target, mode)
+        package = os.path.join(work, "package")
+        layout = {"APPINFO": [], "BIN": PROGRAMS, "DOC": MANUALS + ["README.TXT"], "SOURCE/PLUGDYE": []}
+        for folder in layout:
+            os.makedirs(os.path.join(package, folder))
+        for name in PROGRAMS + MANUALS:
+            folder = "BIN" if name in PROGRAMS else "DOC"
+            shutil.copyfile(os.path.join(dos, name), os.path.join(package, folder, name))
+        with open(os.path.join(HERE, "README.TXT"), encoding="utf-8") as f:
+            readme = dos_text(f.read(), "README.TXT")
+        with open(os.path.join(package, "DOC", "README.TXT"), "wb") as f:
+            f.write(readme)
+        with open(os.path.join(HERE, "PLUGDYE.LSM"), encoding="utf-8") as f:
+            lsm = f.read().replace("@VERSION@", program_versions(dos)).replace("@DATE@", entered)
+        with open(os.path.join(package, "APPINFO", "PLUGDYE.LSM"), "wb") as f:
+            f.write(dos_text(lsm, "PLUGDYE.LSM"))
+        write_zip(os.path.join(package, "SOURCE", "PLUGDYE", "SOURCES.ZIP"), source,
+                  sorted(p for p, _ in tracked_files(repo)), stamp)
+
+        names = []
+        for folder, dirs, files in os.walk(package):
+            dirs.sort()
+            rel = os.path.relpath(folder, package)
+            if rel != ".":
+                os.chmod(folder, DIR_MODE)
+                names.append(rel + "/")
+            for name in sorted(files):
+                os.chmod(os.path.join(folder, name), FILE_MODE)
+                names.append(name if rel == "." else f"{rel}/{name}")
+        for name in names:
+            for part in name.rstrip("/").split("/"):
+                if not NAME_83.match(part):
+                    raise dist_error(f"{name}: {part} is no 8.3 name")
+        os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
+        partial = out + ".part"
+        # Folders are listed, so -D does not apply to them here: zip stores the entries it is named.
+        fix_times(package, stamp)
+        if os.path.exists(partial):
+            os.remove(partial)
+        run(["zip", "-X", "-9", "-q", "-@", os.path.abspath(partial)], cwd=package,
+            stdin="".join(n + "\n" for n in names).encode())
+        os.replace(partial, out)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--dos", required=True, help="folder of the built DOS programs and manuals")
+    parser.add_argument("--out", required=True, help="the package to write")
+    parser.add_argument("--repo", default=os.path.dirname(os.path.dirname(HERE)), help="the git working tree")
+    options = parser.parse_args()
+    try:
+        build(options.dos, options.repo, options.out)
+    except (dist_error, OSError) as e:
+        print(f"make_dist: {e}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
