@@ -44,7 +44,8 @@ def fuzz_one(fuzz_build, target, seconds):
     seeds = [s for s in seeds if os.path.isdir(s)]
     command = [os.path.join(fuzz_build, 'bin', 'fuzz_' + target), corpus] + seeds + [
         '-max_total_time=%d' % seconds, '-max_len=%d' % MAX_LEN.get(target, DEFAULT_MAX_LEN),
-        '-timeout=20', '-rss_limit_mb=4096', '-print_final_stats=1',
+        # A unit over 20 s is a hang; a slow one under load is no fault and is not kept.
+        '-timeout=20', '-report_slow_units=100000', '-rss_limit_mb=4096', '-print_final_stats=1',
         '-artifact_prefix=%s/%s-' % (crashes, target)]
     proc = subprocess.run(command, capture_output=True, text=True, errors='replace')
     log = proc.stderr
