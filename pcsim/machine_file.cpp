@@ -5,12 +5,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "pcsim/devices/field_reader.h"
+
 namespace pcsim {
 
 namespace {
 using json = nlohmann::json;
 
 constexpr const char* PROGRAM_DIR_PREFIX = "@PROGRAM_DIR@/";
+constexpr size_t ENVIRONMENT_STRING_MAX = 0x7FFF;   // a DOS environment block holds at most 32K
 
 std::map<std::string, section_factory>& registry() {
     static std::map<std::string, section_factory> sections;
@@ -93,6 +96,16 @@ public:
         return j.get<std::string>();
     }
 
+    // DOS keeps bytes: each character U+0000-U+00FF of the text is one byte, as in the driver sections.
+    std::string byte_string_field(const json& j, const std::string& field, size_t max_length) const {
+        try {
+            const std::vector<uint8_t> bytes = devices::read_bytes(j, field, max_length);
+            return std::string(bytes.begin(), bytes.end());
+        } catch (const devices::config_error& e) {
+            fail(e.field, e.problem, e.allowed);
+        }
+    }
+
     int64_t integer_field(const json& j, const std::string& field, int64_t lo, int64_t hi,
                           const std::string& allowed) const {
         int64_t v = 0;
@@ -130,16 +143,17 @@ public:
             if (!env.is_array()) fail("dos.environment", "not a list", allowed);
             for (size_t i = 0; i < env.size(); ++i) {
                 std::string field = "dos.environment[" + std::to_string(i) + "]";
-                std::string var = string_field(env[i], field, allowed);
+                if (!env[i].is_string()) fail(field, "not a string", allowed);
+                std::string var = byte_string_field(env[i], field, ENVIRONMENT_STRING_MAX);
                 auto eq = var.find('=');
                 if (eq == std::string::npos || eq == 0) fail(field, "no NAME= in \"" + var + "\"", allowed);
+                // A zero byte ends an environment string: the variable would be cut and the block broken.
+                if (var.find('\0') != std::string::npos) fail(field, "holds a zero byte", allowed);
                 d.environment.emplace_back(var.substr(0, eq), var.substr(eq + 1));
             }
         }
         if (j.contains("shell_name")) {
-            std::string name = string_field(j["shell_name"], "dos.shell_name", "0 to 8 bytes");
-            if (name.size() > MCB_NAME_LENGTH_FIELD) fail("dos.shell_name", "longer than 8 bytes", "0 to 8 bytes");
-            d.shell_name = name;
+            d.shell_name = byte_string_field(j["shell_name"], "dos.shell_name", MCB_NAME_LENGTH_FIELD);
         }
         if (j.contains("drive_c")) {
             std::string dir = string_field(j["drive_c"], "dos.drive_c", "a host folder");

@@ -31,6 +31,16 @@ TEST(machine_file, unknown_true_version_leaves_the_call_unknown) {
     EXPECT_FALSE(d.dos.true_version.has_value());
 }
 
+TEST(machine_file, shell_name_and_environment_take_any_byte_as_one_character) {
+    // "\u00CD" is the byte CDh, not its two UTF-8 bytes: eight of them still fit the block name.
+    auto d = pcsim::parse_machine_file(
+        R"({"dos": {"shell_name": "\u00CD\u0000SHELL\u00FF", "environment": ["N\u00C9=\u00E9"]}})", "m.json", ".");
+    EXPECT_EQ(d.dos.shell_name, std::string("\xCD\0SHELL\xFF", 8));
+    ASSERT_EQ(d.dos.environment.size(), 1u);
+    EXPECT_EQ(d.dos.environment[0].first, "N\xC9");
+    EXPECT_EQ(d.dos.environment[0].second, "\xE9");
+}
+
 struct bad_case {
     const char* name;
     const char* json;
@@ -47,7 +57,10 @@ const bad_case BAD[] = {
     {"mode_not_text", R"({"video": {"mode": 4}})", "m.json: video.mode: not a text mode"},
     {"attribute_too_big", R"({"video": {"attribute": 256}})", "m.json: video.attribute: out of range (256)"},
     {"environment_without_name", R"({"dos": {"environment": ["=x"]}})", "m.json: dos.environment[0]: no NAME="},
-    {"shell_name_too_long", R"({"dos": {"shell_name": "ABCDEFGHI"}})", "m.json: dos.shell_name: longer than 8 bytes"},
+    {"shell_name_too_long", R"({"dos": {"shell_name": "ABCDEFGHI"}})", "m.json: dos.shell_name: too long: 9 bytes"},
+    {"shell_name_not_bytes", R"({"dos": {"shell_name": "\u0100"}})", "m.json: dos.shell_name: character U+0100 is not a byte"},
+    {"environment_with_zero_byte", R"({"dos": {"environment": ["A=x\u0000y"]}})",
+     "m.json: dos.environment[0]: holds a zero byte"},
     {"file_path_not_8_3", R"({"dos": {"files": [{"path": "C:\\LONGFILENAME.TXT", "content": ""}]}})",
      "m.json: dos.files[0].path: not a full 8.3 path on C:"},
     {"file_with_both_sources", R"({"dos": {"files": [{"path": "C:\\A.TXT", "content": "", "source": "x"}]}})",
