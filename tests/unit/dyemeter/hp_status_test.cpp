@@ -68,6 +68,7 @@ TEST_P(DecodeHpStatusField, InkBlockEndsTheFieldAfterTenValueCharacters) { check
 INSTANTIATE_TEST_SUITE_P(Table, DecodeHpStatusField, testing::Values(
     decode_case{"S:012345678924100003cc2000014;", 1, {ink("Black:        ", 60), ink("Tri-Color:    ", 20)}},
     decode_case{"S:01234567893x24100003cc2000014;", 1, {ink("Black:        ", 60), ink("Tri-Color:    ", 20)}},
+    decode_case{"S:0123456789224100003cc2000014;", 1, {ink("Black:        ", 60), ink("Tri-Color:    ", 20)}},
     decode_case{"S:24100003cc2000014;", 0, {}},
     decode_case{"S:012345678914100003c;", 0, {}},
     decode_case{"S:012345678974100003c;", 0, {}},
