@@ -202,8 +202,7 @@ bool give_match(machine& m, uint32_t dta) {
     d.size = f.size;
     std::memset(d.name, 0, sizeof d.name);
     std::memcpy(d.name, f.name.data(), std::min(f.name.size(), sizeof d.name - 1));
-    m.write_struct(dta, d);
-    return true;
+    return m.write_program_buffer(m.dta, &d, sizeof d, "INT 21h AH=4Eh/4Fh find (the disk transfer area)");
 }
 
 std::optional<uint16_t> handle_arg(machine& m, int& sft) {
@@ -330,7 +329,8 @@ void handle_21_3f(machine& m) {
         got.assign(f.data.begin() + f.position, f.data.begin() + f.position + n);
         f.position += n;
     }
-    m.write_memory(dest, got.data(), got.size());
+    if (!m.write_program_buffer({m.reg(reg16::dx), m.reg(reg16::ds)}, got.data(), got.size(), "INT 21h AH=3Fh read"))
+        return;
     m.code_changed(dest, dest + static_cast<uint32_t>(got.size()));
     m.set_reg(reg16::ax, static_cast<uint16_t>(got.size()));
     m.set_ok();
@@ -475,7 +475,7 @@ void handle_21_4e(machine& m) {
     d.drive = DRIVE_C + 1;
     d.search_attributes = attributes;
     std::memset(d.pattern, '?', sizeof d.pattern);
-    m.write_struct(dta, d);
+    if (!m.write_program_buffer(m.dta, &d, sizeof d, "INT 21h AH=4Eh find first (the disk transfer area)")) return;
     m.searches[dta] = std::move(matches);
     if (!give_match(m, dta)) {
         m.set_dos_error(DOS_NO_MORE_FILES);
@@ -521,7 +521,9 @@ void handle_21_47(machine& m) {
         return;
     }
     std::string dir = m.current_dir.substr(1);
-    m.write_memory(linear(m.reg(reg16::ds), m.reg(reg16::si)), dir.c_str(), dir.size() + 1);
+    if (!m.write_program_buffer({m.reg(reg16::si), m.reg(reg16::ds)}, dir.c_str(), dir.size() + 1,
+                                "INT 21h AH=47h get current directory"))
+        return;
     m.set_reg(reg16::ax, 0x0100);
     m.set_ok();
 }

@@ -237,17 +237,38 @@ bool machine::write_allowed(uint32_t address, uint16_t writer) const {
     return address >= name_field && address < name_field + MCB_NAME_LENGTH;
 }
 
+bool machine::program_may_write(uint32_t first, uint32_t last) const {
+    if (write_allowed(first, current_psp) && write_allowed(last, current_psp)) return true;
+    // A parent's code called back by its child writes to the parent's memory: judge by the code's owner.
+    uint32_t code = linear(reg(reg16::cs), reg(reg16::ip));
+    uint16_t code_owner = owner_of(code);
+    return code_owner != OWNER_NOBODY && code_owner != 0 && code_owner != current_psp &&
+           write_allowed(first, code_owner) && write_allowed(last, code_owner);
+}
+
+bool machine::write_program_buffer(seg_off at, const void* src, size_t length, std::string_view service) {
+    uint32_t begin = linear(at);
+    for (size_t i = 0; i < length; ++i) {
+        uint32_t address = static_cast<uint32_t>(begin + i) & (MEMORY_SIZE - 1);
+        if (program_may_write(address, address)) continue;
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "guard: %.*s writes %zu byte(s) at %05X (%04X:%04X), and the byte at %05X is outside the "
+                      "program's memory (called at %04X:%04X, AX=%04X)",
+                      static_cast<int>(service.size()), service.data(), length, begin, at.seg, at.off, address,
+                      reg(reg16::cs), static_cast<uint16_t>(reg(reg16::ip) - 2), reg(reg16::ax));
+        fail(text);
+        return false;
+    }
+    write_memory(begin, src, length);
+    return true;
+}
+
 void machine::hook_write(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t, void* user) {
     auto* m = static_cast<machine*>(user);
     uint32_t first = static_cast<uint32_t>(address);
     uint32_t last = static_cast<uint32_t>(address + (size > 0 ? size - 1 : 0)) & (MEMORY_SIZE - 1);
-    if (m->write_allowed(first, m->current_psp) && m->write_allowed(last, m->current_psp)) return;
-    // A parent's code called back by its child writes to the parent's memory: judge by the code's owner.
-    uint32_t code = linear(m->reg(reg16::cs), m->reg(reg16::ip));
-    uint16_t code_owner = m->owner_of(code);
-    if (code_owner != OWNER_NOBODY && code_owner != 0 && code_owner != m->current_psp &&
-        m->write_allowed(first, code_owner) && m->write_allowed(last, code_owner))
-        return;
+    if (m->program_may_write(first, last)) return;
     char text[160];
     std::snprintf(text, sizeof text, "guard: write of %d byte(s) at %05X (%04X:%04X) outside the program's memory by the instruction at %s",
                   size, first, first >> 4, first & 15, m->where().c_str());

@@ -120,6 +120,7 @@ public:
     void write_memory(uint32_t address, const void* src, size_t length) override;
     using pc::read_memory;
     using pc::write_memory;
+    bool write_program_buffer(seg_off at, const void* src, size_t length, std::string_view service) override;
     void set_interrupt_handler(uint8_t vector, interrupt_handler handler) override;
     interrupt_handler interrupt_handler_for(uint8_t vector) const override;
     void add_char_device(char_device device) override;
@@ -203,6 +204,7 @@ private:
     void setup_bios();
     void dispatch(uint8_t vector);
     bool write_allowed(uint32_t address, uint16_t writer) const;
+    bool program_may_write(uint32_t first, uint32_t last) const;
     std::string where() const;
     void write_stats() const;
     void finish_outputs();

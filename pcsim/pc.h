@@ -79,6 +79,15 @@ public:
     void read_memory(seg_off at, void* dest, size_t length) const { read_memory(linear(at), dest, length); }
     void write_memory(seg_off at, const void* src, size_t length) { write_memory(linear(at), src, length); }
 
+    // Writes a service's result into a buffer the calling program named (DS:DX, DS:BX, a request block's
+    // far pointer). The virtual PC judges it as the program's own write: a buffer outside the program's
+    // memory fails the run (naming `service`), nothing is written, and the answer is false.
+    virtual bool write_program_buffer(seg_off at, const void* src, size_t length, std::string_view service) {
+        (void)service;
+        write_memory(at, src, length);
+        return true;
+    }
+
     // INT vectors. Setting a handler replaces the previous one; get it first to chain to it.
     virtual void set_interrupt_handler(uint8_t vector, interrupt_handler handler) = 0;
     virtual interrupt_handler interrupt_handler_for(uint8_t vector) const = 0;

@@ -98,7 +98,7 @@ void handle_17_1b20(pc& m, printer_driver_state& d) {
     const std::string in = m.register_summary();
     const uint16_t port = m.reg(reg16::dx);
     const xps_transfer t = xps_device_id(d.model, port, m.reg(reg16::cx));
-    if (!t.bytes.empty()) m.write_memory(buffer_of(m), t.bytes.data(), t.bytes.size());
+    m.write_program_buffer(buffer_of(m), t.bytes.data(), t.bytes.size(), "INT 17h AX=1B20h get Device ID");
     m.set_reg(reg16::ax, t.ax);
     m.set_reg(reg16::cx, t.cx);
     trace_call(m, "device-id " + port_name(port), in);
@@ -123,7 +123,7 @@ void handle_17_1b22(pc& m, printer_driver_state& d) {
     const std::string in = m.register_summary();
     const uint16_t port = m.reg(reg16::dx);
     const xps_transfer t = xps_read(d.model, port, m.reg(reg16::cx));
-    if (!t.bytes.empty()) m.write_memory(buffer_of(m), t.bytes.data(), t.bytes.size());
+    m.write_program_buffer(buffer_of(m), t.bytes.data(), t.bytes.size(), "INT 17h AX=1B22h read");
     m.set_reg(reg16::ax, t.ax);
     m.set_reg(reg16::cx, t.cx);
     trace_call(m, "read " + port_name(port), in);

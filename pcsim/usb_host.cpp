@@ -59,7 +59,8 @@ void handle_14_5001(pc& m, const usb_host_driver& d) {
     const usb_answer a = usb_call(d.bus, block);
     if (a.copy_length > 0) {
         const auto table = usb_notify_table_bytes(d.bus);
-        m.write_memory(seg_off{block.buffer_off, block.buffer_seg}, table.data(), a.copy_length);
+        m.write_program_buffer(seg_off{block.buffer_off, block.buffer_seg}, table.data(), a.copy_length,
+                               "INT 14h function 229 (the notification table copy)");
     }
     set_registers(m, a.regs);
     m.trace("int 14 usb " + describe_request(block) + " " + in + " -> " + m.register_summary());
