@@ -416,7 +416,13 @@ bool dos_start(machine& m) {
     uint8_t buf[4096];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) r.image.insert(r.image.end(), buf, buf + n);
+    // A folder opens on the host but reads nothing: it must not run as an empty .COM.
+    bool unreadable = std::ferror(in) != 0;
     std::fclose(in);
+    if (unreadable) {
+        m.fail("cannot read the program " + m.config.program);
+        return false;
+    }
     std::string file = m.config.program.substr(m.config.program.find_last_of('/') + 1);
     for (char& c : file) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     r.dos_path = "C:\\" + file;
