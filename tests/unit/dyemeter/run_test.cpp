@@ -26,7 +26,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ScanPorts, testing::Values(
     grammar_case{" 1 2 1", 3}, grammar_case{" Lpt9", 1}, grammar_case{" 10", -1}, grammar_case{" LPT0", -1},
     grammar_case{" LPT 3", -1}, grammar_case{" 3:", -1}, grammar_case{" 65537", -1}, grammar_case{" /", -1},
     grammar_case{" LPT", -1}, grammar_case{" ?", -1}, grammar_case{" --3", -1}, grammar_case{" 01", -1},
-    grammar_case{" 3LPT4:", 2}, grammar_case{" LP3", -1}));
+    grammar_case{" 3LPT4:", 2}, grammar_case{" LP3", -1}, grammar_case{" 4294967297", -1}));
 
 TEST(ScanPorts, TheExecutionPassProbesEachNamedPortInOrder) {
     start_redirected();
