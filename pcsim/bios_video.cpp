@@ -17,6 +17,23 @@ constexpr uint8_t EGA_MEMORY_256K = 0x03;
 constexpr uint8_t DISPLAY_VGA_COLOUR = 0x08;
 constexpr uint8_t DISPLAY_VGA_MONO = 0x07;
 constexpr uint8_t FUNCTION_SUPPORTED = 0x1A;
+constexpr uint8_t BEL = 0x07;
+constexpr uint16_t BELL_DIVISOR = 1331;                  // 896 Hz
+constexpr uint64_t BELL_US = 31ull * 1000000ull / 64;    // 31/64 s, the BIOS's count of 1/64 s
+constexpr uint8_t PIT_CHANNEL2_SQUARE_WAVE = 0xB6;
+constexpr uint8_t SPEAKER_GATE_AND_DATA = 0x03;
+
+// The BIOS bell: channel 2 at 896 Hz, the gate open for about half a second of busy waiting, then port 61h
+// as it was.
+void bell(machine& m) {
+    const uint8_t saved = m.beeper.read_control();
+    m.beeper.write(PIT_CONTROL_PORT, PIT_CHANNEL2_SQUARE_WAVE, m.clock_us(), m.trace_);
+    m.beeper.write(PIT_CHANNEL2_PORT, static_cast<uint8_t>(BELL_DIVISOR), m.clock_us(), m.trace_);
+    m.beeper.write(PIT_CHANNEL2_PORT, static_cast<uint8_t>(BELL_DIVISOR >> 8), m.clock_us(), m.trace_);
+    m.beeper.write(SYSTEM_CONTROL_PORT, static_cast<uint8_t>(saved | SPEAKER_GATE_AND_DATA), m.clock_us(), m.trace_);
+    m.advance_clock_us(BELL_US);
+    m.beeper.write(SYSTEM_CONTROL_PORT, saved, m.clock_us(), m.trace_);
+}
 
 bios_data_area read_bda(const machine& m) { return m.read_struct<bios_data_area>(linear(BDA_SEGMENT, 0)); }
 void write_bda(machine& m, const bios_data_area& b) { m.write_struct(linear(BDA_SEGMENT, 0), b); }
@@ -101,7 +118,7 @@ void handle_10_09(machine& m) { write_cells(m, true); }
 void handle_10_0a(machine& m) { write_cells(m, false); }
 
 // INT 10/0E - VIDEO - TELETYPE OUTPUT
-void handle_10_0e(machine& m) { m.video.teletype(m.al()); }
+void handle_10_0e(machine& m) { bios_teletype(m, m.al()); }
 
 // INT 10/0F - VIDEO - GET CURRENT VIDEO MODE
 void handle_10_0f(machine& m) {
@@ -163,6 +180,11 @@ void int10(machine& m) {
 }  // namespace
 
 void install_bios_video(machine& m) { m.set_service(0x10, int10); }
+
+void bios_teletype(machine& m, uint8_t ch) {
+    if (ch == BEL) bell(m);
+    else m.video.teletype(ch);
+}
 
 void bios_video_start(machine& m) {
     set_video_state(m, m.config.dos.video_mode, m.config.dos.rows, m.config.dos.start_attribute);

@@ -71,6 +71,8 @@ bool key_ready(machine& m, const char* service);
 
 // Sets the start video mode, rows and attribute from the settings (bios_video.cpp).
 void bios_video_start(machine& m);
+// INT 10h AH=0Eh for one byte: the screen's teletype, and the speaker's bell for BEL.
+void bios_teletype(machine& m, uint8_t ch);
 
 // Processes (dos_process.cpp).
 // Builds the root shell and loads the program as its child; false with the run failed.

@@ -80,7 +80,7 @@ void console_write(machine& m, const uint8_t* data, size_t length, bool error_st
             do m.video.teletype(' ');
             while (m.video.cursor_column() % TAB_WIDTH != 0);
         } else {
-            m.video.teletype(data[i]);
+            bios_teletype(m, data[i]);
         }
     }
     if (error_stream) {

@@ -33,7 +33,8 @@ public:
     void put(uint8_t row, uint8_t column, uint8_t ch, uint8_t attribute);
     void put_char(uint8_t row, uint8_t column, uint8_t ch);
 
-    // INT 10h AH=0Eh: BEL, BS, LF and CR act; the rest is written keeping the cell's attribute.
+    // INT 10h AH=0Eh: BS, LF and CR act, BEL leaves the screen alone (the machine sounds the bell); the rest
+    // is written keeping the cell's attribute.
     void teletype(uint8_t ch);
     // INT 10h AH=06h/07h on the window; lines = 0 blanks it. A scroll of the full screen keeps the lines in the history.
     void scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t lines, uint8_t attribute);

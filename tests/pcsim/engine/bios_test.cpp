@@ -48,6 +48,22 @@ TEST(speaker, tone_between_gate_on_and_off_is_one_beep) {
     EXPECT_NE(r.trace.find("beep 1000 Hz 100 ms at 0 ms (divisor 1193)\n"), std::string::npos) << r.trace;
 }
 
+TEST(speaker, bel_on_the_console_or_by_teletype_sounds_the_bios_bell) {
+    // mov ah,02h / mov dl,07h / int 21h         BEL to standard output (the console)
+    // mov ax,0E07h / int 10h                    BEL by teletype
+    // mov ax,4C00h / int 21h
+    auto r = engine_test::run_bytes({0xB4, 0x02, 0xB2, 0x07, 0xCD, 0x21, 0xB8, 0x07, 0x0E, 0xCD, 0x10, 0xB8, 0x00,
+                                     0x4C, 0xCD, 0x21});
+    ASSERT_EQ(r.status, 0) << r.pc->failure();
+    // 1193182 / 1331 = 896 Hz for 31/64 s each, one after the other; the screen stays blank.
+    EXPECT_NE(r.trace.find("beep 896 Hz 484 ms at 0 ms (divisor 1331)\nbeep 896 Hz 484 ms at 484 ms (divisor 1331)\n"),
+              std::string::npos) << r.trace;
+    EXPECT_EQ(r.pc->clock_us(), 2 * 484375u);
+    EXPECT_EQ(r.pc->video.char_at(0, 0), ' ');
+    EXPECT_EQ(r.pc->video.cursor_column(), 0);
+    EXPECT_EQ(r.pc->beeper.read_control(), 0);
+}
+
 // mov ax,0700h / int 21h / mov bl,al / mov ax,0700h / int 21h / mov ax,4C00h / int 21h
 const std::vector<uint8_t> TWO_KEYS = {0xB8, 0x00, 0x07, 0xCD, 0x21, 0x88, 0xC3, 0xB8,
                                        0x00, 0x07, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
