@@ -77,6 +77,13 @@ void handle_10_00(machine& m) {
     set_video_state(m, mode, 25, 0x07);
 }
 
+// INT 10/01 - VIDEO - SET TEXT-MODE CURSOR SHAPE
+void handle_10_01(machine& m) {
+    bios_data_area b = read_bda(m);
+    b.cursor_shape = m.reg(reg16::cx);
+    write_bda(m, b);
+}
+
 // INT 10/02 - VIDEO - SET CURSOR POSITION
 void handle_10_02(machine& m) { m.video.set_cursor(dh(m), dl(m)); }
 
@@ -158,7 +165,7 @@ void handle_10_1a(machine& m) {
 void int10(machine& m) {
     switch (m.ah()) {
     case 0x00: handle_10_00(m); return;
-    case 0x01: return;   // cursor shape: nothing to show
+    case 0x01: handle_10_01(m); return;
     case 0x02: handle_10_02(m); return;
     case 0x03: handle_10_03(m); return;
     case 0x06: handle_10_06(m); return;

@@ -21,6 +21,17 @@ TEST(screen, teletype_scroll_keeps_lines_in_history) {
     EXPECT_EQ(r.pc->video.log_text().substr(0, 11), "scrolled 2\n");
 }
 
+TEST(screen, cursor_shape_set_is_the_shape_read_back) {
+    // mov ah,01h / mov cx,2000h / int 10h       hide the cursor
+    // mov ah,03h / xor bh,bh / int 10h          CX = the shape
+    // mov ax,4C00h / int 21h
+    auto r = engine_test::run_bytes({0xB4, 0x01, 0xB9, 0x00, 0x20, 0xCD, 0x10, 0xB4, 0x03, 0x30, 0xFF, 0xCD, 0x10,
+                                     0xB8, 0x00, 0x4C, 0xCD, 0x21});
+    ASSERT_EQ(r.status, 0) << r.pc->failure();
+    EXPECT_EQ(r.pc->reg(pcsim::reg16::cx), 0x2000);
+    EXPECT_EQ(r.pc->read16(0x460), 0x2000);   // 0040:0060 in the BIOS data area
+}
+
 TEST(clock, sixty_second_wait_advances_virtual_time_and_ticks) {
     // mov ax,8600h / mov cx,0393h / mov dx,8700h / int 15h     wait 60 000 000 us
     // mov ax,4C00h / int 21h
