@@ -47,6 +47,8 @@ uint16_t dos_owned_paragraphs(const machine& m, uint16_t owner);
 // Files and devices (dos_files.cpp).
 // Opens the standard handles of the root shell: CON (or the --stdout-file), AUX, PRN.
 void dos_files_init(machine& m);
+// A valid 8.3 name (or "." or ".."), upper case.
+bool dos_is_short_name(const std::string& name);
 // Reads a whole file of drive C: (placed files first, then the host folder).
 std::optional<std::vector<uint8_t>> dos_read_whole_file(machine& m, const std::string& dos_path);
 // "C:\DIR\NAME.EXT" from a path as a program gives it (relative to the current directory).

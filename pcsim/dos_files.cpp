@@ -45,8 +45,9 @@ std::vector<std::string> split_path(const std::string& path) {
     return parts;
 }
 
-// A valid 8.3 name, upper case.
-bool is_short_name(const std::string& name) {
+}  // namespace
+
+bool dos_is_short_name(const std::string& name) {
     if (name == "." || name == "..") return true;
     auto dot = name.find('.');
     std::string base = name.substr(0, dot);
@@ -56,6 +57,8 @@ bool is_short_name(const std::string& name) {
         if (c <= ' ' || std::strchr("\"*+,/:;<=>?[\\]|", c)) return false;
     return true;
 }
+
+namespace {
 
 // The host entry of `dir` whose name is `name` ignoring case.
 std::optional<std::string> host_entry(const std::string& dir, const std::string& name) {
@@ -441,7 +444,7 @@ void handle_21_4e(machine& m) {
             std::string entry = upper(e->d_name);
             bool dots = entry == "." || entry == "..";
             if (dots && dir.size() <= 2) continue;
-            if (!is_short_name(entry) || !wildcard_match(entry, name)) continue;
+            if (!dos_is_short_name(entry) || !wildcard_match(entry, name)) continue;
             struct stat st {};
             if (stat((host_dir + "/" + e->d_name).c_str(), &st) != 0) continue;
             bool directory = S_ISDIR(st.st_mode);

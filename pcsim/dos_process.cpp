@@ -425,6 +425,11 @@ bool dos_start(machine& m) {
     }
     std::string file = m.config.program.substr(m.config.program.find_last_of('/') + 1);
     for (char& c : file) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // DOS has no other names: a longer one would give the program a path no DOS can give it.
+    if (!dos_is_short_name(file) || file == "." || file == "..") {
+        m.fail("the program's file name " + file + " is no DOS file name (at most 8 characters, a dot, at most 3)");
+        return false;
+    }
     r.dos_path = "C:\\" + file;
     r.env = env;
     if (m.config.tail.size() > TAIL_CAPACITY - 1) {
