@@ -32,6 +32,29 @@ TEST(EpsonRemote, SequencesHaveTheLengthsOfTheProtocol) {
     EXPECT_EQ(EPSON_RESET.size(), 32u);
 }
 
+// The sequences spelt out as text and control bytes, apart from the tables they are kept in.
+std::vector<uint8_t> spelt(std::initializer_list<std::string> pieces) {
+    std::vector<uint8_t> out;
+    for (const std::string& piece : pieces) out.insert(out.end(), piece.begin(), piece.end());
+    return out;
+}
+
+const std::string ESC = "\x1B";
+const std::string Z = std::string(1, '\0');
+
+// ESC "@", ESC "(R" 08 00, 00 "REMOTE1", the command, then 1B 00 00 00, three times 1B 00, ESC "@".
+std::vector<uint8_t> remote(const std::string& command) {
+    return spelt({ESC, "@", ESC, "(R", "\x08", Z, Z, "REMOTE1", command, ESC, Z, Z, Z, ESC, Z, ESC, Z, ESC, Z, ESC, "@"});
+}
+
+TEST(EpsonRemote, SequencesAreTheProtocolsBytes) {
+    EXPECT_EQ(EPSON_EXIT_PACKET_MODE,
+              spelt({"\x01", "@", Z, Z, Z, ESC, "\x01", "@EJL 1284.4", "\n", "@EJL     ", "\n", ESC, "@"}));
+    EXPECT_EQ(EPSON_INK_QUANTITY, remote(std::string("IQ\x01") + Z + "\x01"));
+    EXPECT_EQ(EPSON_STATUS, remote(std::string("ST\x02") + Z + Z + "\x01"));
+    EXPECT_EQ(EPSON_RESET, remote(std::string("RS\x01") + Z + "\x01"));
+}
+
 TEST(EpsonRemote, EachWellFormedRequestIsAnswered) {
     epson_printer p(answering());
     EXPECT_EQ(send(p, EPSON_EXIT_PACKET_MODE).verdict, epson_verdict::exit_packet_mode);
