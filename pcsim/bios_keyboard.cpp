@@ -27,6 +27,16 @@ bool terminal_key_waiting() {
     return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
+// One key typed on the terminal (Enter gives CR); nullopt with the run failed when the keyboard has closed.
+std::optional<uint8_t> read_terminal_key(machine& m, const char* service) {
+    uint8_t c;
+    if (read(0, &c, 1) != 1) {
+        m.fail(std::string(service) + " waits for a key, and the keyboard has closed");
+        return std::nullopt;
+    }
+    return c == '\n' ? static_cast<uint8_t>('\r') : c;
+}
+
 void trace_key(machine& m, uint8_t key) {
     char text[48];
     std::snprintf(text, sizeof text, "key %02X at %llu ms", key, static_cast<unsigned long long>(m.clock_ms()));
@@ -48,10 +58,8 @@ void handle_16_01(machine& m) {
         return;
     }
     m.set_reg(reg16::flags, static_cast<uint16_t>(flags & ~FLAG_ZERO));
-    if (!m.config.keyboard) {
-        uint8_t k = m.keys[m.next_key].code;
-        m.set_reg(reg16::ax, static_cast<uint16_t>((scan_code(k) << 8) | k));
-    }
+    uint8_t k = m.config.keyboard ? *m.typed_ahead : m.keys[m.next_key].code;
+    m.set_reg(reg16::ax, static_cast<uint16_t>((scan_code(k) << 8) | k));
 }
 
 // INT 16/02 - KEYBOARD - GET SHIFT FLAGS
@@ -123,7 +131,11 @@ std::optional<std::vector<scripted_key>> parse_key_script(const std::string& tex
 }
 
 bool key_ready(machine& m, const char* service) {
-    if (m.config.keyboard) return terminal_key_waiting();
+    if (m.config.keyboard) {
+        // The key is taken from the terminal now, so that a status call can tell which key waits.
+        if (!m.typed_ahead && terminal_key_waiting()) m.typed_ahead = read_terminal_key(m, service);
+        return m.typed_ahead.has_value();
+    }
     if (m.next_key >= m.keys.size()) {
         if (++m.empty_polls >= STALL_POLLS)
             m.fail(std::string(service) + " polls for a key " + std::to_string(STALL_POLLS) +
@@ -137,16 +149,15 @@ bool key_ready(machine& m, const char* service) {
 
 std::optional<uint8_t> key_wait(machine& m, const char* service) {
     if (m.config.keyboard) {
-        if (m.config.live_view) m.video.show_live(m.host_stdout, true);
-        std::fflush(m.host_stdout);
-        uint8_t c;
-        if (read(0, &c, 1) != 1) {
-            m.fail(std::string(service) + " waits for a key, and the keyboard has closed");
-            return std::nullopt;
+        std::optional<uint8_t> key = m.typed_ahead;
+        m.typed_ahead.reset();
+        if (!key) {
+            if (m.config.live_view) m.video.show_live(m.host_stdout, true);
+            std::fflush(m.host_stdout);
+            key = read_terminal_key(m, service);
         }
-        if (c == '\n') c = '\r';
-        trace_key(m, c);
-        return c;
+        if (key) trace_key(m, *key);
+        return key;
     }
     if (m.next_key >= m.keys.size()) {
         m.fail(std::string(service) + " waits for a key, and no key is left in the script (at " +

@@ -170,6 +170,7 @@ public:
     std::vector<scripted_key> keys;
     size_t next_key = 0;
     uint32_t empty_polls = 0;            // key polls in a row that found nothing, with no key left
+    std::optional<uint8_t> typed_ahead;  // a keyboard key a status poll took from the terminal, not yet read
     int exit_status = 0;
     bool finished = false;
 
