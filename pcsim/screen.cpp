@@ -24,7 +24,7 @@ void screen::reset(uint8_t* ram, uint8_t mode, uint8_t rows, uint8_t attribute) 
     ram_ = ram;
     mode_ = mode;
     rows_ = rows;
-    history_.clear();
+    // A mode set erases the screen; what scrolled off before stays in the history.
     for (uint8_t r = 0; r < rows_; ++r)
         for (uint8_t c = 0; c < SCREEN_COLUMNS; ++c) put(r, c, BLANK, attribute);
     set_cursor(0, 0);
@@ -193,17 +193,19 @@ void screen::show_live(FILE* out, bool force) {
     uint64_t now = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                               std::chrono::steady_clock::now().time_since_epoch())
                                               .count());
-    if (!force && live_drawn_ && now - live_last_ms_ < LIVE_PACE_MS) return;
+    if (!force && live_rows_drawn_ != 0 && now - live_last_ms_ < LIVE_PACE_MS) return;
     live_last_ms_ = now;
     std::string text;
-    if (live_drawn_) text += "\r\x1b[" + std::to_string(rows_ - 1) + "A";
+    // Back to the top of the screen drawn last time, which a mode set may have made taller or shorter.
+    if (live_rows_drawn_ > 1) text += "\r\x1b[" + std::to_string(live_rows_drawn_ - 1) + "A";
     for (; live_history_shown_ < history_.size(); ++live_history_shown_)
         text += live_row(history_[live_history_shown_]) + "\x1b[K\r\n";
     for (uint8_t r = 0; r < rows_; ++r) {
         text += live_row(row_cells(r)) + "\x1b[K";
         if (r + 1 < rows_) text += "\r\n";
     }
-    live_drawn_ = true;
+    if (rows_ < live_rows_drawn_) text += "\x1b[J";   // the rows of a taller screen below
+    live_rows_drawn_ = rows_;
     std::fwrite(text.data(), 1, text.size(), out);
     std::fflush(out);
 }

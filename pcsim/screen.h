@@ -17,7 +17,8 @@ constexpr uint8_t SCREEN_COLUMNS = 80;
 
 class screen {
 public:
-    // `ram` is the machine's 1 MiB. Clears the screen to blanks in `attribute`, cursor at the top left.
+    // `ram` is the machine's 1 MiB. Clears the screen to blanks in `attribute`, cursor at the top left; the
+    // history of lines that scrolled off stays.
     void reset(uint8_t* ram, uint8_t mode, uint8_t rows, uint8_t attribute);
 
     uint8_t mode() const { return mode_; }
@@ -57,7 +58,7 @@ private:
     uint8_t rows_ = 25;
     std::vector<std::vector<uint16_t>> history_;
     size_t live_history_shown_ = 0;
-    bool live_drawn_ = false;
+    uint8_t live_rows_drawn_ = 0;   // rows of the last live drawing, 0 before the first
     uint64_t live_last_ms_ = 0;
 };
 

@@ -75,6 +75,35 @@ TEST(teletype, scroll_at_bottom_blanks_with_attribute_under_the_cursor) {
     EXPECT_EQ(f.s.attribute_at(24, 5), 0x1F);
 }
 
+std::string drawn(pcsim::screen& s) {
+    FILE* out = std::tmpfile();
+    s.show_live(out, true);
+    std::string text;
+    std::rewind(out);
+    for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
+    std::fclose(out);
+    return text;
+}
+
+TEST(screen_mode, mode_set_keeps_what_scrolled_off_and_the_live_view_goes_on_below_it) {
+    fixture f;
+    f.s.reset(f.ram.get(), pcsim::MODE_COLOUR_TEXT, 50, 0x07);
+    f.s.set_cursor(49, 0);
+    f.s.teletype('\n');
+    f.s.teletype('\n');
+    drawn(f.s);                                  // shows 2 history rows and 50 screen rows
+    f.s.reset(f.ram.get(), pcsim::MODE_COLOUR_TEXT, 25, 0x07);   // AH=00h: 25 rows
+    f.s.put(0, 0, 'B', 0x07);
+    f.s.set_cursor(24, 0);
+    f.s.teletype('\n');                          // the row with B scrolls off
+    ASSERT_EQ(f.s.history().size(), 3u);
+    EXPECT_EQ(f.s.history()[2][0], 0x0742);
+    std::string second = drawn(f.s);
+    EXPECT_EQ(second.rfind("\r\x1b[49A\x1b[0;37;40mB ", 0), 0u) << second.substr(0, 40);
+    EXPECT_EQ(second.substr(second.size() - 3), "\x1b[J");   // the 25 rows of the taller screen below go
+    EXPECT_EQ(f.s.log_text().substr(0, 11), "scrolled 3\n");
+}
+
 TEST(screen_mode, mono_text_lives_at_b000) {
     fixture f;
     f.s.reset(f.ram.get(), pcsim::MODE_MONO_TEXT, 25, 0x07);
