@@ -17,6 +17,7 @@ constexpr uint8_t EGA_MEMORY_256K = 0x03;
 constexpr uint8_t DISPLAY_VGA_COLOUR = 0x08;
 constexpr uint8_t DISPLAY_VGA_MONO = 0x07;
 constexpr uint8_t FUNCTION_SUPPORTED = 0x1A;
+constexpr uint8_t MODE_KEEP_MEMORY = 0x80;     // AH=00h: set the mode without clearing text memory
 constexpr uint8_t BEL = 0x07;
 constexpr uint16_t BELL_DIVISOR = 1331;                  // 896 Hz
 constexpr uint64_t BELL_US = 31ull * 1000000ull / 64;    // 31/64 s, the BIOS's count of 1/64 s
@@ -48,8 +49,8 @@ uint8_t bh(const machine& m) { return static_cast<uint8_t>(m.reg(reg16::bx) >> 8
 uint8_t bl(const machine& m) { return static_cast<uint8_t>(m.reg(reg16::bx)); }
 
 // Puts the mode, rows and columns into the BIOS data area, as a mode set does.
-void set_video_state(machine& m, uint8_t mode, uint8_t rows, uint8_t attribute) {
-    m.video.reset(m.ram(), mode, rows, attribute);
+void set_video_state(machine& m, uint8_t mode, uint8_t rows, uint8_t attribute, bool erase = true) {
+    m.video.reset(m.ram(), mode, rows, attribute, erase);
     bios_data_area b = read_bda(m);
     bool mono = mode == MODE_MONO_TEXT;
     b.video_mode = mode;
@@ -69,12 +70,12 @@ void set_video_state(machine& m, uint8_t mode, uint8_t rows, uint8_t attribute) 
 
 // INT 10/00 - VIDEO - SET VIDEO MODE
 void handle_10_00(machine& m) {
-    uint8_t mode = m.al() & 0x7F;
+    uint8_t mode = static_cast<uint8_t>(m.al() & ~MODE_KEEP_MEMORY);
     if (mode != MODE_COLOUR_TEXT && mode != MODE_MONO_TEXT) {
         m.unserved(0x10, "AH=00h with a mode other than 3 or 7");
         return;
     }
-    set_video_state(m, mode, 25, 0x07);
+    set_video_state(m, mode, 25, 0x07, (m.al() & MODE_KEEP_MEMORY) == 0);
 }
 
 // INT 10/01 - VIDEO - SET TEXT-MODE CURSOR SHAPE

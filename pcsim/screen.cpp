@@ -20,12 +20,12 @@ constexpr uint64_t LIVE_PACE_MS = 40;
 bios_data_area* bda(uint8_t* ram) { return reinterpret_cast<bios_data_area*>(ram + linear(BDA_SEGMENT, 0)); }
 }  // namespace
 
-void screen::reset(uint8_t* ram, uint8_t mode, uint8_t rows, uint8_t attribute) {
+void screen::reset(uint8_t* ram, uint8_t mode, uint8_t rows, uint8_t attribute, bool erase) {
     ram_ = ram;
     mode_ = mode;
     rows_ = rows;
     // A mode set erases the screen; what scrolled off before stays in the history.
-    for (uint8_t r = 0; r < rows_; ++r)
+    for (uint8_t r = 0; erase && r < rows_; ++r)
         for (uint8_t c = 0; c < SCREEN_COLUMNS; ++c) put(r, c, BLANK, attribute);
     set_cursor(0, 0);
 }

@@ -17,9 +17,9 @@ constexpr uint8_t SCREEN_COLUMNS = 80;
 
 class screen {
 public:
-    // `ram` is the machine's 1 MiB. Clears the screen to blanks in `attribute`, cursor at the top left; the
-    // history of lines that scrolled off stays.
-    void reset(uint8_t* ram, uint8_t mode, uint8_t rows, uint8_t attribute);
+    // `ram` is the machine's 1 MiB. Clears the screen to blanks in `attribute` (unless `erase` is false, as for a
+    // mode number with bit 7 set), cursor at the top left; the history of lines that scrolled off stays.
+    void reset(uint8_t* ram, uint8_t mode, uint8_t rows, uint8_t attribute, bool erase = true);
 
     uint8_t mode() const { return mode_; }
     uint8_t rows() const { return rows_; }

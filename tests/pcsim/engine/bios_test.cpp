@@ -32,6 +32,21 @@ TEST(screen, cursor_shape_set_is_the_shape_read_back) {
     EXPECT_EQ(r.pc->read16(0x460), 0x2000);   // 0040:0060 in the BIOS data area
 }
 
+TEST(screen, mode_set_with_bit_7_keeps_the_text_and_without_it_clears) {
+    // mov ax,0E41h / int 10h        "A" at 0,0
+    // mov ax,0083h / int 10h        mode 3, memory kept
+    // mov ah,08h / xor bh,bh / int 10h / mov si,ax      the cell at the cursor (0,0)
+    // mov ax,0003h / int 10h        mode 3, cleared
+    // mov ah,08h / int 10h / mov di,ax
+    // mov ax,4C00h / int 21h
+    auto r = engine_test::run_bytes({0xB8, 0x41, 0x0E, 0xCD, 0x10, 0xB8, 0x83, 0x00, 0xCD, 0x10, 0xB4, 0x08, 0x30,
+                                     0xFF, 0xCD, 0x10, 0x89, 0xC6, 0xB8, 0x03, 0x00, 0xCD, 0x10, 0xB4, 0x08, 0xCD,
+                                     0x10, 0x89, 0xC7, 0xB8, 0x00, 0x4C, 0xCD, 0x21});
+    ASSERT_EQ(r.status, 0) << r.pc->failure();
+    EXPECT_EQ(r.pc->reg(pcsim::reg16::si), 0x0741);
+    EXPECT_EQ(r.pc->reg(pcsim::reg16::di), 0x0720);
+}
+
 TEST(clock, sixty_second_wait_advances_virtual_time_and_ticks) {
     // mov ax,8600h / mov cx,0393h / mov dx,8700h / int 15h     wait 60 000 000 us
     // mov ax,4C00h / int 21h
