@@ -350,7 +350,18 @@ void machine::hook_interrupt(uc_engine*, uint32_t vector, void* user) {
         uint16_t flags = m->reg(reg16::flags);
         uint16_t frame[3] = {ip, cs, flags};
         sp = static_cast<uint16_t>(sp - 6);
-        m->write_memory(linear(ss, sp), frame, sizeof frame);
+        // The CPU pushes the frame as the program's own write: the guard judges it like any other.
+        uint32_t first = linear(ss, sp);
+        uint32_t last = linear(ss, static_cast<uint16_t>(sp + sizeof frame - 1));
+        if (!m->program_may_write(first, last)) {
+            char text[160];
+            std::snprintf(text, sizeof text, "guard: write of %zu byte(s) at %05X (%04X:%04X) outside the program's "
+                          "memory by the instruction at %04X:%04X (INT %02Xh), AX=%04X", sizeof frame, first, ss, sp,
+                          cs, static_cast<uint16_t>(ip - 2), vector, m->reg(reg16::ax));
+            m->fail(text);
+            return;
+        }
+        m->write_memory(first, frame, sizeof frame);
         m->set_reg(reg16::sp, sp);
         m->set_reg(reg16::flags, static_cast<uint16_t>(flags & ~(FLAG_INTERRUPT | FLAG_TRAP)));
         m->redirect(target.seg, target.off);

@@ -34,6 +34,13 @@ const fault_case FAULTS[] = {
     {"write_into_interrupt_table_is_caught",
      {0x31, 0xC0, 0x8E, 0xC0, 0x26, 0xC6, 0x06, 0x84, 0x00, 0x00, 0xB8, 0x00, 0x4C, 0xCD, 0x21},
      "guard: write of 1 byte(s) at 00084"},
+    // 100: mov ax,2560h / mov dx,0114h / int 21h       INT 60h -> CS:0114 (iret)
+    // 108: xor ax,ax / mov ss,ax / mov sp,0600h         a stack below the first memory block
+    // 10F: int 60h / jmp $ / nop / iret
+    {"interrupt_frame_pushed_outside_the_program_is_caught",
+     {0xB8, 0x60, 0x25, 0xBA, 0x14, 0x01, 0xCD, 0x21, 0x31, 0xC0, 0x8E, 0xD0, 0xBC, 0x00, 0x06, 0xCD, 0x60, 0xEB,
+      0xFE, 0x90, 0xCF},
+     "guard: write of 6 byte(s) at 005FA (0000:05FA) outside the program's memory by the instruction at "},
     // jmp far FFFF:0020                                 linear 100010h, above 1 MiB
     {"fetch_above_one_mebibyte_is_unmapped", {0xEA, 0x20, 0x00, 0xFF, 0xFF}, "unmapped fetch"},
 };
