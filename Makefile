@@ -22,10 +22,12 @@ build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
 # Both programs on the default machine, as a person at the screen sees them; a non-zero
-# return code of the first does not hide the second.
+# return code of the first does not hide the second. At a terminal the keyboard answers the
+# MORE prompts; without one, a few blanks do.
+RUN_KEYS := $(shell [ -t 0 ] || echo "--keys '        '")
 run: build
-	-$(PCSIM) --machine $(MACHINE) $(BUILD)/dos/PLUGLIST.EXE
-	-$(PCSIM) --machine $(MACHINE) $(BUILD)/dos/DYEMETER.EXE
+	-$(PCSIM) --machine $(MACHINE) $(RUN_KEYS) $(BUILD)/dos/PLUGLIST.EXE
+	-$(PCSIM) --machine $(MACHINE) $(RUN_KEYS) $(BUILD)/dos/DYEMETER.EXE
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
