@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 60
 # The build's own make runs below this one; its directory messages are noise here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup configure build run test bench fuzz dist clean
+.PHONY: all setup configure build run test bench fuzz dist pictures clean
 
 all: build
 
@@ -42,6 +42,13 @@ fuzz: build
 # The DOS package (APPINFO, BIN, DOC, SOURCE; 8.3 names; the same bytes on every run of one tree).
 dist: build
 	python3 tools/dist/make_dist.py --dos $(BUILD)/dos --out $(BUILD)/dist/PLUGDYE.ZIP
+
+# The README's pictures of the final screens on the default machine: PLUGLIST's report of host 0 (a space
+# answers its MORE prompt) and DYEMETER's gauges of the printer on LPT1.
+pictures: build
+	mkdir -p docs
+	$(PCSIM) --machine $(MACHINE) --keys ' ' --png docs/pluglist.png $(BUILD)/dos/PLUGLIST.EXE 0 >/dev/null
+	$(PCSIM) --machine $(MACHINE) --keys '' --png docs/dyemeter.png $(BUILD)/dos/DYEMETER.EXE LPT1 >/dev/null
 
 clean:
 	rm -rf $(BUILD)

@@ -6,8 +6,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "pcsim/dos_layout.h"
 #include "pcsim/machine.h"
 #include "pcsim/machine_file.h"
+#include "pcsim/png_screen.h"
 
 namespace {
 
@@ -16,7 +18,26 @@ using pcsim::EXIT_PCSIM_FAILURE;
 const char USAGE[] =
     "usage: pcsim [--machine FILE] [--drive-c DIR] [--stdout-file FILE] [--screen-log FILE] [--keys KEYS]\n"
     "             [--parent NAME] [--env NAME=VALUE]... [--trace FILE] [--stats FILE] [--budget N]\n"
-    "             PROGRAM [ARGS...]\n";
+    "             [--png FILE] PROGRAM [ARGS...]\n";
+
+const char HELP[] =
+    "Runs a DOS program on a virtual PC (pcsim/README.md has the details).\n"
+    "  --machine FILE      the machine file (drivers, DOS and video settings)\n"
+    "  --drive-c DIR       the host folder that is drive C: (default: PROGRAM's folder)\n"
+    "  --stdout-file FILE  DOS standard output goes to FILE, as >FILE does\n"
+    "  --screen-log FILE   the screen history and the final screen as text\n"
+    "  --png FILE          the final screen as a PNG picture in the look of a VGA text screen\n"
+    "  --keys KEYS         the key script (\\r, \\e, \\xHH, \\w<ms>; ...)\n"
+    "  --parent NAME       the root shell's block name (default COMMAND)\n"
+    "  --env NAME=VALUE    adds a variable to the root environment\n"
+    "  --trace FILE        one line per program start and end, key, beep and driver call\n"
+    "  --stats FILE        instruction and DOS call counts, peak memory\n"
+    "  --budget N          instructions the run may execute (default 200000000)\n"
+    "  --help              this text\n"
+    "The exit status is PROGRAM's DOS return code, or 125 when the virtual PC fails.\n";
+
+// CH bit 5 of the cursor shape (INT 10h AH=01h) turns the cursor off.
+constexpr uint16_t CURSOR_SHAPE_HIDDEN = 0x2000;
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "pcsim: %s\n%s", message.c_str(), USAGE);
@@ -77,6 +98,23 @@ bool unescape_name(const std::string& text, std::string& out) {
     return true;
 }
 
+// The final screen as a picture, drawn with the console font that Debian ships.
+void write_png(const pcsim::machine& m, const std::string& file) {
+    const pcsim::screen& video = m.video;
+    pcsim::text_picture picture;
+    picture.rows = video.rows();
+    for (uint8_t row = 0; row < video.rows(); ++row) {
+        std::vector<uint16_t> cells = video.row_cells(row);
+        picture.cells.insert(picture.cells.end(), cells.begin(), cells.end());
+    }
+    picture.cursor_row = video.cursor_row();
+    picture.cursor_column = video.cursor_column();
+    uint16_t shape = m.read_struct<pcsim::bios_data_area>(pcsim::linear(pcsim::BDA_SEGMENT, 0)).cursor_shape;
+    picture.cursor_shown = (shape & CURSOR_SHAPE_HIDDEN) == 0;
+    picture.monochrome = video.mode() == pcsim::MODE_MONO_TEXT;
+    pcsim::write_screen_png(file, picture, pcsim::load_console_font(pcsim::DEFAULT_CONSOLE_FONT));
+}
+
 std::string folder_of(const std::string& path) {
     auto slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
@@ -87,12 +125,16 @@ std::string folder_of(const std::string& path) {
 
 int main(int argc, char** argv) {
     pcsim::run_config config;
-    std::optional<std::string> machine_file, drive_c, parent;
+    std::optional<std::string> machine_file, drive_c, parent, png_file;
     std::vector<std::pair<std::string, std::string>> env;
     int i = 1;
     for (; i < argc; ++i) {
         std::string a = argv[i];
         if (a.rfind("--", 0) != 0) break;
+        if (a == "--help") {
+            std::printf("%s%s", USAGE, HELP);
+            return 0;
+        }
         auto value = [&](std::optional<std::string>& into) {
             if (i + 1 >= argc) return false;
             into = argv[++i];
@@ -108,6 +150,7 @@ int main(int argc, char** argv) {
         else if (a == "--parent") ok = value(parent);
         else if (a == "--trace") ok = value(config.trace_file);
         else if (a == "--stats") ok = value(config.stats_file);
+        else if (a == "--png") ok = value(png_file);
         else if (a == "--env") {
             ok = value(v);
             if (ok) {
@@ -165,7 +208,9 @@ int main(int argc, char** argv) {
     if (config.keyboard) raw.emplace();
     try {
         pcsim::machine m(std::move(config));
-        return m.run();
+        int status = m.run();
+        if (png_file) write_png(m, *png_file);
+        return status;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pcsim: %s\n", e.what());
         return EXIT_PCSIM_FAILURE;
