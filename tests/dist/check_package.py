@@ -21,6 +21,7 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 MAKE_DIST = os.path.join(REPO, "tools", "dist", "make_dist.py")
+CHECK_DOS_TEXT = os.path.join(REPO, "tests", "docs", "check_dos_text.py")
 LAYOUT = [
     "APPINFO/", "APPINFO/PLUGDYE.LSM",
     "BIN/", "BIN/DYEMETER.EXE", "BIN/LEXIDESK.COM", "BIN/NAMEBOOK.COM", "BIN/NAMEBOOK.DAT", "BIN/PLUGLIST.EXE",
@@ -42,18 +43,13 @@ def make(dos, out):
         return f.read()
 
 
-def dos_text_problems(name, data):
-    problems = []
-    if not data.endswith(b"\r\n"):
-        problems.append(f"{name}: does not end with CR LF")
-    for number, line in enumerate(data.split(b"\r\n")[:-1], 1):
-        if b"\n" in line or b"\r" in line:
-            problems.append(f"{name}:{number}: a line end other than CR LF")
-        if len(line) > 79:
-            problems.append(f"{name}:{number}: {len(line)} columns")
-        if any(b < 0x20 and b != 0x09 for b in line):
-            problems.append(f"{name}:{number}: a control byte")
-    return problems
+def dos_text_problems(work, name, data):
+    """The manuals' own check of DOS text (tests/docs/check_dos_text.py) on a file of the package."""
+    path = os.path.join(work, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    done = subprocess.run([sys.executable, CHECK_DOS_TEXT, path], capture_output=True, text=True)
+    return done.stdout.splitlines() if done.returncode != 0 else []
 
 
 def check(dos, work):
@@ -81,7 +77,7 @@ def check(dos, work):
                     problems.append(f"{folder}/{file} differs from the built {file}")
     readme = package.read("DOC/README.TXT")
     lsm = package.read("APPINFO/PLUGDYE.LSM")
-    problems += dos_text_problems("README.TXT", readme) + dos_text_problems("PLUGDYE.LSM", lsm)
+    problems += dos_text_problems(work, "README.TXT", readme) + dos_text_problems(work, "PLUGDYE.LSM", lsm)
     for needed in (b"386", b"DOS 3.0", b"INT 14h", b"INT 17h"):
         if needed not in readme:
             problems.append(f"README.TXT does not say {needed.decode()}")
