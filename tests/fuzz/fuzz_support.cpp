@@ -3,11 +3,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <sanitizer/asan_interface.h>
 
 #include "frame/dos.h"
 #include "frame/output.h"
+#include "frame/scan.h"
 #include "tests/unit/fakes/fake_platform.h"
 
 namespace {
@@ -128,4 +130,16 @@ int __wrap__Z17dos_key_availablev() {
     if (++idle_polls > STALL_POLLS) throw fake_exit{STALL_CODE};
     return 0;
 }
+}
+
+char* fuzz_place_text(const std::string& text, bool in_tail, std::unique_ptr<char[]>& holder) {
+    char* place = command_tail;
+    if (in_tail) {
+        memset(command_tail, 0, sizeof command_tail);
+    } else {
+        holder.reset(new char[text.size() + 1]);
+        place = holder.get();
+    }
+    memcpy(place, text.c_str(), text.size() + 1);
+    return place;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Return code of the fake machine when a run waits for a key that will never come.
@@ -31,6 +32,10 @@ inline void fuzz_require(bool holds, const char* what, const std::string& detail
 void fuzz_guard_tail(void* owner, size_t owner_size, const void* from);
 // Lifts every guard; each target calls it before it returns.
 void fuzz_lift_guards();
+
+// Places `text` where a scanner reads it: in the command tail buffer (zeroed first) when
+// `in_tail`, else in an exact-size copy held by `holder`, so a read behind its NUL is seen.
+char* fuzz_place_text(const std::string& text, bool in_tail, std::unique_ptr<char[]>& holder);
 
 // The printable form of a byte string for failure messages.
 std::string fuzz_show(const std::string& bytes);

@@ -30,13 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fake_xps_reset();
     for (int16_t port = 0; port < 8; ++port) fake_xps.ports[port].served = served >> port & 1;
 
-    std::unique_ptr<char[]> copy(new char[text.size() + 1]);
-    char* scanned = copy.get();
-    if (in_tail) {
-        memset(command_tail, 0, sizeof command_tail);
-        scanned = command_tail;
-    }
-    memcpy(scanned, text.c_str(), text.size() + 1);
+    std::unique_ptr<char[]> copy;
+    char* scanned = fuzz_place_text(text, in_tail, copy);
 
     int16_t count = -1;
     try {

@@ -40,14 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     error_position = nullptr;
     if (mode & 4) callback_address = {CALLBACK_OFFSET, CALLBACK_SEGMENT};
 
-    // The exact-size copy lets the sanitizer see any read behind the text's NUL.
-    std::unique_ptr<char[]> copy(new char[text.size() + 1]);
-    char* scanned = copy.get();
-    if (in_tail) {
-        memset(command_tail, 0, sizeof command_tail);
-        scanned = command_tail;
-    }
-    memcpy(scanned, text.c_str(), text.size() + 1);
+    std::unique_ptr<char[]> copy;
+    char* scanned = fuzz_place_text(text, in_tail, copy);
 
     int16_t count = -1;
     try {
