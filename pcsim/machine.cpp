@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "pcsim/dos.h"
+#include "pcsim/dos/dos.h"
 
 namespace pcsim {
 

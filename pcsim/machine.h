@@ -13,11 +13,11 @@
 
 #include <unicorn/unicorn.h>
 
-#include "pcsim/dos_layout.h"
+#include "pcsim/dos/dos_layout.h"
 #include "pcsim/machine_file.h"
 #include "pcsim/pc.h"
-#include "pcsim/screen.h"
-#include "pcsim/speaker.h"
+#include "pcsim/screen/screen.h"
+#include "pcsim/bios/speaker.h"
 #include "pcsim/trace.h"
 
 namespace pcsim {

@@ -6,10 +6,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "pcsim/dos_layout.h"
+#include "pcsim/dos/dos_layout.h"
 #include "pcsim/machine.h"
 #include "pcsim/machine_file.h"
-#include "pcsim/png_screen.h"
+#include "pcsim/screen/png_screen.h"
 
 namespace {
 

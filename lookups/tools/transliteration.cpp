@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "pcsim/cp437.h"
+#include "pcsim/screen/cp437.h"
 
 namespace namebook_builder {
 

@@ -9,8 +9,8 @@
 
 #include "pcsim/devices/printer_config.h"
 #include "pcsim/devices/usb_bus_config.h"
-#include "pcsim/printer_driver.h"
-#include "pcsim/usb_host.h"
+#include "pcsim/drivers/printer_driver.h"
+#include "pcsim/drivers/usb_host.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pcsim/dos_layout.h"
+#include "pcsim/dos/dos_layout.h"
 #include "run_bytes.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "pcsim/screen.h"
+#include "pcsim/screen/screen.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Pictures of the text screen: fonts read from PSF files, PNGs decoded again and their pixels checked.
-#include "pcsim/png_screen.h"
+#include "pcsim/screen/png_screen.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,5 +1,5 @@
 // The resident USB host driver on INT 14h: request block in, registers and the table copy out, one trace line per call.
-#include "pcsim/usb_host.h"
+#include "pcsim/drivers/usb_host.h"
 
 #include <memory>
 #include <string>

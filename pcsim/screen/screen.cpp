@@ -1,10 +1,10 @@
 // The text screen: BIOS rules for teletype and scrolling, the screen log and the live terminal view.
-#include "pcsim/screen.h"
+#include "pcsim/screen/screen.h"
 
 #include <chrono>
 
-#include "pcsim/cp437.h"
-#include "pcsim/dos_layout.h"
+#include "pcsim/screen/cp437.h"
+#include "pcsim/dos/dos_layout.h"
 #include "pcsim/pc.h"
 
 namespace pcsim {

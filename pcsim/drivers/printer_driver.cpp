@@ -1,5 +1,5 @@
 // The resident printer driver: INT 17h extended functions, port status, and the LPTn devices' IOCTL query.
-#include "pcsim/printer_driver.h"
+#include "pcsim/drivers/printer_driver.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,5 +1,5 @@
 // The PSF font reader and the PNG writer for pictures of the text screen.
-#include "pcsim/png_screen.h"
+#include "pcsim/screen/png_screen.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 
 #include <zlib.h>
 
-#include "pcsim/cp437.h"
+#include "pcsim/screen/cp437.h"
 
 namespace pcsim {
 

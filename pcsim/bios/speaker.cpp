@@ -1,5 +1,5 @@
 // The PC speaker: a tone sounds while PIT channel 2 has a divisor and port 61h has gate and data bits set.
-#include "pcsim/speaker.h"
+#include "pcsim/bios/speaker.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // INT 21h and INT 20h: the DOS service table, filled by each area, and the call statistics.
-#include "pcsim/dos.h"
+#include "pcsim/dos/dos.h"
 
 namespace pcsim {
 

@@ -1,5 +1,5 @@
 // DOS files and devices: drive C: on a host folder, handles, open/close/read/write/seek, IOCTL, find-first.
-#include "pcsim/dos.h"
+#include "pcsim/dos/dos.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // DOS memory: the MCB chain in guest memory, allocation (48h), release (49h) and resize (4Ah).
-#include "pcsim/dos.h"
+#include "pcsim/dos/dos.h"
 
 #include <cstring>
 

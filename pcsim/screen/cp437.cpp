@@ -1,5 +1,5 @@
 // Code page 437 glyphs, including the graphics the screen shows for control bytes.
-#include "pcsim/cp437.h"
+#include "pcsim/screen/cp437.h"
 
 namespace pcsim {
 

@@ -1,5 +1,5 @@
 // DOS processes: the root shell, loading .COM and MZ programs, PSP and environment, EXEC, terminate, version.
-#include "pcsim/dos.h"
+#include "pcsim/dos/dos.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // DOS console: character output (02h, 09h, handles on CON) and key input (01h, 06h, 07h, 08h, 0Bh).
-#include "pcsim/dos.h"
+#include "pcsim/dos/dos.h"
 
 namespace pcsim {
 
