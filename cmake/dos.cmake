@@ -18,11 +18,13 @@
 #     A COM gets what DOS gives a COM (the largest free block).
 #
 # Example (pluglist/CMakeLists.txt):
-#     file(GLOB pluglist_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+#     file(GLOB pluglist_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+#          ${CMAKE_CURRENT_SOURCE_DIR}/platform/*.cpp)
 #     add_dos_objects(pluglist_dos SOURCES ${pluglist_sources})
 #     add_dos_program(PLUGLIST FORMAT EXE OBJECTS pluglist_dos frame_dos)
 #
-# Besides, every header of frame/, pluglist/, dyemeter/ and lookups/ is compiled on its own
+# Besides, every header of frame/, pluglist/, dyemeter/ and lookups/ (their platform/ folders
+# included) is compiled on its own
 # (target header_check, part of the default build), so each one includes what it uses.
 
 set(DOS_DEFAULT_STACK 4096)
@@ -106,7 +108,8 @@ endfunction()
 function(add_header_check)
     set(units "")
     foreach(dir frame pluglist dyemeter lookups)
-        file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+        file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${dir}/*.h
+             ${CMAKE_SOURCE_DIR}/${dir}/platform/*.h)
         foreach(header IN LISTS headers)
             string(MAKE_C_IDENTIFIER ${header} unit)
             set(file ${CMAKE_BINARY_DIR}/header_check/${unit}.cpp)

@@ -8,7 +8,12 @@ constexpr uint16_t STDIN_HANDLE = 0;
 constexpr uint16_t STDOUT_HANDLE = 1;
 constexpr uint16_t STDERR_HANDLE = 2;
 
-constexpr uint8_t OPEN_READ_WRITE = 0x02;          // AH=3Dh access mode in AL
+constexpr uint8_t OPEN_READ_ONLY = 0x00;           // AH=3Dh access mode in AL
+constexpr uint8_t OPEN_READ_WRITE = 0x02;
+
+// AH=42h origin in AL.
+constexpr uint8_t SEEK_FROM_START = 0;
+constexpr uint8_t SEEK_FROM_END = 2;
 
 constexpr uint16_t DEVICE_INFO_CHARACTER = 0x0080; // AX=4400h DX bit 7: character device
 constexpr uint16_t DEVICE_INFO_CONSOLE_OUT = 0x0002; // bit 1: console output device
@@ -21,6 +26,9 @@ uint16_t dos_read(uint16_t handle, void* data, uint16_t length);
 int dos_open(const char* path, uint8_t access, uint16_t* handle);
 // AH=3Eh.
 int dos_close(uint16_t handle);
+// AH=42h: moves the file pointer of `handle` to `offset` from `origin`. 1 and the new position
+// (from the file's start) on success, 0 when DOS refuses.
+int dos_lseek(uint16_t handle, uint32_t offset, uint8_t origin, uint32_t* position);
 // AX=4400h with DX=0 on entry; gives DX as returned (the carry flag is not examined,
 // so a failing call gives 0).
 uint16_t dos_device_info(uint16_t handle);

@@ -2,7 +2,6 @@
 #include "lookups/vendor_book.h"
 
 #include "frame/dos.h"
-#include "lookups/dos_file.h"
 
 namespace {
 

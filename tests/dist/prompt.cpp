@@ -5,7 +5,7 @@
 // NAME.EXE), runs it with the tail " arguments" and ends with its return code. Its own block
 // bears the shell's name, so the program sees itself started from the prompt.
 #include "frame/dos.h"
-#include "frame/machine.h"
+#include "frame/platform/machine.h"
 #include "tests/fixtures/dos/tail.h"
 
 namespace {

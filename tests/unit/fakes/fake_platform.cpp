@@ -88,6 +88,17 @@ int dos_open(const char* path, uint8_t, uint16_t* handle) {
     return 1;
 }
 
+int dos_lseek(uint16_t handle, uint32_t offset, uint8_t origin, uint32_t* position) {
+    auto file = fake.open_files.find(handle);
+    if (file == fake.open_files.end()) return 0;
+    uint32_t size = static_cast<uint32_t>(fake.files[file->second.name].size());
+    if (origin == SEEK_FROM_START) file->second.position = offset;
+    else if (origin == SEEK_FROM_END) file->second.position = size + offset;
+    else return 0;
+    *position = file->second.position;
+    return 1;
+}
+
 int dos_close(uint16_t handle) {
     fake.open_files.erase(handle);
     return open_names.erase(handle) ? 1 : 0;

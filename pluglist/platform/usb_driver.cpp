@@ -2,7 +2,7 @@
 #include "pluglist/usb_driver.h"
 
 #include "frame/far.h"
-#include "frame/machine.h"
+#include "frame/platform/machine.h"
 
 usb_request usb_request_block;
 

@@ -1,6 +1,6 @@
 // DOS memory layouts: program segment prefix, memory control block, EXEC parameter block.
-#ifndef FRAME_DOS_LAYOUT_H
-#define FRAME_DOS_LAYOUT_H
+#ifndef FRAME_PLATFORM_DOS_LAYOUT_H
+#define FRAME_PLATFORM_DOS_LAYOUT_H
 
 #include <stddef.h>
 #include <stdint.h>

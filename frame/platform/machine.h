@@ -1,6 +1,6 @@
 // The machine seam: the only code with inline assembly (interrupt gate, far memory, ports, exit).
-#ifndef FRAME_MACHINE_H
-#define FRAME_MACHINE_H
+#ifndef FRAME_PLATFORM_MACHINE_H
+#define FRAME_PLATFORM_MACHINE_H
 
 #include <stdint.h>
 

@@ -3,7 +3,7 @@
 
 #include "frame/dos.h"
 #include "frame/far.h"
-#include "frame/machine.h"
+#include "frame/platform/machine.h"
 #include "frame/stream.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The BIOS data area at 0040:0000, as far as the programs read it.
-#ifndef FRAME_BIOS_LAYOUT_H
-#define FRAME_BIOS_LAYOUT_H
+#ifndef FRAME_PLATFORM_BIOS_LAYOUT_H
+#define FRAME_PLATFORM_BIOS_LAYOUT_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -3,8 +3,8 @@
 
 #include <stddef.h>
 
-#include "frame/bios_layout.h"
-#include "frame/machine.h"
+#include "frame/platform/bios_layout.h"
+#include "frame/platform/machine.h"
 
 namespace {
 

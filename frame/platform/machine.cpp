@@ -1,5 +1,5 @@
 // The machine seam: interrupt gate, far memory, far call-back, ports (the only inline assembly).
-#include "frame/machine.h"
+#include "frame/platform/machine.h"
 
 #include <stddef.h>
 

@@ -3,9 +3,9 @@
 
 #include <stddef.h>
 
-#include "frame/dos_layout.h"
+#include "frame/platform/dos_layout.h"
 #include "frame/far.h"
-#include "frame/machine.h"
+#include "frame/platform/machine.h"
 
 namespace {
 
@@ -19,6 +19,7 @@ constexpr uint8_t DOS_OPEN = 0x3D;
 constexpr uint8_t DOS_CLOSE = 0x3E;
 constexpr uint8_t DOS_READ = 0x3F;
 constexpr uint8_t DOS_WRITE = 0x40;
+constexpr uint8_t DOS_LSEEK = 0x42;
 constexpr uint16_t DOS_DEVICE_INFO = 0x4400;
 constexpr uint16_t DOS_IOCTL_QUERY = 0x4410;
 constexpr uint16_t DOS_EXEC = 0x4B00;            // load and execute
@@ -141,6 +142,15 @@ int dos_open(const char* path, uint8_t access, uint16_t* handle) {
     cpu_regs r = dos_service(high(DOS_OPEN) | access, 0, 0, offset_of(path));
     if (carry_set(r)) return 0;
     *handle = r.ax;
+    return 1;
+}
+
+int dos_lseek(uint16_t handle, uint32_t offset, uint8_t origin, uint32_t* position) {
+    // CX:DX the offset in, DX:AX the new position out.
+    cpu_regs r = dos_service(high(DOS_LSEEK) | origin, handle, static_cast<uint16_t>(offset >> 16),
+                             static_cast<uint16_t>(offset));
+    if (carry_set(r)) return 0;
+    *position = static_cast<uint32_t>(r.dx) << 16 | r.ax;
     return 1;
 }
 
