@@ -14,7 +14,7 @@ constexpr uint16_t XPS_INSTALL_CHECK = 0x1B00;
 constexpr uint16_t XPS_GET_DEVICE_ID = 0x1B20;
 constexpr uint16_t XPS_WRITE = 0x1B21;
 constexpr uint16_t XPS_READ = 0x1B22;
-constexpr uint16_t PRINTER_GET_STATUS = 0x0200;  // AH=02h
+constexpr uint8_t PRINTER_GET_STATUS = 0x02;     // AH
 
 // The install check sends "LP" "T!" and a driver answers with the two words swapped.
 constexpr uint16_t XPS_SIGNATURE_BX = 0x4C50;
@@ -100,10 +100,10 @@ int xps_test_port(int16_t port_index) {
 
 int xps_printer_attached(int16_t port_index) {
     cpu_regs r{};
-    r.ax = PRINTER_GET_STATUS;
+    r.ah = PRINTER_GET_STATUS;
     r.dx = static_cast<uint16_t>(port_index);
     machine_int(PRINTER_INT, r);
-    return (r.ax >> 8) == PRINTER_READY ? 1 : 0;
+    return r.ah == PRINTER_READY ? 1 : 0;
 }
 
 int xps_get_device_id(int16_t port_index, char* buffer, uint16_t length) {

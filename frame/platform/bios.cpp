@@ -31,8 +31,6 @@ constexpr uint32_t PIT_LARGEST_DIVISOR = 0xFFFF;
 constexpr uint16_t SYSTEM_CONTROL_PORT_B = 0x61;
 constexpr uint8_t SPEAKER_GATE_AND_DATA = 0x03;  // bit 0 timer 2 gate, bit 1 speaker data
 
-uint16_t high(uint8_t value) { return static_cast<uint16_t>(value) << 8; }
-
 cpu_regs& call_video(cpu_regs& r) {
     machine_int(VIDEO_INT, r);
     return r;
@@ -42,21 +40,21 @@ cpu_regs& call_video(cpu_regs& r) {
 
 uint8_t bios_video_mode() {
     cpu_regs r{};
-    r.ax = high(VIDEO_GET_MODE);
-    return static_cast<uint8_t>(call_video(r).ax);
+    r.ah = VIDEO_GET_MODE;
+    return call_video(r).al;
 }
 
 uint8_t bios_screen_columns() {
     cpu_regs r{};
-    r.ax = high(VIDEO_GET_MODE);
-    return static_cast<uint8_t>(call_video(r).ax >> 8);
+    r.ah = VIDEO_GET_MODE;
+    return call_video(r).ah;
 }
 
 int bios_ega_present() {
     cpu_regs r{};
-    r.ax = high(VIDEO_ALTERNATE);
-    r.bx = VIDEO_EGA_INFO;
-    return static_cast<uint8_t>(call_video(r).bx) != VIDEO_EGA_INFO ? 1 : 0;
+    r.ah = VIDEO_ALTERNATE;
+    r.bl = VIDEO_EGA_INFO;
+    return call_video(r).bl != VIDEO_EGA_INFO ? 1 : 0;
 }
 
 uint8_t bios_rows_minus_one() {
@@ -65,40 +63,44 @@ uint8_t bios_rows_minus_one() {
 
 uint8_t bios_attribute_at_cursor() {
     cpu_regs r{};
-    r.ax = high(VIDEO_READ_CHAR_ATTR);
-    r.bx = high(PAGE_0);
-    return static_cast<uint8_t>(call_video(r).ax >> 8);
+    r.ah = VIDEO_READ_CHAR_ATTR;
+    r.bh = PAGE_0;
+    return call_video(r).ah;
 }
 
 void bios_get_cursor(uint8_t* row, uint8_t* column) {
     cpu_regs r{};
-    r.ax = high(VIDEO_GET_CURSOR);
-    r.bx = high(PAGE_0);
+    r.ah = VIDEO_GET_CURSOR;
+    r.bh = PAGE_0;
     call_video(r);
-    *row = static_cast<uint8_t>(r.dx >> 8);
-    *column = static_cast<uint8_t>(r.dx);
+    *row = r.dh;
+    *column = r.dl;
 }
 
 void bios_set_cursor(uint8_t row, uint8_t column) {
     cpu_regs r{};
-    r.ax = high(VIDEO_SET_CURSOR);
-    r.bx = high(PAGE_0);
-    r.dx = high(row) | column;
+    r.ah = VIDEO_SET_CURSOR;
+    r.bh = PAGE_0;
+    r.dh = row;
+    r.dl = column;
     call_video(r);
 }
 
 void bios_write_char_attr(uint8_t ch, uint8_t attribute) {
     cpu_regs r{};
-    r.ax = high(VIDEO_WRITE_CHAR_ATTR) | ch;
-    r.bx = high(PAGE_0) | attribute;
+    r.ah = VIDEO_WRITE_CHAR_ATTR;
+    r.al = ch;
+    r.bh = PAGE_0;
+    r.bl = attribute;
     r.cx = 1;
     call_video(r);
 }
 
 void bios_teletype(uint8_t ch) {
     cpu_regs r{};
-    r.ax = high(VIDEO_TELETYPE) | ch;
-    r.bx = high(PAGE_0);
+    r.ah = VIDEO_TELETYPE;
+    r.al = ch;
+    r.bh = PAGE_0;
     call_video(r);
 }
 
@@ -122,7 +124,7 @@ void speaker_off() {
 void bios_delay_ms(uint16_t milliseconds) {
     uint32_t microseconds = static_cast<uint32_t>(milliseconds) * MICROSECONDS_PER_MS;
     cpu_regs r{};
-    r.ax = high(SYSTEM_WAIT);
+    r.ah = SYSTEM_WAIT;
     r.cx = static_cast<uint16_t>(microseconds >> 16);
     r.dx = static_cast<uint16_t>(microseconds);
     machine_int(SYSTEM_INT, r);

@@ -14,15 +14,18 @@ constexpr uint8_t DOS_INT = 0x21;
 constexpr uint8_t DOS_CHECK_INPUT = 0x0B;        // AH=0Bh check standard input status
 constexpr uint8_t DOS_INPUT_NO_ECHO = 0x07;      // AH=07h direct character input
 constexpr uint8_t DOS_GET_VERSION = 0x30;
-constexpr uint16_t DOS_TRUE_VERSION = 0x3306;
+constexpr uint8_t DOS_BREAK_AND_VERSION = 0x33;
+constexpr uint8_t DOS_TRUE_VERSION = 0x06;       // AX=3306h get true version
 constexpr uint8_t DOS_OPEN = 0x3D;
 constexpr uint8_t DOS_CLOSE = 0x3E;
 constexpr uint8_t DOS_READ = 0x3F;
 constexpr uint8_t DOS_WRITE = 0x40;
 constexpr uint8_t DOS_LSEEK = 0x42;
-constexpr uint16_t DOS_DEVICE_INFO = 0x4400;
-constexpr uint16_t DOS_IOCTL_QUERY = 0x4410;
-constexpr uint16_t DOS_EXEC = 0x4B00;            // load and execute
+constexpr uint8_t DOS_IOCTL = 0x44;
+constexpr uint8_t DOS_IOCTL_DEVICE_INFO = 0x00;  // AX=4400h get device information
+constexpr uint8_t DOS_IOCTL_QUERY = 0x10;        // AX=4410h query generic IOCTL capability
+constexpr uint8_t DOS_EXEC = 0x4B;
+constexpr uint8_t DOS_EXEC_LOAD_AND_RUN = 0x00;  // AX=4B00h load and execute
 constexpr uint8_t DOS_TERMINATE = 0x4C;
 constexpr uint8_t DOS_CHILD_CODE = 0x4D;
 constexpr uint8_t DOS_FIND_FIRST = 0x4E;
@@ -37,7 +40,6 @@ constexpr uint16_t EXEC_ARGUMENT_LIMIT = PSP_COMMAND_TAIL_CAPACITY - 2;
 constexpr uint16_t PATH_CANDIDATE_SIZE = 128;
 constexpr char PATH_SEPARATOR = ';';
 
-uint16_t high(uint8_t value) { return static_cast<uint16_t>(value) << 8; }
 // Tiny model: a near pointer is the offset in the one segment.
 uint16_t offset_of(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
 
@@ -46,10 +48,11 @@ cpu_regs& call_dos(cpu_regs& r) {
     return r;
 }
 
-// Most services take at most AX to DX, with DS and ES the own segment.
-cpu_regs dos_service(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+// Most services take at most AH, AL and BX to DX, with DS and ES the own segment.
+cpu_regs dos_service(uint8_t ah, uint8_t al, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
     cpu_regs r{};
-    r.ax = ax;
+    r.ah = ah;
+    r.al = al;
     r.bx = bx;
     r.cx = cx;
     r.dx = dx;
@@ -116,7 +119,8 @@ int exec_program(const char* path, const char* argument, uint16_t* error) {
     block.fcb2 = {static_cast<uint16_t>(offsetof(psp_layout, fcb2)), own};
 
     cpu_regs r{};
-    r.ax = DOS_EXEC;
+    r.ah = DOS_EXEC;
+    r.al = DOS_EXEC_LOAD_AND_RUN;
     r.dx = offset_of(path);
     r.bx = offset_of(&block);
     call_dos(r);
@@ -129,17 +133,17 @@ int missing_file(uint16_t error) { return error == DOS_ERROR_FILE_NOT_FOUND || e
 }  // namespace
 
 uint16_t dos_write(uint16_t handle, const void* data, uint16_t length) {
-    cpu_regs r = dos_service(high(DOS_WRITE), handle, length, offset_of(data));
+    cpu_regs r = dos_service(DOS_WRITE, 0, handle, length, offset_of(data));
     return carry_set(r) ? 0 : r.ax;
 }
 
 uint16_t dos_read(uint16_t handle, void* data, uint16_t length) {
-    cpu_regs r = dos_service(high(DOS_READ), handle, length, offset_of(data));
+    cpu_regs r = dos_service(DOS_READ, 0, handle, length, offset_of(data));
     return carry_set(r) ? 0 : r.ax;
 }
 
 int dos_open(const char* path, uint8_t access, uint16_t* handle) {
-    cpu_regs r = dos_service(high(DOS_OPEN) | access, 0, 0, offset_of(path));
+    cpu_regs r = dos_service(DOS_OPEN, access, 0, 0, offset_of(path));
     if (carry_set(r)) return 0;
     *handle = r.ax;
     return 1;
@@ -147,33 +151,39 @@ int dos_open(const char* path, uint8_t access, uint16_t* handle) {
 
 int dos_lseek(uint16_t handle, uint32_t offset, uint8_t origin, uint32_t* position) {
     // CX:DX the offset in, DX:AX the new position out.
-    cpu_regs r = dos_service(high(DOS_LSEEK) | origin, handle, static_cast<uint16_t>(offset >> 16),
+    cpu_regs r = dos_service(DOS_LSEEK, origin, handle, static_cast<uint16_t>(offset >> 16),
                              static_cast<uint16_t>(offset));
     if (carry_set(r)) return 0;
     *position = static_cast<uint32_t>(r.dx) << 16 | r.ax;
     return 1;
 }
 
-int dos_close(uint16_t handle) { return carry_set(dos_service(high(DOS_CLOSE), handle)) ? 0 : 1; }
+int dos_close(uint16_t handle) { return carry_set(dos_service(DOS_CLOSE, 0, handle)) ? 0 : 1; }
 
 // DX goes in as 0, so a DOS that fails the call leaves 0.
-uint16_t dos_device_info(uint16_t handle) { return dos_service(DOS_DEVICE_INFO, handle, 0, 0).dx; }
+uint16_t dos_device_info(uint16_t handle) { return dos_service(DOS_IOCTL, DOS_IOCTL_DEVICE_INFO, handle, 0, 0).dx; }
 
 int dos_ioctl_query(uint16_t handle, uint8_t category, uint8_t function) {
-    return carry_set(dos_service(DOS_IOCTL_QUERY, handle, high(category) | function)) ? 0 : 1;
+    cpu_regs r{};
+    r.ah = DOS_IOCTL;
+    r.al = DOS_IOCTL_QUERY;
+    r.bx = handle;
+    r.ch = category;
+    r.cl = function;
+    return carry_set(call_dos(r)) ? 0 : 1;
 }
 
-uint8_t dos_major_version() { return static_cast<uint8_t>(dos_service(high(DOS_GET_VERSION)).ax); }
+uint8_t dos_major_version() { return dos_service(DOS_GET_VERSION, 0).al; }
 
 // BX goes in as 0: a DOS without the call leaves it so.
-uint16_t dos_true_version() { return dos_service(DOS_TRUE_VERSION, 0).bx; }
+uint16_t dos_true_version() { return dos_service(DOS_BREAK_AND_VERSION, DOS_TRUE_VERSION, 0).bx; }
 
-int dos_key_available() { return static_cast<uint8_t>(dos_service(high(DOS_CHECK_INPUT)).ax) != 0 ? 1 : 0; }
+int dos_key_available() { return dos_service(DOS_CHECK_INPUT, 0).al != 0 ? 1 : 0; }
 
-uint8_t dos_read_key() { return static_cast<uint8_t>(dos_service(high(DOS_INPUT_NO_ECHO)).ax); }
+uint8_t dos_read_key() { return dos_service(DOS_INPUT_NO_ECHO, 0).al; }
 
 int dos_find_first(const char* path, uint16_t attributes) {
-    return carry_set(dos_service(high(DOS_FIND_FIRST), 0, attributes, offset_of(path))) ? 0 : 1;
+    return carry_set(dos_service(DOS_FIND_FIRST, 0, 0, attributes, offset_of(path))) ? 0 : 1;
 }
 
 int dos_exec(const char* path, const char* argument) {
@@ -212,10 +222,10 @@ int dos_exec_along_path(const char* name, const char* argument) {
     return 0;
 }
 
-uint8_t dos_child_return_code() { return static_cast<uint8_t>(dos_service(high(DOS_CHILD_CODE)).ax); }
+uint8_t dos_child_return_code() { return dos_service(DOS_CHILD_CODE, 0).al; }
 
 void dos_exit(uint8_t code) {
-    dos_service(high(DOS_TERMINATE) | code);
+    dos_service(DOS_TERMINATE, code);
     __builtin_unreachable();
 }
 

@@ -8,12 +8,20 @@
 
 constexpr uint16_t FLAG_CARRY = 0x0001;
 
-// Registers handed to and taken back from an interrupt. DS and ES are loaded from the record
-// for the call (0 means the program's own data segment) and restored afterwards.
+// Registers handed to and taken back from an interrupt, AX to DX also by their byte halves, as the
+// services name them (AH the function, AL its subfunction, BH the page, CH:CL a pair). DS and ES
+// are loaded from the record for the call (0 means the program's own data segment) and restored
+// afterwards.
 struct cpu_regs {
-    uint16_t ax, bx, cx, dx, si, di, ds, es;
+    union { uint16_t ax; struct { uint8_t al, ah; }; };
+    union { uint16_t bx; struct { uint8_t bl, bh; }; };
+    union { uint16_t cx; struct { uint8_t cl, ch; }; };
+    union { uint16_t dx; struct { uint8_t dl, dh; }; };
+    uint16_t si, di, ds, es;
     uint16_t flags;  // FLAGS as returned
 };
+static_assert(__builtin_offsetof(cpu_regs, ah) == 1 && __builtin_offsetof(cpu_regs, dl) == 6,
+              "the low byte of a register comes first, as in memory");
 
 // Calls INT `vector` with `r`, then stores the returned registers and FLAGS into `r`.
 // Supported vectors: 10h, 14h, 15h, 16h, 17h, 21h.
