@@ -4,13 +4,15 @@
 
 #include <stdint.h>
 
+#include "pluglist/usb_driver.h"
+
 constexpr uint8_t HOST_INDEX_COUNT = 16;
 constexpr uint8_t FIRST_DEVICE_ADDRESS = 1;  // the root hub
 constexpr uint8_t LAST_DEVICE_ADDRESS = 127;
 
 // What a device's interface rows need of its first calls.
 struct device_codes {
-    uint8_t device_class, device_subclass, device_protocol;
+    usb_class_codes codes;
     uint8_t error_stage;   // 0 when the device reported no reset error
     uint16_t error_code;
 };
