@@ -1,13 +1,13 @@
 // The lookup programs' command tail, call-back address and fixed-width output.
 #include "lookups/lookup_io.h"
 
+#include "frame/dos.h"
+#include "frame/far.h"
 #include "frame/output.h"
 #include "frame/scan.h"
 #include "frame/startup_checks.h"
-#include "frame/stream.h"
 
 void begin_lookup() {
-    streams_init();
     copy_command_tail();
     check_parent_shell();
 }
@@ -28,5 +28,13 @@ void write_columns(const char* text, uint16_t columns) {
     for (; i < columns && text[i] != '\0'; ++i) line[i] = text[i];
     for (; i < columns; ++i) line[i] = ' ';
     line[columns] = '\0';
-    write_text(line);
+    // One piece with no line end: the call-back takes it as it stands, and standard output in
+    // one write. The report writer's paging and buffering would add to every lookup's load a
+    // kilobyte of code that such a text never needs.
+    if (callback_address.seg != 0)
+        far_call_with_dx(callback_address, line);
+    else
+        dos_write(STDOUT_HANDLE, line, columns);
 }
+
+void end_lookup() { dos_exit(0); }

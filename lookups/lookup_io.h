@@ -7,8 +7,8 @@
 // The widest text a lookup writes.
 constexpr uint16_t LOOKUP_MAX_COLUMNS = 40;
 
-// Copies the command tail, learns whether a shell started the program, and sets up standard
-// output. Call it first; the argument text then starts at command_tail.
+// Copies the command tail and learns whether a shell started the program. Call it first; the
+// argument text then starts at command_tail.
 void begin_lookup();
 // At the end of the argument text: 1 when only blanks follow, or a call-back address that is then
 // in force; 0 for anything else. The address is taken only when no shell started the program,
@@ -18,5 +18,8 @@ int finish_argument(const char** cursor);
 // LOOKUP_MAX_COLUMNS), with no line end, in one piece: to the call-back address when one is in
 // force, else to standard output.
 void write_columns(const char* text, uint16_t columns);
+// Ends the run with code 0: a text is written whatever the answer, so a caller that looks at the
+// code learns nothing that the text does not say.
+[[noreturn]] void end_lookup();
 
 #endif
