@@ -12,6 +12,20 @@ void begin_lookup() {
     check_parent_shell();
 }
 
+int data_file_path(const char* file_name, char path[LOOKUP_PATH_SIZE]) {
+    uint16_t directory_end = 0;
+    if (dos_program_path_bytes(path, LOOKUP_PATH_SIZE - 1)) {
+        path[LOOKUP_PATH_SIZE - 1] = '\0';
+        for (uint16_t i = 0; path[i] != '\0'; ++i)
+            if (path[i] == '\\' || path[i] == ':') directory_end = static_cast<uint16_t>(i + 1);
+    }
+    for (uint16_t i = 0;; ++i) {
+        if (directory_end + i >= LOOKUP_PATH_SIZE) return 0;
+        path[directory_end + i] = file_name[i];
+        if (file_name[i] == '\0') return 1;
+    }
+}
+
 int finish_argument(const char** cursor) {
     if (!skip_blanks(cursor)) return 1;
     uint16_t segment;

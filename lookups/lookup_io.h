@@ -6,10 +6,16 @@
 
 // The widest text a lookup writes.
 constexpr uint16_t LOOKUP_MAX_COLUMNS = 40;
+// A DOS program path is at most 67 characters plus drive; this leaves room for any of them.
+constexpr uint16_t LOOKUP_PATH_SIZE = 128;
 
 // Copies the command tail and learns whether a shell started the program. Call it first; the
 // argument text then starts at command_tail.
 void begin_lookup();
+// The path of the data file `file_name` beside the program: its own directory, or the bare name
+// (the current directory) when DOS gives no program path. 0 when the directory and the name do
+// not fit.
+int data_file_path(const char* file_name, char path[LOOKUP_PATH_SIZE]);
 // At the end of the argument text: 1 when only blanks follow, or a call-back address that is then
 // in force; 0 for anything else. The address is taken only when no shell started the program,
 // since from a shell it cannot be the address of a caller's code.

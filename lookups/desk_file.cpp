@@ -1,0 +1,65 @@
+// Reads LEXIDESK.DAT in place: header, directory, one section, each checked before it is trusted.
+#include "lookups/desk_file.h"
+
+#include "frame/dos.h"
+#include "lookups/book_layout.h"
+#include "lookups/lookup_io.h"
+
+uint8_t desk_section[DESK_SECTION_LIMIT];
+
+namespace {
+
+desk_entry directory[DESK_MAX_SECTIONS];
+
+bool read_exactly(uint16_t handle, void* dest, uint16_t length) { return dos_read(handle, dest, length) == length; }
+
+bool header_sound(const desk_header& header) {
+    for (uint16_t i = 0; i < sizeof(DESK_MAGIC); ++i)
+        if (header.magic[i] != DESK_MAGIC[i]) return false;
+    return header.format == DESK_FORMAT && header.section_count != 0 && header.section_count <= DESK_MAX_SECTIONS;
+}
+
+desk_result search_desk(uint16_t handle, uint16_t key, uint16_t* length) {
+    desk_header header;
+    if (!read_exactly(handle, &header, sizeof header) || !header_sound(header)) return desk_damaged;
+    uint16_t bytes = static_cast<uint16_t>(header.section_count * sizeof(desk_entry));
+    if (!read_exactly(handle, directory, bytes) || book_checksum(directory, bytes) != header.directory_sum)
+        return desk_damaged;
+    for (uint16_t i = 0; i < header.section_count; ++i) {
+        const desk_entry& entry = directory[i];
+        if (i > 0 && entry.key <= directory[i - 1].key) return desk_damaged;
+        if (entry.key != key) continue;
+        uint32_t position;
+        if (entry.length > DESK_SECTION_LIMIT || !dos_lseek(handle, entry.offset, SEEK_FROM_START, &position) ||
+            !read_exactly(handle, desk_section, entry.length) || book_checksum(desk_section, entry.length) != entry.sum)
+            return desk_damaged;
+        *length = entry.length;
+        return desk_found;
+    }
+    return desk_absent;
+}
+
+}  // namespace
+
+desk_result read_desk_section(uint16_t key, uint16_t* length) {
+    char path[LOOKUP_PATH_SIZE];
+    uint16_t handle;
+    if (!data_file_path(DESK_FILE_NAME, path) || !dos_open(path, OPEN_READ_ONLY, &handle)) return desk_missing;
+    desk_result result = search_desk(handle, key, length);
+    dos_close(handle);
+    return result;
+}
+
+int desk_records(uint16_t length, uint16_t record_size, uint16_t* count) {
+    *count = static_cast<uint16_t>(length / record_size);
+    return length % record_size == 0 ? 1 : 0;
+}
+
+int copy_desk_text(char* dest, const char* text, uint16_t width) {
+    for (uint16_t i = 0; i < width; ++i) {
+        if (static_cast<uint8_t>(text[i]) < BOOK_FIRST_NAME_BYTE) return 0;
+        dest[i] = text[i];
+    }
+    dest[width] = '\0';
+    return 1;
+}
