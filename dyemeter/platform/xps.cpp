@@ -38,7 +38,7 @@ void call_printer(const char* trace, cpu_regs& r) {
     stream_write_text(STDOUT_HANDLE, "\n");
     stream_write_text(STDOUT_HANDLE, trace);
     stream_write_text(STDOUT_HANDLE, "\n");
-    machine_int(PRINTER_INT, r);
+    machine_int<PRINTER_INT>(r);
 }
 
 // Opens a DOS device, asks the extended-services IOCTL and closes it again: 1 when it answered,
@@ -102,7 +102,7 @@ int xps_printer_attached(int16_t port_index) {
     cpu_regs r{};
     r.ah = PRINTER_GET_STATUS;
     r.dx = static_cast<uint16_t>(port_index);
-    machine_int(PRINTER_INT, r);
+    machine_int<PRINTER_INT>(r);
     return r.ah == PRINTER_READY ? 1 : 0;
 }
 

@@ -32,7 +32,7 @@ constexpr uint16_t SYSTEM_CONTROL_PORT_B = 0x61;
 constexpr uint8_t SPEAKER_GATE_AND_DATA = 0x03;  // bit 0 timer 2 gate, bit 1 speaker data
 
 cpu_regs& call_video(cpu_regs& r) {
-    machine_int(VIDEO_INT, r);
+    machine_int<VIDEO_INT>(r);
     return r;
 }
 
@@ -127,5 +127,5 @@ void bios_delay_ms(uint16_t milliseconds) {
     r.ah = SYSTEM_WAIT;
     r.cx = static_cast<uint16_t>(microseconds >> 16);
     r.dx = static_cast<uint16_t>(microseconds);
-    machine_int(SYSTEM_INT, r);
+    machine_int<SYSTEM_INT>(r);
 }

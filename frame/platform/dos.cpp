@@ -44,7 +44,7 @@ constexpr char PATH_SEPARATOR = ';';
 uint16_t offset_of(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
 
 cpu_regs& call_dos(cpu_regs& r) {
-    machine_int(DOS_INT, r);
+    machine_int<DOS_INT>(r);
     return r;
 }
 

@@ -15,8 +15,7 @@ static_assert(offsetof(cpu_regs, ax) == 0 && offsetof(cpu_regs, bx) == 2 && offs
               "the gate below addresses the record by these offsets");
 
 namespace {
-// The vectors in the order of the stubs; each stub is INT n and a short jump (4 bytes).
-constexpr uint8_t GATE_VECTORS[] = {0x10, 0x14, 0x15, 0x16, 0x17, 0x21};
+// Each stub is INT n and a short jump, for the vectors of GATE_VECTORS in their order.
 constexpr uint16_t GATE_STUB_SIZE = 4;
 }  // namespace
 
@@ -79,18 +78,19 @@ uint16_t machine_own_segment() {
     return segment;
 }
 
-void machine_int(uint8_t vector, cpu_regs& r) {
+void machine_int_stub(uint16_t stub_index, cpu_regs& r) {
     uint16_t own = machine_own_segment();
     if (r.ds == 0) r.ds = own;
     if (r.es == 0) r.es = own;
-#pragma GCC unroll 0
-    for (uint16_t i = 0; i < sizeof GATE_VECTORS; ++i) {
-        if (GATE_VECTORS[i] == vector) {
-            machine_gate(&r, reinterpret_cast<uintptr_t>(machine_gate_stubs) + i * GATE_STUB_SIZE);
-            return;
-        }
-    }
-    r.flags = FLAG_CARRY;  // no gate: reported as a failed call
+    machine_gate(&r, reinterpret_cast<uintptr_t>(machine_gate_stubs) + stub_index * GATE_STUB_SIZE);
+}
+
+void machine_int(uint8_t vector, cpu_regs& r) {
+    uint16_t stub = gate_stub_index(vector);
+    if (stub == GATE_NO_STUB)
+        r.flags = FLAG_CARRY;
+    else
+        machine_int_stub(stub, r);
 }
 
 seg_off data_far_pointer(const void* p) {

@@ -23,8 +23,28 @@ struct cpu_regs {
 static_assert(__builtin_offsetof(cpu_regs, ah) == 1 && __builtin_offsetof(cpu_regs, dl) == 6,
               "the low byte of a register comes first, as in memory");
 
-// Calls INT `vector` with `r`, then stores the returned registers and FLAGS into `r`.
-// Supported vectors: 10h, 14h, 15h, 16h, 17h, 21h.
+// The vectors the interrupt gate serves, in the order of its stubs (machine.cpp).
+constexpr uint8_t GATE_VECTORS[] = {0x10, 0x14, 0x15, 0x16, 0x17, 0x21};
+constexpr uint16_t GATE_NO_STUB = 0xFFFF;
+constexpr uint16_t gate_stub_index(uint8_t vector) {
+    for (uint16_t i = 0; i < sizeof GATE_VECTORS; ++i)
+        if (GATE_VECTORS[i] == vector) return i;
+    return GATE_NO_STUB;
+}
+
+// Calls INT through stub `stub_index` with `r`, then stores the returned registers and FLAGS into `r`.
+void machine_int_stub(uint16_t stub_index, cpu_regs& r);
+// Calls INT `vector` with `r`, then stores the returned registers and FLAGS into `r`. The stub is
+// chosen when compiled (a vector the gate does not serve does not compile), which spares every
+// call the search through the vectors.
+template <uint8_t vector>
+void machine_int(cpu_regs& r) {
+    constexpr uint16_t stub = gate_stub_index(vector);
+    static_assert(stub != GATE_NO_STUB, "the interrupt gate has no stub for this vector");
+    machine_int_stub(stub, r);
+}
+// The same for a vector known only at run time; an unserved one comes back as a failed call
+// (carry set).
 void machine_int(uint8_t vector, cpu_regs& r);
 inline bool carry_set(const cpu_regs& r) { return (r.flags & FLAG_CARRY) != 0; }
 

@@ -11,7 +11,7 @@ int usb_driver_answers() {
     r.ax = USB_INSTALL_CHECK;
     r.bx = USB_SIGNATURE_BX;
     r.cx = USB_SIGNATURE_CX;
-    machine_int(USB_DRIVER_INT, r);
+    machine_int<USB_DRIVER_INT>(r);
     // An installed driver swaps the signature words.
     return r.ax == USB_OK && r.bx == USB_SIGNATURE_CX && r.cx == USB_SIGNATURE_BX;
 }
@@ -22,6 +22,6 @@ usb_registers usb_driver_call() {
     r.bx = USB_SIGNATURE_BX;
     r.cx = USB_SIGNATURE_CX;
     r.dx = data_far_pointer(&driver_request).off;  // DS 0: the own data segment
-    machine_int(USB_DRIVER_INT, r);
+    machine_int<USB_DRIVER_INT>(r);
     return {r.ax, r.bx, r.cx, r.dx};
 }

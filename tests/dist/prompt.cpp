@@ -42,7 +42,7 @@ int change_directory(const char* path) {
     cpu_regs r{};
     r.ax = DOS_CHANGE_DIRECTORY;
     r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(path));
-    machine_int(DOS_INT, r);
+    machine_int<DOS_INT>(r);
     return carry_set(r) ? 0 : 1;
 }
 
