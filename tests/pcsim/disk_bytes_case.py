@@ -14,7 +14,9 @@ import sys
 import tempfile
 
 BOOK_HEADER = 16
+BOOK_INDEX_ENTRY = 6
 BOOK_KEY = 4
+BOOK_SEGMENT_KEYS = 16
 BOOK_BLOCK = 512
 
 
@@ -33,11 +35,16 @@ def stats_of(pcsim, drive, program, tail):
     return figures
 
 
-def book_lookup_bytes(path):
+def book_lookup_bytes(path, key):
+    """Header, index, the directory segment that holds `key` (bus << 16 | ID), one block."""
     with open(path, "rb") as f:
-        header = f.read(BOOK_HEADER)
-    block_count = struct.unpack_from("<H", header, 0x0C)[0]
-    return BOOK_HEADER + BOOK_KEY * block_count + BOOK_BLOCK
+        book = f.read()
+    block_count = struct.unpack_from("<H", book, 0x0C)[0]
+    segments = (block_count + BOOK_SEGMENT_KEYS - 1) // BOOK_SEGMENT_KEYS
+    first_keys = [struct.unpack_from("<I", book, BOOK_HEADER + BOOK_INDEX_ENTRY * g)[0] for g in range(segments)]
+    segment = max(g for g in range(segments) if first_keys[g] <= key)
+    keys = min(BOOK_SEGMENT_KEYS, block_count - segment * BOOK_SEGMENT_KEYS)
+    return BOOK_HEADER + BOOK_INDEX_ENTRY * segments + BOOK_KEY * keys + BOOK_BLOCK
 
 
 def main():
@@ -53,9 +60,9 @@ def main():
          size("EXECCHLD.COM"), 0),
         ("every EXEC adds the child's file; a program that is missing adds nothing",
          ["EXECPAR.EXE", "EXECCHLD.COM"], "EXECPAR.EXE", [], size("EXECPAR.EXE") + 3 * size("EXECCHLD.COM"), 0),
-        ("a vendor lookup reads the book's header, its directory and one block",
+        ("a vendor lookup reads the book's header, its index, one segment of its directory and one block",
          ["NAMEBOOK.COM", "NAMEBOOK.DAT"], "NAMEBOOK.COM", ["PCI", "8086h"], size("NAMEBOOK.COM"),
-         book_lookup_bytes(os.path.join(options.dos, "NAMEBOOK.DAT"))),
+         book_lookup_bytes(os.path.join(options.dos, "NAMEBOOK.DAT"), 0x8086)),
     ]
     failures = 0
     for label, files, program, tail, loaded, read in cases:
