@@ -7,6 +7,10 @@
 #include <memory>
 #include <string>
 
+// The longest value an environment can hold: 32 KiB of strings, the variable alone in them
+// ("PLUGLIST=" or "DYEMETER=", the value, its NUL and the empty string that ends them).
+constexpr size_t ENVIRONMENT_VALUE_LIMIT = 0x8000 - 9 - 2;
+
 // Return code of the fake machine when a run waits for a key that will never come.
 constexpr uint8_t STALL_CODE = 0xFF;
 

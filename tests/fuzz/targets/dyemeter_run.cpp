@@ -17,7 +17,6 @@ namespace {
 constexpr uint16_t TRUE_VERSIONS[] = {0x0005, 0x3205, 0x0A07, 0x0000};
 constexpr size_t DEVICE_ID_LIMIT = 1100;
 constexpr size_t ANSWER_LIMIT = 600;
-constexpr size_t ENVIRONMENT_LIMIT = 300;
 constexpr size_t KEY_LIMIT = 8;
 constexpr size_t KEY_COUNT = 50;
 constexpr int16_t PORTS_WITH_DATA = 3;
@@ -48,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     fake.command_tail_area = in.piece(COMMAND_TAIL_SIZE);
-    if (present & 2) fake.env["DYEMETER"] = in.piece(ENVIRONMENT_LIMIT);
+    if (present & 2) fake.env["DYEMETER"] = in.piece(ENVIRONMENT_VALUE_LIMIT);
     fuzz_give_keys(in.piece(KEY_LIMIT), KEY_COUNT);
 
     uint8_t code = STALL_CODE;

@@ -16,7 +16,6 @@
 namespace {
 // Shell names, a calling program's name, a lower-case shell and an empty and a full field.
 const char* const PARENT_NAMES[] = {"COMMAND", "4DOS", "command", "", "RUNNER", "PLUGLIST", "NDOSX", "ABCDEFGH"};
-constexpr size_t ENVIRONMENT_LIMIT = 300;
 constexpr size_t PATH_LIMIT = 160;
 constexpr size_t KEY_LIMIT = 16;
 constexpr size_t KEY_COUNT = 400;
@@ -46,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fake.parent_name = std::string(PARENT_NAMES[parent % 8]);
     fake.major_version = static_cast<uint8_t>(version % 8);
     fake.command_tail_area = in.piece(COMMAND_TAIL_SIZE);
-    if (files & 0x80) fake.env["PLUGLIST"] = in.piece(ENVIRONMENT_LIMIT);
+    if (files & 0x80) fake.env["PLUGLIST"] = in.piece(ENVIRONMENT_VALUE_LIMIT);
     fake.program_path = in.piece(PATH_LIMIT);
     fuzz_give_keys(in.piece(KEY_LIMIT), KEY_COUNT);
     fuzz_usb.installed = !(files & 0x40);
