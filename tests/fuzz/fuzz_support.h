@@ -41,6 +41,10 @@ void fuzz_lift_guards();
 // `in_tail`, else in an exact-size copy held by `holder`, so a read behind its NUL is seen.
 char* fuzz_place_text(const std::string& text, bool in_tail, std::unique_ptr<char[]>& holder);
 
+// When `text` holds `head`, what follows it must be the whole environment `value` (the bytes up to
+// its first zero). Values with line ends are left out: a MORE prompt may stand between their lines.
+void fuzz_require_whole_echo(const std::string& text, const std::string& head, const std::string& value);
+
 // The printable form of a byte string for failure messages.
 std::string fuzz_show(const std::string& bytes);
 

@@ -6,6 +6,7 @@
 // value (or none) and the keys.
 #include "dyemeter/run.h"
 #include "dyemeter/xps.h"
+#include "frame/dos.h"
 #include "frame/scan.h"
 #include "frame/stream.h"
 #include "tests/fuzz/fuzz_input.h"
@@ -57,6 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         code = e.code;
     }
     fuzz_require(code <= 4 || code == STALL_CODE, "DYEMETER ended with a code it does not list", std::to_string(code));
+    if (present & 2) {
+        stream_flush(STDOUT_HANDLE);
+        fuzz_require_whole_echo(fake.out(), "Environment: DYEMETER=", fake.env["DYEMETER"]);
+        fuzz_require_whole_echo(fake.err(), "\r\n  DYEMETER=", fake.env["DYEMETER"]);
+    }
     fuzz_lift_guards();
     return 0;
 }

@@ -1,9 +1,12 @@
 // A whole PLUGLIST run on a fake machine that the input describes from end to end.
 //
-// Input: console kind, parent block name choice, DOS version, child return codes, lookup files
-// present, then the command tail area (127 bytes at most, CR or none), the environment value
-// (or none), the program path, the keys, and the driver's answers.
+// Input: console kind, parent block name choice, DOS version (bit 7: the copies beside PLUGLIST
+// cannot be started), child return codes, lookup files present, then the command tail area (127
+// bytes at most, CR or none), the environment value (or none, of any length an environment
+// holds), the program path, the keys, and the driver's answers.
+#include "frame/dos.h"
 #include "frame/scan.h"
+#include "frame/stream.h"
 #include "frame/startup_checks.h"
 #include "pluglist/lookups.h"
 #include "pluglist/options.h"
@@ -56,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         child_codes = static_cast<uint8_t>(child_codes >> 1 | child_codes << 7);
         fake.children[name] = [code](const std::string&) { return code; };
         std::string beside = upper(directory_of(fake.program_path)) + name;
-        fake.children[beside] = [code](const std::string&) { return code; };
+        if (!(version & 0x80)) fake.children[beside] = [code](const std::string&) { return code; };
         if (files & 1) fake.existing_files.insert(beside);
         files = static_cast<uint8_t>(files >> 1);
     }
@@ -72,6 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& exec : fake.execs)
         fuzz_require(exec.argument.size() < LOOKUP_ARGUMENT_SIZE, "a lookup argument longer than its buffer",
                      fuzz_show(exec.argument));
+    if (files & 0x80) {
+        stream_flush(STDOUT_HANDLE);
+        std::string report = fake.out();
+        for (const std::string& piece : fake.callback_pieces) report += piece;
+        fuzz_require_whole_echo(report, "Environment: PLUGLIST=", fake.env["PLUGLIST"]);
+        fuzz_require_whole_echo(fake.err(), "\r\nPLUGLIST=", fake.env["PLUGLIST"]);
+    }
     fuzz_lift_guards();
     return 0;
 }
