@@ -110,6 +110,13 @@ SEEDS = {
         'reset': bytes([0x09, 1, ord('y'), ord('k')]) + piece(b'') * 4 + piece(b'IQ:64;'),
         'long': bytes([0x08, 0, ord('Y'), 0]) + piece(b'') * 4 + piece(b'IQ:' + b'6' * 560),
     },
+    'frame_environment_block': {
+        'small': bytes([0]) + piece(b'C:\\PLUGLIST.EXE') + b'PATH=C:\\BIN\0PLUGLIST=0 N\0',
+        'unset': bytes([1]) + piece(b'C:\\UTILS\\DYEMETER.EXE') + b'PLUGLIST=1\0DYEMETERX=2\0',
+        'full': bytes([0]) + piece(b'C:\\UTILS\\PLUGLIST.EXE') + b'F=' + b'f' * 32700 + b'\0PLUGLIST=' + b' ' * 40 + b'5\0',
+        'no_path': bytes([0x12]) + piece(b'C:\\X.EXE') + b'PATH=A;B\0',
+        'spare': bytes([0x0C]) + piece(b'A:P.EXE') + b'P=\0',
+    },
     'dyemeter_run': {
         'one': bytes([1, 0, 0]) + ports((0x07, b'MFG:HP;CMD:PCL;CLS:PRINTER;VSTATUS:,KP045,CP070;', b'', b''))
                + piece(b' 1\r') + piece(b'n'),
