@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "frame/far_text.h"
+
 constexpr uint16_t STDIN_HANDLE = 0;
 constexpr uint16_t STDOUT_HANDLE = 1;
 constexpr uint16_t STDERR_HANDLE = 2;
@@ -68,6 +70,9 @@ void dos_set_own_block_name(const char name[8]);
 // Copies the value of environment variable `name` (exact, upper-case name) into `dest`, cut to
 // `capacity` - 1 characters and NUL-terminated. 1 when the variable is set.
 int dos_get_env(const char* name, char* dest, uint16_t capacity);
+// The value of environment variable `name` (exact, upper-case name) where it stands in the
+// environment block, whatever its length. 1 when the variable is set.
+int dos_env_text(const char* name, far_text* value);
 // Copies `length` bytes that start at the program path behind the environment strings (after
 // the empty string and the count word). 0 when no path can be found there.
 int dos_program_path_bytes(char* dest, uint16_t length);

@@ -59,6 +59,12 @@ void lookup_vendor(const char* bus, uint16_t vendor_id) {
     run_lookup(NAMEBOOK_NAME);
 }
 
+// In place of the text that a lookup program did not write.
+void mark_lookup_failed(const char* program_file_name) {
+    write_text(program_file_name);
+    write_text("!!");
+}
+
 // Completes own_directory to the path of `name`; 0 when the path would not fit its buffer, so
 // that a long directory falls back to the search along PATH instead of being cut.
 int own_directory_path(const char* name) {
@@ -123,14 +129,13 @@ void run_lookup(const char* program_file_name) {
     }
     if (find_own_directory() && own_directory_path(program_file_name) &&
         dos_find_first(own_directory, PLAIN_FILE)) {
-        // Found beside PLUGLIST: whatever the child does is its own affair.
-        dos_exec(own_directory, lookup_argument);
+        // Found beside PLUGLIST: its return code is its own affair, but a copy that DOS cannot
+        // start (too little memory, a damaged file) would leave a silent hole in the row.
+        if (!dos_exec(own_directory, lookup_argument)) mark_lookup_failed(program_file_name);
         return;
     }
-    if (!dos_exec_along_path(program_file_name, lookup_argument) || dos_child_return_code() != 0) {
-        write_text(program_file_name);
-        write_text("!!");
-    }
+    if (!dos_exec_along_path(program_file_name, lookup_argument) || dos_child_return_code() != 0)
+        mark_lookup_failed(program_file_name);
 }
 
 int find_own_directory() {

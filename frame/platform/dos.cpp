@@ -67,7 +67,8 @@ seg_off mcb_field(uint16_t block_segment, size_t field_offset) {
     return {static_cast<uint16_t>(field_offset), static_cast<uint16_t>(block_segment - 1)};
 }
 
-// The environment block and the bytes it may hold: its block's size, at most 32 KiB.
+// The environment block and the bytes it holds: its block's size (strings of up to 32 KiB and
+// the program path behind them), within one segment.
 struct environment_span {
     uint16_t segment;
     uint16_t limit;
@@ -82,8 +83,8 @@ int find_environment(environment_span* env) {
 }
 
 // A byte of the environment; past the block's end everything reads as 0, which ends every scan.
-uint8_t env_byte(const environment_span& env, uint16_t at) {
-    return at < env.limit ? far_peek8({at, env.segment}) : 0;
+uint8_t env_byte(const environment_span& env, uint32_t at) {
+    return at < env.limit ? far_peek8({static_cast<uint16_t>(at), env.segment}) : 0;
 }
 
 // The offset behind the NUL of the string that starts at `at`.
@@ -253,6 +254,20 @@ int dos_get_env(const char* name, char* dest, uint16_t capacity) {
     uint16_t length = 0;
     for (uint8_t c; length + 1 < capacity && (c = env_byte(env, at + length)) != 0; ++length) dest[length] = static_cast<char>(c);
     dest[length] = 0;
+    return 1;
+}
+
+int dos_env_text(const char* name, far_text* value) {
+    environment_span env;
+    if (!find_environment(&env)) return 0;
+    uint16_t at = find_env_value(env, name);
+    if (at == 0) return 0;
+    // The value is read where it stands, so its NUL must stand inside the block; a block
+    // without one is broken and gives no value.
+    uint16_t end = at;
+    while (env_byte(env, end) != 0) ++end;
+    if (end >= env.limit) return 0;
+    *value = {{at, env.segment}};
     return 1;
 }
 

@@ -76,7 +76,8 @@ static_assert(offsetof(exec_parameter_block, command_tail) == 0x02);
 static_assert(offsetof(exec_parameter_block, fcb2) == 0x0A);
 
 // The environment block: NUL-terminated "NAME=value" strings, an empty string, then (DOS 3
-// and later) a count word and the program's full path.
-constexpr uint16_t ENVIRONMENT_LIMIT = 0x8000;  // DOS never makes an environment larger
+// and later) a count word and the program's full path. The strings take up to 32 KiB, so the
+// path may stand behind that; the block's own size bounds every read, within one segment.
+constexpr uint16_t ENVIRONMENT_LIMIT = 0xFFF0;
 
 #endif

@@ -1,6 +1,8 @@
 // The machine seam: interrupt gate, far memory, far call-back, ports (the only inline assembly).
 #include "frame/platform/machine.h"
 
+#include "frame/far_text.h"
+
 #include <stddef.h>
 
 // The interrupt gate takes the register record in EAX (regparm) and, in DX, the stub that raises
@@ -104,6 +106,10 @@ uint8_t far_peek8(seg_off at) {
                  : "=q"(value) : "r"(at.seg), "b"(at.off) : "memory");
     return value;
 }
+
+uint8_t far_text_byte(seg_off at) { return far_peek8(at); }
+
+far_text near_far_text(const char* text) { return {data_far_pointer(text)}; }
 
 uint16_t far_peek16(seg_off at) {
     uint16_t value;

@@ -2,11 +2,15 @@
 #include "tests/unit/fakes/fake_platform.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "frame/bios.h"
 #include "frame/dos.h"
 #include "frame/far.h"
+#include "frame/far_text.h"
 
 fake_platform fake;
 
@@ -14,6 +18,7 @@ namespace {
 constexpr uint16_t CONSOLE_INFO = 0x80D3;
 constexpr uint16_t FAKE_DATA_SEGMENT = 0x1234;
 constexpr uint16_t FIRST_OPEN_HANDLE = 5;
+constexpr uint16_t FIRST_FAR_TEXT_SEGMENT = 0xE000;
 
 std::map<uint16_t, std::string> open_names;
 uint16_t next_handle = FIRST_OPEN_HANDLE;
@@ -34,6 +39,17 @@ int run_child(const std::string& key, const std::string& path, const char* argum
     fake.execs.push_back({path, argument});
     fake.child_code = it->second(argument);
     return 1;
+}
+
+far_text far_text_at(const char* bytes, size_t length) {
+    for (auto& [segment, place] : fake.far_texts)
+        if (place.bytes == bytes) {
+            place.length = length;
+            return {{0, segment}};
+        }
+    uint16_t segment = static_cast<uint16_t>(FIRST_FAR_TEXT_SEGMENT + fake.far_texts.size());
+    fake.far_texts[segment] = {bytes, length};
+    return {{0, segment}};
 }
 }  // namespace
 
@@ -160,6 +176,14 @@ int dos_get_env(const char* name, char* dest, uint16_t capacity) {
     return 1;
 }
 
+int dos_env_text(const char* name, far_text* value) {
+    auto it = fake.env.find(name);
+    if (it == fake.env.end()) return 0;
+    // DOS strings end at their first zero byte.
+    *value = far_text_at(it->second.c_str(), strlen(it->second.c_str()));
+    return 1;
+}
+
 int dos_program_path_bytes(char* dest, uint16_t length) {
     if (!fake.program_path_available) return 0;
     std::string bytes = fake.program_path;
@@ -240,6 +264,21 @@ seg_off data_far_pointer(const void* p) {
     seg_off far = {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)), FAKE_DATA_SEGMENT};
     fake.far_pointers[far.off] = p;
     return far;
+}
+
+far_text near_far_text(const char* text) { return far_text_at(text, SIZE_MAX); }
+
+uint8_t far_text_byte(seg_off at) {
+    auto it = fake.far_texts.find(at.seg);
+    if (it == fake.far_texts.end()) {
+        fprintf(stderr, "fake platform: far text read at %04X:%04X, where no text was handed out\n", at.seg, at.off);
+        abort();
+    }
+    if (at.off > it->second.length) {
+        fprintf(stderr, "fake platform: far text read at offset %u, behind the NUL at %zu\n", at.off, it->second.length);
+        abort();
+    }
+    return static_cast<uint8_t>(it->second.bytes[at.off]);
 }
 
 void far_call_with_dx(seg_off target, const void* ds_dx_data) {
