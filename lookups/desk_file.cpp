@@ -50,12 +50,12 @@ desk_result read_desk_section(uint16_t key, uint16_t* length) {
     return result;
 }
 
-int desk_records(uint16_t length, uint16_t record_size, uint16_t* count) {
+int16_t desk_records(uint16_t length, uint16_t record_size, uint16_t* count) {
     *count = static_cast<uint16_t>(length / record_size);
     return length % record_size == 0 ? 1 : 0;
 }
 
-int copy_desk_text(char* dest, const char* text, uint16_t width) {
+int16_t copy_desk_text(char* dest, const char* text, uint16_t width) {
     for (uint16_t i = 0; i < width; ++i) {
         if (static_cast<uint8_t>(text[i]) < BOOK_FIRST_NAME_BYTE) return 0;
         dest[i] = text[i];

@@ -24,10 +24,10 @@ desk_result read_desk_section(uint16_t key, uint16_t* length);
 
 // The records of the section just read: 1 and their count when the section is a whole number of
 // records of `record_size` bytes, else 0.
-int desk_records(uint16_t length, uint16_t record_size, uint16_t* count);
+int16_t desk_records(uint16_t length, uint16_t record_size, uint16_t* count);
 
 // Copies the `width` bytes of a record's text to `dest` and ends it with a NUL. 0 when the text
 // holds a control character: the file is then not sound, whatever its checksum says.
-int copy_desk_text(char* dest, const char* text, uint16_t width);
+int16_t copy_desk_text(char* dest, const char* text, uint16_t width);
 
 #endif

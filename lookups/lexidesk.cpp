@@ -15,7 +15,7 @@ constexpr uint16_t CODE_LIMIT = 0xFF;
 
 // Six decimal codes from 0 to 255, each behind blanks: device class, subclass, protocol, then
 // the interface's.
-int read_class_codes(const char** cursor, usb_class_codes* device, usb_class_codes* interface) {
+int16_t read_class_codes(const char** cursor, usb_class_codes* device, usb_class_codes* interface) {
     uint8_t* fields[] = {&device->cls, &device->subclass, &device->protocol,
                          &interface->cls, &interface->subclass, &interface->protocol};
     for (uint8_t* field : fields) {

@@ -12,7 +12,7 @@ void begin_lookup() {
     check_parent_shell();
 }
 
-int data_file_path(const char* file_name, char path[LOOKUP_PATH_SIZE]) {
+int16_t data_file_path(const char* file_name, char path[LOOKUP_PATH_SIZE]) {
     uint16_t directory_end = 0;
     if (dos_program_path_bytes(path, LOOKUP_PATH_SIZE - 1)) {
         path[LOOKUP_PATH_SIZE - 1] = '\0';
@@ -26,7 +26,7 @@ int data_file_path(const char* file_name, char path[LOOKUP_PATH_SIZE]) {
     }
 }
 
-int finish_argument(const char** cursor) {
+int16_t finish_argument(const char** cursor) {
     if (!skip_blanks(cursor)) return 1;
     uint16_t segment;
     uint16_t offset;

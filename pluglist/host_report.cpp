@@ -118,7 +118,7 @@ device_codes write_device_columns(uint8_t host_index, uint8_t address, const usb
 }
 }  // namespace
 
-int show_host(uint8_t host_index, int report_missing) {
+int16_t show_host(uint8_t host_index, int16_t report_missing) {
     usb_host_info info;
     if (!usb_driver_host_info(host_index, &info)) {
         if (report_missing) write_missing_host(host_index);
@@ -189,7 +189,7 @@ void show_device(uint8_t host_index, uint8_t address) {
     if (indent == FIRST_ROW_INDENT) write_newlines(1);
 }
 
-int show_interface(uint8_t host_index, uint8_t address, uint8_t interface_number,
+int16_t show_interface(uint8_t host_index, uint8_t address, uint8_t interface_number,
                    uint8_t alternate_setting, const device_codes& device, uint16_t indent) {
     usb_interface_info info;
     if (!usb_driver_interface(host_index, address, interface_number, alternate_setting, &info)) return 0;

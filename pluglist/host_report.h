@@ -18,10 +18,10 @@ struct device_codes {
 };
 
 // 1 when the driver knows the host; a missing host is reported only when `report_missing`.
-int show_host(uint8_t host_index, int report_missing);
+int16_t show_host(uint8_t host_index, int16_t report_missing);
 void show_device(uint8_t host_index, uint8_t address);
 // 1 and one row behind `indent` blanks when the driver knows the interface and setting.
-int show_interface(uint8_t host_index, uint8_t address, uint8_t interface_number,
+int16_t show_interface(uint8_t host_index, uint8_t address, uint8_t interface_number,
                    uint8_t alternate_setting, const device_codes& device, uint16_t indent);
 void write_device_separator();
 

@@ -48,7 +48,7 @@ void show_notification_table() {
     fill_zero(table, sizeof table);
     usb_driver_notify_table(table);
 
-    int listed = 0;
+    int16_t listed = 0;
     for (uint16_t handle = 0; handle < USB_NOTIFY_ENTRIES; ++handle) {
         if (table[handle].notify_segment == 0) continue;
         write_entry(handle, table[handle]);

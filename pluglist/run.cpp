@@ -35,7 +35,7 @@ uint8_t run_pluglist() {
     // The value is scanned where it stands in the environment block, however long it is.
     far_text environment_value;
     far_text tail = near_far_text(command_tail);
-    int environment_set = dos_env_text(program_name, &environment_value);
+    int16_t environment_set = dos_env_text(program_name, &environment_value);
     int16_t environment_items = 0;
     if (environment_set) {
         environment_items = scan_options(environment_value, 1);

@@ -63,7 +63,7 @@ struct usb_registers {
 
 // The platform's two calls (pluglist/platform/usb_driver_gate.cpp; the tests put fakes in their place).
 // 1 when a driver answers the installation check with the swapped signature.
-int usb_driver_answers();
+int16_t usb_driver_answers();
 // Calls the driver with the request block as it stands.
 usb_registers usb_driver_call();
 
@@ -80,7 +80,7 @@ struct usb_host_info {
     uint8_t irq;          // CL
     uint8_t root_ports;   // CH
 };
-int usb_driver_host_info(uint8_t host, usb_host_info* info);
+int16_t usb_driver_host_info(uint8_t host, usb_host_info* info);
 
 // Function 3.
 struct usb_host_pci_ids {
@@ -100,7 +100,7 @@ struct usb_device_status {
     uint8_t error_stage;    // CL
     uint16_t error_code;    // DX
 };
-int usb_driver_device_status(uint8_t host, uint8_t address, usb_device_status* status);
+int16_t usb_driver_device_status(uint8_t host, uint8_t address, usb_device_status* status);
 
 // The three class codes of a device (function 65) or of an interface setting (function 113).
 struct usb_class_codes {
@@ -143,7 +143,7 @@ struct usb_interface_info {
     bool active;          // CX bit 8
     bool owned;           // CX bit 9
 };
-int usb_driver_interface(uint8_t host, uint8_t address, uint8_t interface, uint8_t setting,
+int16_t usb_driver_interface(uint8_t host, uint8_t address, uint8_t interface, uint8_t setting,
                          usb_interface_info* info);
 
 // Function 229: the driver copies its New Device Notification Table into `table`, 16 bytes for

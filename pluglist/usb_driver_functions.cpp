@@ -41,7 +41,7 @@ usb_registers call_for_device(uint8_t function, uint8_t host, uint8_t address) {
 }
 }  // namespace
 
-int usb_driver_host_info(uint8_t host, usb_host_info* info) {
+int16_t usb_driver_host_info(uint8_t host, usb_host_info* info) {
     usb_registers r = call_for_host(USB_FN_HOST_INFO, host);
     if (r.ax != USB_OK) return 0;
     *info = {static_cast<uint8_t>(r.bx & USB_HOST_TYPE_MASK), (r.bx & USB_HOST_PCI_BUS) != 0, low_byte(r.cx),
@@ -54,7 +54,7 @@ usb_host_pci_ids usb_driver_host_pci_ids(uint8_t host) {
     return {r.bx, r.cx};
 }
 
-int usb_driver_device_status(uint8_t host, uint8_t address, usb_device_status* status) {
+int16_t usb_driver_device_status(uint8_t host, uint8_t address, usb_device_status* status) {
     usb_registers r = call_for_device(USB_FN_DEVICE_STATUS, host, address);
     if (r.ax != USB_OK) return 0;
     *status = {(r.bx & USB_DEV_ENUMERATING) != 0, (r.bx & USB_DEV_TEST_MODE) != 0,
@@ -85,7 +85,7 @@ usb_device_power usb_driver_device_power(uint8_t host, uint8_t address) {
     return {r.bx, (r.cx & USB_DEV_POWER_FLAG) != 0};
 }
 
-int usb_driver_interface(uint8_t host, uint8_t address, uint8_t interface, uint8_t setting,
+int16_t usb_driver_interface(uint8_t host, uint8_t address, uint8_t interface, uint8_t setting,
                          usb_interface_info* info) {
     driver_request.interface = interface;
     driver_request.setting = setting;

@@ -44,10 +44,10 @@ void call_printer(const char* trace, cpu_regs& r) {
 // Opens a DOS device, asks the extended-services IOCTL and closes it again: 1 when it answered,
 // 0 when it refused, -1 when the device does not open (or, with `need_character_device`, is
 // not a character device).
-int ioctl_answers(const char* device, bool need_character_device) {
+int16_t ioctl_answers(const char* device, bool need_character_device) {
     uint16_t handle;
     if (!dos_open(device, OPEN_READ_WRITE, &handle)) return -1;
-    int answered = -1;
+    int16_t answered = -1;
     if (!need_character_device || (dos_device_info(handle) & DEVICE_INFO_CHARACTER))
         answered = dos_ioctl_query(handle, IOCTL_CATEGORY_PRINTER, IOCTL_FUNCTION_XPS);
     dos_close(handle);
@@ -81,8 +81,8 @@ bool transfer_done(const cpu_regs& r) { return r.ax == XPS_DONE || r.ax == XPS_D
 
 }  // namespace
 
-int xps_present() {
-    int answered = ioctl_answers("LPT9", true);
+int16_t xps_present() {
+    int16_t answered = ioctl_answers("LPT9", true);
     if (answered < 0) return -1;
     if (answered) return 0;
     cpu_regs r = install_check("Test Extended Functions BIOS", XPS_ALL_PORTS);
@@ -90,7 +90,7 @@ int xps_present() {
     return found ? 0 : -1;
 }
 
-int xps_test_port(int16_t port_index) {
+int16_t xps_test_port(int16_t port_index) {
     char device[] = "LPT1";
     device[3] = static_cast<char>('1' + port_index);
     if (ioctl_answers(device, false) > 0) return 1;
@@ -98,7 +98,7 @@ int xps_test_port(int16_t port_index) {
     return r.ax == 0 && r.bx != XPS_SIGNATURE_BX ? 1 : 0;
 }
 
-int xps_printer_attached(int16_t port_index) {
+int16_t xps_printer_attached(int16_t port_index) {
     cpu_regs r{};
     r.ah = PRINTER_GET_STATUS;
     r.dx = static_cast<uint16_t>(port_index);
@@ -106,7 +106,7 @@ int xps_printer_attached(int16_t port_index) {
     return r.ah == PRINTER_READY ? 1 : 0;
 }
 
-int xps_get_device_id(int16_t port_index, char* buffer, uint16_t length) {
+int16_t xps_get_device_id(int16_t port_index, char* buffer, uint16_t length) {
     cpu_regs r = transfer("Get Device ID BIOS", XPS_GET_DEVICE_ID, port_index, buffer, length);
     return transfer_done(r) && r.cx > MIN_DEVICE_ID_BYTES ? 1 : 0;
 }
@@ -118,7 +118,7 @@ uint16_t xps_read(int16_t port_index, char* buffer, uint16_t length) {
     return r.cx < length ? r.cx : length;
 }
 
-int xps_write(int16_t port_index, const uint8_t* data, uint16_t length) {
+int16_t xps_write(int16_t port_index, const uint8_t* data, uint16_t length) {
     cpu_regs r = transfer("Write BIOS", XPS_WRITE, port_index, data, length);
     return r.ax == XPS_DONE ? 1 : 0;
 }

@@ -50,7 +50,7 @@ uint8_t bios_screen_columns() {
     return call_video(r).ah;
 }
 
-int bios_ega_present() {
+int16_t bios_ega_present() {
     cpu_regs r{};
     r.ah = VIDEO_ALTERNATE;
     r.bl = VIDEO_EGA_INFO;

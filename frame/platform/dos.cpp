@@ -11,24 +11,24 @@ namespace {
 
 constexpr uint8_t DOS_INT = 0x21;
 
-constexpr uint8_t DOS_CHECK_INPUT = 0x0B;        // AH=0Bh check standard input status
-constexpr uint8_t DOS_INPUT_NO_ECHO = 0x07;      // AH=07h direct character input
-constexpr uint8_t DOS_GET_VERSION = 0x30;
-constexpr uint8_t DOS_BREAK_AND_VERSION = 0x33;
-constexpr uint8_t DOS_TRUE_VERSION = 0x06;       // AX=3306h get true version
-constexpr uint8_t DOS_OPEN = 0x3D;
-constexpr uint8_t DOS_CLOSE = 0x3E;
-constexpr uint8_t DOS_READ = 0x3F;
-constexpr uint8_t DOS_WRITE = 0x40;
-constexpr uint8_t DOS_LSEEK = 0x42;
-constexpr uint8_t DOS_IOCTL = 0x44;
-constexpr uint8_t DOS_IOCTL_DEVICE_INFO = 0x00;  // AX=4400h get device information
-constexpr uint8_t DOS_IOCTL_QUERY = 0x10;        // AX=4410h query generic IOCTL capability
-constexpr uint8_t DOS_EXEC = 0x4B;
-constexpr uint8_t DOS_EXEC_LOAD_AND_RUN = 0x00;  // AX=4B00h load and execute
-constexpr uint8_t DOS_TERMINATE = 0x4C;
-constexpr uint8_t DOS_CHILD_CODE = 0x4D;
-constexpr uint8_t DOS_FIND_FIRST = 0x4E;
+// Each service by its AX, AL 0: the function in AH, the subfunction (if any) in AL. A caller that
+// hands a value in AL adds it. AX goes as one word for size: past the third, every argument of
+// dos_service travels on the stack at each of its many calls.
+constexpr uint16_t DOS_CHECK_INPUT = 0x0B00;     // AH=0Bh check standard input status
+constexpr uint16_t DOS_INPUT_NO_ECHO = 0x0700;   // AH=07h direct character input
+constexpr uint16_t DOS_GET_VERSION = 0x3000;
+constexpr uint16_t DOS_TRUE_VERSION = 0x3306;    // AX=3306h get true version
+constexpr uint16_t DOS_OPEN = 0x3D00;            // AL: access mode
+constexpr uint16_t DOS_CLOSE = 0x3E00;
+constexpr uint16_t DOS_READ = 0x3F00;
+constexpr uint16_t DOS_WRITE = 0x4000;
+constexpr uint16_t DOS_LSEEK = 0x4200;           // AL: origin
+constexpr uint16_t DOS_DEVICE_INFO = 0x4400;     // AX=4400h get device information
+constexpr uint16_t DOS_IOCTL_QUERY = 0x4410;     // AX=4410h query generic IOCTL capability
+constexpr uint16_t DOS_EXEC = 0x4B00;            // AX=4B00h load and execute
+constexpr uint16_t DOS_TERMINATE = 0x4C00;       // AL: return code
+constexpr uint16_t DOS_CHILD_CODE = 0x4D00;
+constexpr uint16_t DOS_FIND_FIRST = 0x4E00;
 
 constexpr uint16_t DOS_ERROR_FILE_NOT_FOUND = 2;
 constexpr uint16_t DOS_ERROR_PATH_NOT_FOUND = 3;
@@ -48,11 +48,10 @@ cpu_regs& call_dos(cpu_regs& r) {
     return r;
 }
 
-// Most services take at most AH, AL and BX to DX, with DS and ES the own segment.
-cpu_regs dos_service(uint8_t ah, uint8_t al, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+// Most services take at most AX to DX, with DS and ES the own segment.
+cpu_regs dos_service(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
     cpu_regs r{};
-    r.ah = ah;
-    r.al = al;
+    r.ax = ax;
     r.bx = bx;
     r.cx = cx;
     r.dx = dx;
@@ -74,7 +73,7 @@ struct environment_span {
     uint16_t limit;
 };
 
-int find_environment(environment_span* env) {
+int16_t find_environment(environment_span* env) {
     env->segment = far_peek16(in_own_psp(offsetof(psp_layout, environment_segment)));
     if (env->segment == 0) return 0;
     uint32_t bytes = static_cast<uint32_t>(far_peek16(mcb_field(env->segment, offsetof(mcb_layout, size)))) * 16;
@@ -104,7 +103,7 @@ uint16_t find_env_value(const environment_span& env, const char* name) {
 }
 
 // EXEC with the tail " " + argument + CR. Gives 1 when the child ran, else 0 and the DOS error.
-int exec_program(const char* path, const char* argument, uint16_t* error) {
+int16_t exec_program(const char* path, const char* argument, uint16_t* error) {
     static exec_command_tail tail;
     static exec_parameter_block block;
     uint16_t length = 0;
@@ -120,8 +119,7 @@ int exec_program(const char* path, const char* argument, uint16_t* error) {
     block.fcb2 = {static_cast<uint16_t>(offsetof(psp_layout, fcb2)), own};
 
     cpu_regs r{};
-    r.ah = DOS_EXEC;
-    r.al = DOS_EXEC_LOAD_AND_RUN;
+    r.ax = DOS_EXEC;
     r.dx = offset_of(path);
     r.bx = offset_of(&block);
     call_dos(r);
@@ -129,70 +127,69 @@ int exec_program(const char* path, const char* argument, uint16_t* error) {
     return carry_set(r) ? 0 : 1;
 }
 
-int missing_file(uint16_t error) { return error == DOS_ERROR_FILE_NOT_FOUND || error == DOS_ERROR_PATH_NOT_FOUND; }
+int16_t missing_file(uint16_t error) { return error == DOS_ERROR_FILE_NOT_FOUND || error == DOS_ERROR_PATH_NOT_FOUND; }
 
 }  // namespace
 
 uint16_t dos_write(uint16_t handle, const void* data, uint16_t length) {
-    cpu_regs r = dos_service(DOS_WRITE, 0, handle, length, offset_of(data));
+    cpu_regs r = dos_service(DOS_WRITE, handle, length, offset_of(data));
     return carry_set(r) ? 0 : r.ax;
 }
 
 uint16_t dos_read(uint16_t handle, void* data, uint16_t length) {
-    cpu_regs r = dos_service(DOS_READ, 0, handle, length, offset_of(data));
+    cpu_regs r = dos_service(DOS_READ, handle, length, offset_of(data));
     return carry_set(r) ? 0 : r.ax;
 }
 
-int dos_open(const char* path, uint8_t access, uint16_t* handle) {
-    cpu_regs r = dos_service(DOS_OPEN, access, 0, 0, offset_of(path));
+int16_t dos_open(const char* path, uint8_t access, uint16_t* handle) {
+    cpu_regs r = dos_service(DOS_OPEN | access, 0, 0, offset_of(path));
     if (carry_set(r)) return 0;
     *handle = r.ax;
     return 1;
 }
 
-int dos_lseek(uint16_t handle, uint32_t offset, uint8_t origin, uint32_t* position) {
+int16_t dos_lseek(uint16_t handle, uint32_t offset, uint8_t origin, uint32_t* position) {
     // CX:DX the offset in, DX:AX the new position out.
-    cpu_regs r = dos_service(DOS_LSEEK, origin, handle, static_cast<uint16_t>(offset >> 16),
+    cpu_regs r = dos_service(DOS_LSEEK | origin, handle, static_cast<uint16_t>(offset >> 16),
                              static_cast<uint16_t>(offset));
     if (carry_set(r)) return 0;
     *position = static_cast<uint32_t>(r.dx) << 16 | r.ax;
     return 1;
 }
 
-int dos_close(uint16_t handle) { return carry_set(dos_service(DOS_CLOSE, 0, handle)) ? 0 : 1; }
+int16_t dos_close(uint16_t handle) { return carry_set(dos_service(DOS_CLOSE, handle)) ? 0 : 1; }
 
 // DX goes in as 0, so a DOS that fails the call leaves 0.
-uint16_t dos_device_info(uint16_t handle) { return dos_service(DOS_IOCTL, DOS_IOCTL_DEVICE_INFO, handle, 0, 0).dx; }
+uint16_t dos_device_info(uint16_t handle) { return dos_service(DOS_DEVICE_INFO, handle, 0, 0).dx; }
 
-int dos_ioctl_query(uint16_t handle, uint8_t category, uint8_t function) {
+int16_t dos_ioctl_query(uint16_t handle, uint8_t category, uint8_t function) {
     cpu_regs r{};
-    r.ah = DOS_IOCTL;
-    r.al = DOS_IOCTL_QUERY;
+    r.ax = DOS_IOCTL_QUERY;
     r.bx = handle;
     r.ch = category;
     r.cl = function;
     return carry_set(call_dos(r)) ? 0 : 1;
 }
 
-uint8_t dos_major_version() { return dos_service(DOS_GET_VERSION, 0).al; }
+uint8_t dos_major_version() { return dos_service(DOS_GET_VERSION).al; }
 
 // BX goes in as 0: a DOS without the call leaves it so.
-uint16_t dos_true_version() { return dos_service(DOS_BREAK_AND_VERSION, DOS_TRUE_VERSION, 0).bx; }
+uint16_t dos_true_version() { return dos_service(DOS_TRUE_VERSION, 0).bx; }
 
-int dos_key_available() { return dos_service(DOS_CHECK_INPUT, 0).al != 0 ? 1 : 0; }
+int16_t dos_key_available() { return dos_service(DOS_CHECK_INPUT).al != 0 ? 1 : 0; }
 
-uint8_t dos_read_key() { return dos_service(DOS_INPUT_NO_ECHO, 0).al; }
+uint8_t dos_read_key() { return dos_service(DOS_INPUT_NO_ECHO).al; }
 
-int dos_find_first(const char* path, uint16_t attributes) {
-    return carry_set(dos_service(DOS_FIND_FIRST, 0, 0, attributes, offset_of(path))) ? 0 : 1;
+int16_t dos_find_first(const char* path, uint16_t attributes) {
+    return carry_set(dos_service(DOS_FIND_FIRST, 0, attributes, offset_of(path))) ? 0 : 1;
 }
 
-int dos_exec(const char* path, const char* argument) {
+int16_t dos_exec(const char* path, const char* argument) {
     uint16_t error;
     return exec_program(path, argument, &error);
 }
 
-int dos_exec_along_path(const char* name, const char* argument) {
+int16_t dos_exec_along_path(const char* name, const char* argument) {
     uint16_t error;
     if (exec_program(name, argument, &error)) return 1;
     // Only a missing file sends the search on: a program that exists but cannot start (no memory,
@@ -212,7 +209,7 @@ int dos_exec_along_path(const char* name, const char* argument) {
         for (; (c = env_byte(env, at)) != 0 && c != PATH_SEPARATOR; ++at, ++length)
             if (length < PATH_CANDIDATE_SIZE) candidate[length] = static_cast<char>(c);
         if (length == 0 || length >= PATH_CANDIDATE_SIZE) continue;
-        int needs_backslash = candidate[length - 1] != '\\' && candidate[length - 1] != ':';
+        int16_t needs_backslash = candidate[length - 1] != '\\' && candidate[length - 1] != ':';
         // A directory that leaves no room for the name is skipped, never cut.
         if (length + needs_backslash + name_length + 1 > PATH_CANDIDATE_SIZE) continue;
         if (needs_backslash) candidate[length++] = '\\';
@@ -223,10 +220,10 @@ int dos_exec_along_path(const char* name, const char* argument) {
     return 0;
 }
 
-uint8_t dos_child_return_code() { return dos_service(DOS_CHILD_CODE, 0).al; }
+uint8_t dos_child_return_code() { return dos_service(DOS_CHILD_CODE).al; }
 
 void dos_exit(uint8_t code) {
-    dos_service(DOS_TERMINATE, code);
+    dos_service(DOS_TERMINATE | code);
     __builtin_unreachable();
 }
 
@@ -245,7 +242,7 @@ void dos_set_own_block_name(const char name[8]) {
     far_copy_out(mcb_field(machine_own_segment(), offsetof(mcb_layout, name)), name, MCB_NAME_LENGTH);
 }
 
-int dos_get_env(const char* name, char* dest, uint16_t capacity) {
+int16_t dos_get_env(const char* name, char* dest, uint16_t capacity) {
     environment_span env;
     if (!find_environment(&env)) return 0;
     uint16_t at = find_env_value(env, name);
@@ -257,7 +254,7 @@ int dos_get_env(const char* name, char* dest, uint16_t capacity) {
     return 1;
 }
 
-int dos_env_text(const char* name, far_text* value) {
+int16_t dos_env_text(const char* name, far_text* value) {
     environment_span env;
     if (!find_environment(&env)) return 0;
     uint16_t at = find_env_value(env, name);
@@ -271,7 +268,7 @@ int dos_env_text(const char* name, far_text* value) {
     return 1;
 }
 
-int dos_program_path_bytes(char* dest, uint16_t length) {
+int16_t dos_program_path_bytes(char* dest, uint16_t length) {
     environment_span env;
     if (!find_environment(&env)) return 0;
     uint16_t at = 0;

@@ -6,7 +6,7 @@
 
 usb_request_block driver_request;
 
-int usb_driver_answers() {
+int16_t usb_driver_answers() {
     cpu_regs r{};
     r.ax = USB_INSTALL_CHECK;
     r.bx = USB_SIGNATURE_BX;

@@ -36,7 +36,7 @@ void fuzz_usb_reset() {
     memset(&driver_request, 0, sizeof driver_request);
 }
 
-int usb_driver_answers() { return fuzz_usb.installed ? 1 : 0; }
+int16_t usb_driver_answers() { return fuzz_usb.installed ? 1 : 0; }
 
 usb_registers usb_driver_call() {
     ++fuzz_usb.calls;

@@ -23,7 +23,7 @@ void fake_usb_reset() {
     std::memset(&driver_request, 0, sizeof driver_request);
 }
 
-int usb_driver_answers() { return usb.installed ? 1 : 0; }
+int16_t usb_driver_answers() { return usb.installed ? 1 : 0; }
 
 usb_registers usb_driver_call() {
     const usb_request_block& rq = driver_request;
