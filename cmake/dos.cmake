@@ -44,8 +44,11 @@ file(CONFIGURE OUTPUT ${DOS_SYSTEM_INCLUDE}/gnu/stubs-32.h
 #                       and the link runs through g++ (see add_dos_program).
 #   -malign-data=abi    arrays and strings aligned as the ABI needs them (1-4 bytes), not to the
 #                       32 bytes that suit a cache line; a DOS program gains nothing by the padding.
+#   -Oz                 size before speed even where -Os would take a longer instruction for speed
+#                       (constants through push/pop, no alignment); the reports wait on DOS and the
+#                       driver, not on the processor.
 set(DOS_CXX_FLAGS
-    -m16 -march=i386 -Os -fomit-frame-pointer -mpreferred-stack-boundary=2 -mregparm=3
+    -m16 -march=i386 -Oz -fomit-frame-pointer -mpreferred-stack-boundary=2 -mregparm=3
     -ffreestanding -fno-pic -fno-pie -fno-exceptions -fno-rtti -fno-threadsafe-statics
     -fno-use-cxa-atexit -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections
     -flto -malign-data=abi -std=c++20)
