@@ -156,7 +156,7 @@ void handle_21_48(machine& m) {
         m.set_dos_error(DOS_MCB_DESTROYED);
         return;
     }
-    auto seg = dos_allocate(m, m.reg(reg16::bx), m.current_psp, largest);
+    auto seg = dos_allocate(m, m.reg(reg16::bx), m.dos.current_psp, largest);
     if (!seg) {
         m.set_dos_error(DOS_INSUFFICIENT_MEMORY);
         m.set_reg(reg16::bx, largest);

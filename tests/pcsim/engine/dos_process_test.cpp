@@ -29,7 +29,7 @@ std::string name_of(const mcb& h) { return std::string(h.name, sizeof h.name); }
 
 TEST(psp, com_block_carries_file_name_and_owns_itself) {
     auto r = run_staying("PROBE.COM", " a b");
-    uint16_t seg = r.pc->current_psp;
+    uint16_t seg = r.pc->dos.current_psp;
     mcb h = r.pc->read_struct<mcb>(linear(seg - 1, 0));
     EXPECT_EQ(h.owner, seg);
     EXPECT_EQ(name_of(h), std::string("PROBE\0\0\0", 8));
@@ -37,37 +37,37 @@ TEST(psp, com_block_carries_file_name_and_owns_itself) {
 
 TEST(psp, fields_are_as_dos_builds_them) {
     auto r = run_staying("PROBE.COM", " a b");
-    psp p = r.pc->read_struct<psp>(linear(r.pc->current_psp, 0));
+    psp p = r.pc->read_struct<psp>(linear(r.pc->dos.current_psp, 0));
     EXPECT_EQ(p.int20[0], 0xCD);
     EXPECT_EQ(p.int20[1], 0x20);
-    EXPECT_EQ(p.parent, r.pc->shell_psp);
+    EXPECT_EQ(p.parent, r.pc->dos.shell_psp);
     EXPECT_EQ(p.tail_length, 4);
     EXPECT_EQ(std::string(p.tail, 5), " a b\r");
     EXPECT_EQ(p.fcb1[1], 'A');
     EXPECT_EQ(p.fcb2[1], 'B');
-    EXPECT_EQ(r.pc->dta.seg, r.pc->current_psp);
-    EXPECT_EQ(r.pc->dta.off, 0x80);
+    EXPECT_EQ(r.pc->dos.dta.seg, r.pc->dos.current_psp);
+    EXPECT_EQ(r.pc->dos.dta.off, 0x80);
     // A .COM starts with SP at the top of its 64K and a zero word there (RET reaches INT 20h).
-    EXPECT_EQ(r.pc->reg(pcsim::reg16::ss), r.pc->current_psp);
+    EXPECT_EQ(r.pc->reg(pcsim::reg16::ss), r.pc->dos.current_psp);
 }
 
 TEST(psp, environment_has_strings_then_count_then_full_path) {
     auto r = run_staying("PROBE.COM", "");
-    psp p = r.pc->read_struct<psp>(linear(r.pc->current_psp, 0));
+    psp p = r.pc->read_struct<psp>(linear(r.pc->dos.current_psp, 0));
     char env[32];
     r.pc->read_memory(linear(p.environment, 0), env, sizeof env);
     EXPECT_EQ(std::string(env, 24), std::string("FOO=BAR\0\0\x01\0C:\\PROBE.COM\0", 24));
     mcb h = r.pc->read_struct<mcb>(linear(p.environment - 1, 0));
-    EXPECT_EQ(h.owner, r.pc->current_psp);
+    EXPECT_EQ(h.owner, r.pc->dos.current_psp);
 }
 
 TEST(psp, root_shell_block_is_command_unless_named) {
     auto plain = run_staying("PROBE.COM", "");
-    EXPECT_EQ(name_of(plain.pc->read_struct<mcb>(linear(plain.pc->shell_psp - 1, 0))), std::string("COMMAND\0", 8));
+    EXPECT_EQ(name_of(plain.pc->read_struct<mcb>(linear(plain.pc->dos.shell_psp - 1, 0))), std::string("COMMAND\0", 8));
     auto empty = run_staying("PROBE.COM", "", "");
-    EXPECT_EQ(name_of(empty.pc->read_struct<mcb>(linear(empty.pc->shell_psp - 1, 0))), std::string(8, '\0'));
+    EXPECT_EQ(name_of(empty.pc->read_struct<mcb>(linear(empty.pc->dos.shell_psp - 1, 0))), std::string(8, '\0'));
     auto full = run_staying("PROBE.COM", "", "ABCDEFGH");
-    EXPECT_EQ(name_of(full.pc->read_struct<mcb>(linear(full.pc->shell_psp - 1, 0))), "ABCDEFGH");
+    EXPECT_EQ(name_of(full.pc->read_struct<mcb>(linear(full.pc->dos.shell_psp - 1, 0))), "ABCDEFGH");
 }
 
 TEST(exe_loader, honours_max_alloc_and_leaves_the_rest_free) {
@@ -85,7 +85,7 @@ TEST(exe_loader, honours_max_alloc_and_leaves_the_rest_free) {
     file.push_back(0xEB);
     file.push_back(0xFE);
     auto r = engine_test::run_bytes(file, "SMALL.EXE", [](pcsim::run_config& c, const std::string&) { c.budget = 1000; });
-    uint16_t seg = r.pc->current_psp;
+    uint16_t seg = r.pc->dos.current_psp;
     mcb own = r.pc->read_struct<mcb>(linear(seg - 1, 0));
     EXPECT_EQ(own.size, 0x10 + 1 + 0x10);   // PSP, one image paragraph, max_alloc
     EXPECT_EQ(name_of(own), std::string("SMALL\0\0\0", 8));
@@ -125,7 +125,7 @@ TEST(exec, parent_gets_its_registers_back_with_stale_upper_halves_and_the_child_
     EXPECT_EQ(r.pc->reg(pcsim::reg16::di), 0x1234);
     EXPECT_EQ(r.pc->reg(pcsim::reg16::si), 0x5678);
     EXPECT_EQ(r.pc->reg(pcsim::reg16::cx), 0x0007);
-    EXPECT_EQ(r.pc->reg32(UC_X86_REG_ECX) >> 16, 0xDEADu);
+    EXPECT_EQ(r.pc->reg(pcsim::reg32::ecx) >> 16, 0xDEADu);
     EXPECT_EQ(r.trace.substr(0, r.trace.find("\nexit C:\\CHILD.COM")),
               "exec C:\\PARENT.COM \"\"\nexec C:\\CHILD.COM \" hi\"");
     EXPECT_NE(r.trace.find("exit C:\\CHILD.COM code 7\n"), std::string::npos);
