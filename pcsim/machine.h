@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pcsim/bios/bios_layout.h"
 #include "pcsim/bios/keyboard_state.h"
 #include "pcsim/bios/speaker.h"
 #include "pcsim/dos/dos_layout.h"
