@@ -260,10 +260,10 @@ bool machine::write_allowed(uint32_t address, uint16_t writer) const {
     return address >= name_field && address < name_field + MCB_NAME_LENGTH;
 }
 
-bool machine::program_may_write(uint32_t first, uint32_t last) const {
+bool machine::program_may_write(uint32_t first, uint32_t last, uint32_t code) const {
     if (write_allowed(first, dos.current_psp) && write_allowed(last, dos.current_psp)) return true;
-    // A parent's code called back by its child writes to the parent's memory: judge by the code's owner.
-    uint32_t code = linear(reg(reg16::cs), reg(reg16::ip));
+    // Code of another program writes to that program's memory: a parent's code called back by its
+    // child, or a resident program's handler called by whoever runs. Judge by the code's owner.
     uint16_t code_owner = owner_of(code);
     return code_owner != OWNER_NOBODY && code_owner != 0 && code_owner != dos.current_psp &&
            write_allowed(first, code_owner) && write_allowed(last, code_owner);
@@ -273,7 +273,7 @@ bool machine::write_program_buffer(seg_off at, const void* src, size_t length, s
     uint32_t begin = linear(at);
     for (size_t i = 0; i < length; ++i) {
         uint32_t address = static_cast<uint32_t>(begin + i) & (MEMORY_SIZE - 1);
-        if (program_may_write(address, address)) continue;
+        if (program_may_write(address, address, linear(reg(reg16::cs), reg(reg16::ip)))) continue;
         char text[200];
         std::snprintf(text, sizeof text,
                       "guard: %.*s writes %zu byte(s) at %05X (%04X:%04X), and the byte at %05X is outside the "
@@ -287,14 +287,21 @@ bool machine::write_program_buffer(seg_off at, const void* src, size_t length, s
     return true;
 }
 
-void machine_engine::hook_write(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t, void* user) {
+void machine_engine::hook_write(uc_engine* uc, uc_mem_type, uint64_t address, int size, int64_t, void* user) {
     auto* m = static_cast<machine*>(user);
     uint32_t first = static_cast<uint32_t>(address);
     uint32_t last = static_cast<uint32_t>(address + (size > 0 ? size - 1 : 0)) & (MEMORY_SIZE - 1);
-    if (m->program_may_write(first, last)) return;
-    char text[160];
-    std::snprintf(text, sizeof text, "guard: write of %d byte(s) at %05X (%04X:%04X) outside the program's memory by the instruction at %s",
-                  size, first, first >> 4, first & 15, m->where().c_str());
+    // Inside a memory hook the engine leaves the writing instruction's linear address in EIP (CS's
+    // base added), not its offset.
+    uint32_t code = 0;
+    check(*m, uc_reg_read(uc, UC_X86_REG_EIP, &code), "reg read");
+    code &= MEMORY_SIZE - 1;
+    if (m->program_may_write(first, last, code)) return;
+    const uint16_t cs = m->reg(reg16::cs);
+    char text[192];
+    std::snprintf(text, sizeof text, "guard: write of %d byte(s) at %05X (%04X:%04X) outside the program's memory by the "
+                  "instruction at %04X:%04X, AX=%04X", size, first, first >> 4, first & 15, cs,
+                  static_cast<uint16_t>(code - cs * 16u), m->reg(reg16::ax));
     m->fail(text);
 }
 
@@ -376,7 +383,7 @@ void machine_engine::hook_interrupt(uc_engine*, uint32_t vector, void* user) {
         // The CPU pushes the frame as the program's own write: the guard judges it like any other.
         uint32_t first = linear(ss, sp);
         uint32_t last = linear(ss, static_cast<uint16_t>(sp + sizeof frame - 1));
-        if (!m->program_may_write(first, last)) {
+        if (!m->program_may_write(first, last, linear(cs, ip))) {
             char text[160];
             std::snprintf(text, sizeof text, "guard: write of %zu byte(s) at %05X (%04X:%04X) outside the program's "
                           "memory by the instruction at %04X:%04X (INT %02Xh), AX=%04X", sizeof frame, first, ss, sp,

@@ -150,7 +150,8 @@ private:
     void setup_bios();
     void dispatch(uint8_t vector);
     bool write_allowed(uint32_t address, uint16_t writer) const;
-    bool program_may_write(uint32_t first, uint32_t last) const;
+    // `code`: the linear address of the code that writes (the guard's second chance: its owner's memory).
+    bool program_may_write(uint32_t first, uint32_t last, uint32_t code) const;
     std::string where() const;
     void write_stats() const;
     void finish_outputs();
