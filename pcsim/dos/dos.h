@@ -43,6 +43,9 @@ void dos_free_owned(machine& m, uint16_t owner);
 void dos_set_block_name(machine& m, uint16_t segment, const std::string& name);
 void dos_set_block_owner(machine& m, uint16_t segment, uint16_t owner);
 uint16_t dos_owned_paragraphs(const machine& m, uint16_t owner);
+// AH=4Ah's body: block `segment` to `wanted` paragraphs; 0, or a DOS error code with `available` the
+// most the block can hold.
+uint16_t dos_resize(machine& m, uint16_t segment, uint16_t wanted, uint16_t& available);
 
 // Files and devices (dos_files.cpp).
 // Opens the standard handles of the root shell: CON (or the --stdout-file), AUX, PRN.
@@ -79,7 +82,11 @@ void bios_teletype(machine& m, uint8_t ch);
 // Processes (dos_process.cpp).
 // Builds the root shell and loads the program as its child; false with the run failed.
 bool dos_start(machine& m);
-// Ends the running program with `code` (AL) and `kind` (AH of 4Dh: 0 normal).
+// How a program ended, as AH=4Dh gives it in AH.
+constexpr uint8_t TERMINATE_NORMAL = 0x00;
+constexpr uint8_t TERMINATE_RESIDENT = 0x03;
+// Ends the running program with `code` (AL) and `kind`. A resident program keeps its blocks and
+// its open files; any other gives both back.
 void dos_terminate(machine& m, uint8_t code, uint8_t kind);
 
 }  // namespace pcsim

@@ -17,10 +17,12 @@ constexpr uint16_t ENTRY_CX = 0x00FF;
 constexpr uint16_t ENTRY_BP = 0x091C;
 constexpr uint16_t SIXTY_FOUR_K_PARAGRAPHS = 0x1000;
 constexpr uint32_t STALE_UPPER_HALF = 0xDEAD0000;
-constexpr uint8_t TERMINATE_NORMAL = 0x00;
 constexpr uint8_t OEM_MICROSOFT = 0xFF;
 constexpr uint8_t UNKNOWN_SUBFUNCTION = 0xFF;
 constexpr uint16_t TRUE_VERSION_FLAGS = 0x1000;   // DX of 3306h: DOS in the HMA, revision 0
+// The least a resident program keeps of its PSP block, whatever DX asks.
+constexpr uint16_t RESIDENT_MINIMUM_PARAGRAPHS = 0x06;
+constexpr uint16_t RESIDENT_MINIMUM_PARAGRAPHS_DOS2 = 0x11;
 
 const std::array<reg16, 14> ALL_REGS = {reg16::ax, reg16::bx, reg16::cx, reg16::dx, reg16::si, reg16::di, reg16::bp,
                                         reg16::sp, reg16::ds, reg16::es, reg16::ss, reg16::cs, reg16::ip, reg16::flags};
@@ -272,6 +274,16 @@ void handle_21_4c(machine& m) { dos_terminate(m, m.al(), TERMINATE_NORMAL); }
 // INT 21/00 - TERMINATE PROGRAM
 void handle_21_00(machine& m) { dos_terminate(m, 0, TERMINATE_NORMAL); }
 
+// INT 21/31 - TERMINATE AND STAY RESIDENT
+void handle_21_31(machine& m) {
+    const uint16_t minimum = m.config.dos.version_major < 3 ? RESIDENT_MINIMUM_PARAGRAPHS_DOS2 : RESIDENT_MINIMUM_PARAGRAPHS;
+    const uint16_t keep = std::max(m.reg(reg16::dx), minimum);
+    // A block that cannot grow to the size asked stays as it is: the program is resident all the same.
+    uint16_t available = 0;
+    dos_resize(m, m.dos.current_psp, keep, available);
+    dos_terminate(m, m.al(), TERMINATE_RESIDENT);
+}
+
 // INT 21/4D - GET RETURN CODE (ERRORLEVEL)
 void handle_21_4d(machine& m) {
     m.set_reg(reg16::ax, static_cast<uint16_t>((m.dos.last_child_kind << 8) | m.dos.last_child_code));
@@ -330,9 +342,16 @@ void dos_terminate(machine& m, uint8_t code, uint8_t kind) {
     }
     process ending = m.dos.processes.back();
     m.dos.processes.pop_back();
-    m.trace("exit " + ending.dos_path + " code " + std::to_string(code));
-    dos_close_all(m, ending.psp);
-    dos_free_owned(m, ending.psp);
+    if (kind == TERMINATE_RESIDENT) {
+        // Its blocks stay its own, so the guard lets its code write them when another program calls it.
+        const uint16_t kept = m.read_struct<mcb>(linear(static_cast<uint16_t>(ending.psp - 1), 0)).size;
+        m.trace("exit " + ending.dos_path + " code " + std::to_string(code) + " resident " + std::to_string(kept) +
+                " paragraphs");
+    } else {
+        m.trace("exit " + ending.dos_path + " code " + std::to_string(code));
+        dos_close_all(m, ending.psp);
+        dos_free_owned(m, ending.psp);
+    }
     if (m.dos.processes.empty()) {
         m.dos.exit_status = code;
         m.dos.finished = true;
@@ -470,6 +489,7 @@ void register_dos_process(dos_table& table) {
     table[0x00] = handle_21_00;
     table[0x25] = handle_21_25;
     table[0x30] = handle_21_30;
+    table[0x31] = handle_21_31;
     table[0x33] = handle_21_33;
     table[0x35] = handle_21_35;
     table[0x4B] = handle_21_4b;

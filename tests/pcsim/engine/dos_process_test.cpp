@@ -132,3 +132,45 @@ TEST(exec, parent_gets_its_registers_back_with_stale_upper_halves_and_the_child_
 }
 
 }  // namespace
+
+namespace {
+
+struct resident_case {
+    const char* name;
+    uint8_t dos_major;
+    uint16_t dx;
+    uint16_t kept;   // 0: the block stays as large as it was (it cannot grow)
+};
+
+const resident_case RESIDENT_CASES[] = {
+    {"the_size_asked", 5, 0x0020, 0x0020},
+    {"at_least_6_paragraphs_from_dos_3_on", 5, 0x0001, 0x0006},
+    {"at_least_11h_paragraphs_under_dos_2", 2, 0x0001, 0x0011},
+    {"a_block_that_cannot_grow_as_it_is", 5, 0xFFFF, 0},
+};
+
+class keep_resident : public testing::TestWithParam<resident_case> {};
+
+TEST_P(keep_resident, ends_with_al_and_keeps_its_block) {
+    const resident_case& c = GetParam();
+    // mov dx,NNNN / mov ax,3107h / int 21h
+    auto r = engine_test::run_bytes({0xBA, static_cast<uint8_t>(c.dx), static_cast<uint8_t>(c.dx >> 8), 0xB8, 0x07,
+                                     0x31, 0xCD, 0x21},
+                                    "PROBE.COM", [&](pcsim::run_config& cfg, const std::string&) {
+                                        cfg.budget = 1000;
+                                        cfg.dos.version_major = c.dos_major;
+                                    });
+    EXPECT_EQ(r.status, 7) << r.pc->failure();
+    const uint16_t seg = r.pc->dos.current_psp;
+    const mcb h = r.pc->read_struct<mcb>(linear(seg - 1, 0));
+    const uint16_t kept = c.kept ? c.kept : static_cast<uint16_t>(0xA000 - seg);
+    EXPECT_EQ(h.owner, seg);
+    EXPECT_EQ(h.size, kept);
+    EXPECT_NE(r.trace.find("exit C:\\PROBE.COM code 7 resident " + std::to_string(kept) + " paragraphs\n"),
+              std::string::npos) << r.trace;
+}
+
+INSTANTIATE_TEST_SUITE_P(table, keep_resident, testing::ValuesIn(RESIDENT_CASES),
+                         [](const testing::TestParamInfo<resident_case>& i) { return std::string(i.param.name); });
+
+}  // namespace
