@@ -5,18 +5,18 @@
 
 namespace pcsim::devices {
 
-namespace {
-
-xps_transfer scripted_device_id(const printer_script& s, uint16_t max) {
-    if (!s.device_id) return xps_refused(XPS_TIMEOUT, "no Device ID");
-    size_t n = s.device_id->size() < max ? s.device_id->size() : max;
-    if (s.device_id_cx && *s.device_id_cx < n) n = *s.device_id_cx;
+xps_transfer scripted_printer::device_id(uint16_t max) {
+    if (!script_.device_id) return xps_refused(XPS_TIMEOUT, "no Device ID");
+    size_t n = script_.device_id->size() < max ? script_.device_id->size() : max;
+    if (script_.device_id_cx && *script_.device_id_cx < n) n = *script_.device_id_cx;
     xps_transfer t;
-    t.bytes.assign(s.device_id->begin(), s.device_id->begin() + static_cast<std::ptrdiff_t>(n));
-    t.ax = s.device_id_ax.value_or(XPS_OK);
-    t.cx = s.device_id_cx.value_or(static_cast<uint16_t>(n));
+    t.bytes.assign(script_.device_id->begin(), script_.device_id->begin() + static_cast<std::ptrdiff_t>(n));
+    t.ax = script_.device_id_ax.value_or(XPS_OK);
+    t.cx = script_.device_id_cx.value_or(static_cast<uint16_t>(n));
     return t;
 }
+
+namespace {
 
 xps_transfer taken(uint16_t length, std::string note) {
     xps_transfer t;
@@ -27,8 +27,6 @@ xps_transfer taken(uint16_t length, std::string note) {
 
 }  // namespace
 
-xps_transfer device_id_printer::device_id(uint16_t max) { return scripted_device_id(script_, max); }
-
 xps_transfer device_id_printer::write(const uint8_t*, uint16_t length) {
     if (script_.write_fails) return xps_refused(XPS_TIMEOUT, "write fails");
     return taken(length, "print data");
@@ -37,8 +35,6 @@ xps_transfer device_id_printer::write(const uint8_t*, uint16_t length) {
 xps_transfer device_id_printer::read(uint16_t max) {
     return xps_read_answer({}, max, script_.reads_empty ? "reads give nothing" : "");
 }
-
-xps_transfer epson_remote_printer::device_id(uint16_t max) { return scripted_device_id(script_, max); }
 
 xps_transfer epson_remote_printer::write(const uint8_t* data, uint16_t length) {
     if (script_.write_fails) return xps_refused(XPS_TIMEOUT, "write fails");

@@ -24,33 +24,36 @@ struct printer_script {
     bool reads_empty = false;               // every read times out with 0 bytes
 };
 
-// Answers its Device ID, takes print data, never sends anything back.
-class device_id_printer final : public attached_printer {
+// What both scripted kinds answer alike: the status byte and the Device ID of the script.
+class scripted_printer : public attached_printer {
 public:
-    explicit device_id_printer(printer_script script) : script_(std::move(script)) {}
+    explicit scripted_printer(printer_script script) : script_(std::move(script)) {}
     uint8_t status() override { return script_.status; }
     xps_transfer device_id(uint16_t max) override;
-    xps_transfer write(const uint8_t* data, uint16_t length) override;
-    xps_transfer read(uint16_t max) override;
-    std::unique_ptr<attached_printer> clone() const override { return std::make_unique<device_id_printer>(*this); }
 
-private:
+protected:
     printer_script script_;
 };
 
+// Answers its Device ID, takes print data, never sends anything back.
+class device_id_printer final : public scripted_printer {
+public:
+    using scripted_printer::scripted_printer;
+    xps_transfer write(const uint8_t* data, uint16_t length) override;
+    xps_transfer read(uint16_t max) override;
+    std::unique_ptr<attached_printer> clone() const override { return std::make_unique<device_id_printer>(*this); }
+};
+
 // Judges every write as a remote-mode sequence and sends the replies back through reads.
-class epson_remote_printer final : public attached_printer {
+class epson_remote_printer final : public scripted_printer {
 public:
     epson_remote_printer(printer_script script, epson_settings settings)
-        : script_(std::move(script)), epson_(std::move(settings)) {}
-    uint8_t status() override { return script_.status; }
-    xps_transfer device_id(uint16_t max) override;
+        : scripted_printer(std::move(script)), epson_(std::move(settings)) {}
     xps_transfer write(const uint8_t* data, uint16_t length) override;
     xps_transfer read(uint16_t max) override;
     std::unique_ptr<attached_printer> clone() const override { return std::make_unique<epson_remote_printer>(*this); }
 
 private:
-    printer_script script_;
     epson_printer epson_;
 };
 
