@@ -1,5 +1,5 @@
 // Keys: the --keys script with its virtual times, the terminal keyboard, INT 16h and the key waits DOS uses.
-#include "pcsim/dos/dos.h"
+#include "pcsim/bios/bios.h"
 
 #include <poll.h>
 #include <unistd.h>

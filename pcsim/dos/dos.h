@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pcsim/bios/bios.h"
 #include "pcsim/machine.h"
 
 namespace pcsim {
@@ -67,17 +68,6 @@ std::optional<uint16_t> dos_write_handle(machine& m, uint16_t handle, const uint
 
 // Console (dos_console.cpp): bytes that reach CON go to the screen and to our stdout (stderr for handle 2).
 void console_write(machine& m, const uint8_t* data, size_t length, bool error_stream);
-
-// Keys (bios_keyboard.cpp). key_wait takes the next key, advancing the clock to its time; on no key left it
-// fails the run and gives nullopt. key_ready says whether a key can be read now; polling on and on with no
-// key left in the script fails the run as a stall too. `service` names the call in the message.
-std::optional<uint8_t> key_wait(machine& m, const char* service);
-bool key_ready(machine& m, const char* service);
-
-// Sets the start video mode, rows and attribute from the settings (bios_video.cpp).
-void bios_video_start(machine& m);
-// INT 10h AH=0Eh for one byte: the screen's teletype, and the speaker's bell for BEL.
-void bios_teletype(machine& m, uint8_t ch);
 
 // Processes (dos_process.cpp).
 // Builds the root shell and loads the program as its child; false with the run failed.
