@@ -5,6 +5,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include "pcsim/bios/bios_layout.h"
 #include "pcsim/dos/dos.h"
 
 namespace pcsim {

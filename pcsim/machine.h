@@ -12,10 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "pcsim/bios/bios_layout.h"
 #include "pcsim/bios/keyboard_state.h"
 #include "pcsim/bios/speaker.h"
-#include "pcsim/dos/dos_layout.h"
 #include "pcsim/dos/dos_state.h"
 #include "pcsim/machine_file.h"
 #include "pcsim/pc.h"

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "pcsim/bios/bios_layout.h"
+#include "pcsim/dos/dos_layout.h"
 #include "pcsim/machine.h"
 #include "pcsim/machine_file.h"
 #include "pcsim/screen/png_screen.h"

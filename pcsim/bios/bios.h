@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "pcsim/bios/bios_layout.h"
 #include "pcsim/machine.h"
 
 namespace pcsim {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pcsim/bios/bios.h"
+#include "pcsim/dos/dos_layout.h"
 #include "pcsim/machine.h"
 
 namespace pcsim {
