@@ -174,3 +174,34 @@ INSTANTIATE_TEST_SUITE_P(table, keep_resident, testing::ValuesIn(RESIDENT_CASES)
                          [](const testing::TestParamInfo<resident_case>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+// 100: mov ax,3D00h / mov dx,0114h / int 21h      open PROBE.COM for reading
+// 108: mov dx,0020h / mov ax,<end> / int 21h        end with code 7
+// 110: jmp $ / nop / nop
+// 114: "PROBE.COM", 0
+std::vector<uint8_t> open_then_end(uint8_t end_function) {
+    std::vector<uint8_t> code = {0xB8, 0x00, 0x3D, 0xBA, 0x14, 0x01, 0xCD, 0x21, 0xBA, 0x20, 0x00, 0xB8,
+                                 0x07, end_function, 0xCD, 0x21, 0xEB, 0xFE, 0x90, 0x90};
+    for (const char c : std::string("PROBE.COM")) code.push_back(static_cast<uint8_t>(c));
+    code.push_back(0);
+    return code;
+}
+
+bool probe_file_open(const pcsim::machine& m) {
+    for (const auto& f : m.dos.files)
+        if (f && f->host_path.size() >= 9 && f->host_path.compare(f->host_path.size() - 9, 9, "PROBE.COM") == 0) return true;
+    return false;
+}
+
+TEST(resident_program, keeps_its_open_files_while_a_normal_exit_closes_them) {
+    auto resident = engine_test::run_bytes(open_then_end(0x31));
+    EXPECT_EQ(resident.status, 7) << resident.pc->failure();
+    EXPECT_TRUE(probe_file_open(*resident.pc));
+    auto ended = engine_test::run_bytes(open_then_end(0x4C));
+    EXPECT_EQ(ended.status, 7) << ended.pc->failure();
+    EXPECT_FALSE(probe_file_open(*ended.pc));
+}
+
+}  // namespace
