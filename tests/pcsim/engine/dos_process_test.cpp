@@ -1,5 +1,6 @@
 // Processes as DOS builds them: block names, PSP fields, environment and path, EXE allocation, EXEC.
 #include <cstring>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -144,10 +145,13 @@ struct resident_case {
 
 const resident_case RESIDENT_CASES[] = {
     {"the_size_asked", 5, 0x0020, 0x0020},
-    {"at_least_6_paragraphs_from_dos_3_on", 5, 0x0001, 0x0006},
-    {"at_least_11h_paragraphs_under_dos_2", 2, 0x0001, 0x0011},
+    {"at_least_6_paragraphs_in_dos_5", 5, 0x0001, 0x0006},
+    {"at_least_11h_paragraphs_in_dos_2", 2, 0x0001, 0x0011},
     {"a_block_that_cannot_grow_as_it_is", 5, 0xFFFF, 0},
 };
+
+// A failing case names itself, not the bytes of its record.
+void PrintTo(const resident_case& c, std::ostream* os) { *os << c.name; }
 
 class keep_resident : public testing::TestWithParam<resident_case> {};
 
