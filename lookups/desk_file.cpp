@@ -5,9 +5,13 @@
 #include "lookups/book_layout.h"
 #include "lookups/lookup_io.h"
 
-uint8_t desk_section[DESK_SECTION_LIMIT];
-
 namespace {
+
+// One read takes a section's head and records together.
+struct [[gnu::packed]] section_buffer {
+    desk_section_head head;
+    uint8_t records[DESK_SECTION_LIMIT];
+} section;
 
 desk_entry directory[DESK_MAX_SECTIONS];
 
@@ -25,21 +29,27 @@ desk_result search_desk(uint16_t handle, uint16_t key, uint16_t* length) {
     uint16_t bytes = static_cast<uint16_t>(header.section_count * sizeof(desk_entry));
     if (!read_exactly(handle, directory, bytes) || book_checksum(directory, bytes) != header.directory_sum)
         return desk_damaged;
-    for (uint16_t i = 0; i < header.section_count; ++i) {
+    // A section starts where the one before it ends, the first right behind the directory.
+    uint16_t start = static_cast<uint16_t>(sizeof header + bytes);
+    for (uint16_t i = 0; i < header.section_count; start = directory[i++].end) {
         const desk_entry& entry = directory[i];
         if (i > 0 && entry.key <= directory[i - 1].key) return desk_damaged;
         if (entry.key != key) continue;
         uint32_t position;
-        if (entry.length > DESK_SECTION_LIMIT || !dos_lseek(handle, entry.offset, SEEK_FROM_START, &position) ||
-            !read_exactly(handle, desk_section, entry.length) || book_checksum(desk_section, entry.length) != entry.sum)
+        uint16_t bytes_of_section = static_cast<uint16_t>(entry.end - start);
+        if (entry.end < start + sizeof(desk_section_head) || bytes_of_section > sizeof section) return desk_damaged;
+        *length = static_cast<uint16_t>(bytes_of_section - sizeof(desk_section_head));
+        if (!dos_lseek(handle, start, SEEK_FROM_START, &position) || !read_exactly(handle, &section, bytes_of_section) ||
+            book_checksum(section.records, *length) != section.head.sum)
             return desk_damaged;
-        *length = entry.length;
         return desk_found;
     }
     return desk_absent;
 }
 
 }  // namespace
+
+uint8_t* const desk_section = section.records;
 
 desk_result read_desk_section(uint16_t key, uint16_t* length) {
     char path[LOOKUP_PATH_SIZE];

@@ -15,11 +15,12 @@ enum desk_result : uint8_t {
     desk_damaged,  // the file is not sound: wrong header, checksum, keys, or a section out of bounds
 };
 
-// The section last read: the only part of the file ever in memory besides the directory.
-extern uint8_t desk_section[DESK_SECTION_LIMIT];
+// The records of the section last read: the only part of the file ever in memory besides the
+// directory.
+extern uint8_t* const desk_section;  // DESK_SECTION_LIMIT bytes
 
-// Reads the section `key` of LEXIDESK.DAT beside the program into desk_section, and its length
-// into `length`. The file is closed again in every case.
+// Reads the records of the section `key` of LEXIDESK.DAT beside the program into desk_section,
+// and their length into `length`. The file is closed again in every case.
 desk_result read_desk_section(uint16_t key, uint16_t* length);
 
 // The records of the section just read: 1 and their count when the section is a whole number of

@@ -8,7 +8,10 @@
 // The file, all numbers little-endian:
 //   desk_header
 //   directory: section_count desk_entry records, keys strictly rising
-//   the sections, each where its entry says, guarded by its entry's checksum (book_checksum)
+//   the sections one after another, the first right behind the directory, each a checksum
+//   (book_checksum of its records) and its records; a section ends where its entry says, so it
+//   starts where the one before ends
+// Four bytes per entry: every lookup reads the whole directory, so its size counts at each run.
 // A lookup reads the header, the directory and the one section its question needs.
 //
 // The section of a USB class (key = the class code) holds class_record records; the two error
@@ -19,7 +22,7 @@
 
 constexpr char DESK_MAGIC[8] = {'L', 'E', 'X', 'I', 'D', 'E', 'S', 'K'};
 constexpr uint8_t DESK_FORMAT = 1;
-// The most sections a reader keeps the directory of, and the longest section it reads.
+// The most sections a reader keeps the directory of, and the most record bytes of a section.
 constexpr uint16_t DESK_MAX_SECTIONS = 64;
 constexpr uint16_t DESK_SECTION_LIMIT = 512;
 
@@ -39,12 +42,16 @@ static_assert(sizeof(desk_header) == 0x10);
 static_assert(offsetof(desk_header, section_count) == 0x0A);
 
 struct [[gnu::packed]] desk_entry {
-    uint16_t key;     // 00h class code, or DESK_KEY_DRIVER_ERRORS / DESK_KEY_TD_STATUS
-    uint16_t offset;  // 02h from the file's start
-    uint16_t length;  // 04h bytes, at most DESK_SECTION_LIMIT
-    uint16_t sum;     // 06h book_checksum of the section
+    uint16_t key;  // 00h class code, or DESK_KEY_DRIVER_ERRORS / DESK_KEY_TD_STATUS
+    uint16_t end;  // 02h offset from the file's start of the byte behind the section
 };
-static_assert(sizeof(desk_entry) == 8);
+static_assert(sizeof(desk_entry) == 4);
+
+// A section's first bytes, before its records.
+struct [[gnu::packed]] desk_section_head {
+    uint16_t sum;  // 00h book_checksum of the records that follow
+};
+static_assert(sizeof(desk_section_head) == 2);
 
 // How much of the class codes an entry names; the most specific match wins.
 enum class_match : uint8_t { match_class, match_subclass, match_protocol };

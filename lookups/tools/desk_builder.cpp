@@ -62,13 +62,14 @@ std::vector<uint8_t> build_desk(std::span<const desk_tables::class_entry> classe
     for (const auto& [key, section] : sections) {
         if (section.size() > DESK_SECTION_LIMIT)
             throw std::runtime_error("section " + std::to_string(key) + " is longer than a reader takes");
-        if (out.size() + section.size() > 0xFFFF) throw std::runtime_error("the file outgrows 64 KiB");
-        put16(out, entry_at + offsetof(desk_entry, key), key);
-        put16(out, entry_at + offsetof(desk_entry, offset), static_cast<uint16_t>(out.size()));
-        put16(out, entry_at + offsetof(desk_entry, length), static_cast<uint16_t>(section.size()));
-        put16(out, entry_at + offsetof(desk_entry, sum), book_checksum(section.data(), static_cast<uint16_t>(section.size())));
-        entry_at += sizeof(desk_entry);
+        const size_t head = out.size();
+        out.resize(head + sizeof(desk_section_head));
+        put16(out, head + offsetof(desk_section_head, sum), book_checksum(section.data(), static_cast<uint16_t>(section.size())));
         out.insert(out.end(), section.begin(), section.end());
+        if (out.size() > 0xFFFF) throw std::runtime_error("the file outgrows 64 KiB");
+        put16(out, entry_at + offsetof(desk_entry, key), key);
+        put16(out, entry_at + offsetof(desk_entry, end), static_cast<uint16_t>(out.size()));
+        entry_at += sizeof(desk_entry);
     }
     std::memcpy(&out[offsetof(desk_header, magic)], DESK_MAGIC, sizeof(DESK_MAGIC));
     out[offsetof(desk_header, format)] = DESK_FORMAT;
