@@ -2,26 +2,14 @@
 #include "lookups/class_table.h"
 
 #include "lookups/desk_file.h"
+#include "lookups/labelled_code.h"
 
 namespace {
-
-char hex_digit(uint8_t value) { return static_cast<char>(value < 10 ? '0' + value : 'A' + value - 10); }
 
 bool matches(const class_record& r, usb_class_codes codes) {
     if (r.match >= match_subclass && r.subclass != codes.subclass) return false;
     if (r.match >= match_protocol && r.protocol != codes.protocol) return false;
     return true;
-}
-
-const char* unknown_class(uint8_t cls, char* buffer) {
-    constexpr char UNKNOWN_CLASS[] = "Class ";
-    uint16_t n = 0;
-    for (; UNKNOWN_CLASS[n] != '\0'; ++n) buffer[n] = UNKNOWN_CLASS[n];
-    buffer[n++] = hex_digit(static_cast<uint8_t>(cls >> 4));
-    buffer[n++] = hex_digit(static_cast<uint8_t>(cls & 0x0F));
-    buffer[n++] = 'h';
-    buffer[n] = '\0';
-    return buffer;
 }
 
 }  // namespace
@@ -35,7 +23,7 @@ const char* describe_device(usb_class_codes device, usb_class_codes interface, c
     case desk_found:
         break;
     case desk_absent:
-        return unknown_class(codes.cls, buffer);
+        return labelled_code("Class ", codes.cls, 2, buffer);
     case desk_missing:
         return TEXT_DESCRIPTION_DESK_MISSING;
     case desk_damaged:

@@ -2,21 +2,9 @@
 #include "lookups/error_texts.h"
 
 #include "lookups/desk_file.h"
+#include "lookups/labelled_code.h"
 
 namespace {
-
-char hex_digit(uint16_t value) { return static_cast<char>(value < 10 ? '0' + value : 'A' + value - 10); }
-
-// `label`, the code as four upper-case hex digits and "h".
-const char* unknown_code(const char* label, uint16_t code, char* buffer) {
-    uint16_t n = 0;
-    for (; label[n] != '\0'; ++n) buffer[n] = label[n];
-    for (int16_t shift = 12; shift >= 0; shift = static_cast<int16_t>(shift - 4))
-        buffer[n++] = hex_digit(static_cast<uint16_t>((code >> shift) & 0x0F));
-    buffer[n++] = 'h';
-    buffer[n] = '\0';
-    return buffer;
-}
 
 // The records of the section of `key`, or 0 records and the fixed text in `*failure`.
 const code_record* read_codes(uint16_t key, uint16_t* count, const char** failure) {
@@ -40,7 +28,7 @@ const char* describe_driver_error(uint16_t code, char buffer[ERROR_TEXT_COLUMNS 
     if (records == nullptr) return failure;
     for (uint16_t i = 0; i < count; ++i)
         if (records[i].code == code) return copied(records[i], buffer);
-    return unknown_code("Unknown Error ", code, buffer);
+    return labelled_code("Unknown Error ", code, 4, buffer);
 }
 
 const char* describe_td_status(uint16_t code, char buffer[ERROR_TEXT_COLUMNS + 1]) {
@@ -55,5 +43,5 @@ const char* describe_td_status(uint16_t code, char buffer[ERROR_TEXT_COLUMNS + 1
     if ((code & ~known) == 0)
         for (uint16_t i = 0; i < count; ++i)
             if (code & records[i].code) return copied(records[i], buffer);
-    return unknown_code("Unknown Status ", code, buffer);
+    return labelled_code("Unknown Status ", code, 4, buffer);
 }
