@@ -4,6 +4,7 @@
 #include "frame/output.h"
 #include "pluglist/box_text.h"
 #include "pluglist/lookups.h"
+#include "pluglist/packed_text.h"
 #include "pluglist/usb_driver.h"
 
 namespace {
@@ -12,16 +13,17 @@ constexpr uint16_t LAST_ALTERNATE_SETTING = 255;
 constexpr uint16_t FIRST_ROW_INDENT = 2;
 constexpr uint16_t LATER_ROW_INDENT = 47;        // under the interface columns
 
-constexpr box_text<81> HEADING[] = {
-    "                DEVICES                                   INTERFACES           \n",
-    "=============================================  ================================\n",
-    "                           L                C  I A                O            \n",
-    "ADRS                       o         P      o  n l                w            \n",
-    "====   (hex)               S         o BUS  n  t t                n            \n",
-    "Test VEND PROD     Sub Pro p USB HUB r POWR f  f I                e     Sub Pro\n",
-    "RWak  ID   ID  Cls Cls col d VER ADR t (mA) g  c n  DESCRIPTION   d Cls Cls col\n",
-    "==== ==== ==== === === === = === === = ==== =  = = ============== = === === ===\n",
-};
+// The table heading, readable here, packed in the program (packed_text.h).
+constexpr box_text HEADING_TEXT{
+    "                DEVICES                                   INTERFACES           \n"
+    "=============================================  ================================\n"
+    "                           L                C  I A                O            \n"
+    "ADRS                       o         P      o  n l                w            \n"
+    "====   (hex)               S         o BUS  n  t t                n            \n"
+    "Test VEND PROD     Sub Pro p USB HUB r POWR f  f I                e     Sub Pro\n"
+    "RWak  ID   ID  Cls Cls col d VER ADR t (mA) g  c n  DESCRIPTION   d Cls Cls col\n"
+    "==== ==== ==== === === === = === === = ==== =  = = ============== = === === ===\n"};
+constexpr auto HEADING = pack_text<packed_size(HEADING_TEXT.text)>(HEADING_TEXT.text);
 constexpr box_text SEPARATOR_DEVICE{"---- ---- ---- --- --- --- - --- --- - ---- -"};
 constexpr box_text SEPARATOR_INTERFACE{"  - - -------------- - --- --- ---\n"};
 
@@ -133,7 +135,7 @@ int16_t show_host(uint8_t host_index, int16_t report_missing) {
     write_host_lines(host_index, info);
     write_chars(BOX_DOUBLE, 79);
     write_newlines(1);
-    for (const auto& line : HEADING) write_text(line.text);
+    write_packed(HEADING.bytes);
     for (uint16_t address = FIRST_DEVICE_ADDRESS; address <= LAST_DEVICE_ADDRESS; ++address)
         show_device(host_index, static_cast<uint8_t>(address));
     write_newlines(1);

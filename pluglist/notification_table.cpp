@@ -4,16 +4,19 @@
 #include "frame/output.h"
 #include "pluglist/box_text.h"
 #include "pluglist/lookups.h"
+#include "pluglist/packed_text.h"
 #include "pluglist/usb_driver.h"
 
 namespace {
-constexpr char TITLE[] = "                        NEW DEVICE NOTIFICATION TABLE                        \n";
-constexpr box_text<79> HEADING[] = {
-    "       ==DEVICE===  =INTERFACE=                                         USER \n",
-    "           Sub Pro      Sub Pro                 VENDR PROD    NOTIFY    PACKT\n",
-    "Handl  Cls Cls col  Cls Cls col  DEVICE TYPE     ID    ID     ADDRESS    ID  \n",
-    "=====  === === ===  === === === ==============  ===== =====  ========== =====\n",
-};
+// The title and the table heading, readable here, packed in the program (packed_text.h).
+constexpr char TITLE_TEXT[] = "                        NEW DEVICE NOTIFICATION TABLE                        \n";
+constexpr auto TITLE = pack_text<packed_size(TITLE_TEXT)>(TITLE_TEXT);
+constexpr box_text HEADING_TEXT{
+    "       ==DEVICE===  =INTERFACE=                                         USER \n"
+    "           Sub Pro      Sub Pro                 VENDR PROD    NOTIFY    PACKT\n"
+    "Handl  Cls Cls col  Cls Cls col  DEVICE TYPE     ID    ID     ADDRESS    ID  \n"
+    "=====  === === ===  === === === ==============  ===== =====  ========== =====\n"};
+constexpr auto HEADING = pack_text<packed_size(HEADING_TEXT.text)>(HEADING_TEXT.text);
 constexpr box_text NO_ENTRIES{
     "#---#  #-# #-# #-#  #-# #-# #-#   No Entries    #---# #---#  #--------# #---#\n"};
 
@@ -38,10 +41,10 @@ void write_entry(uint16_t handle, const usb_notify_entry& entry) {
 
 void show_notification_table() {
     write_newlines(1);
-    write_text(TITLE);
+    write_packed(TITLE.bytes);
     write_chars(BOX_DOUBLE, 77);
     write_newlines(2);
-    for (const auto& line : HEADING) write_text(line.text);
+    write_packed(HEADING.bytes);
 
     // Lives only for this call. Cleared first, so a driver that fills nothing shows no entries.
     usb_notify_entry table[USB_NOTIFY_ENTRIES];
