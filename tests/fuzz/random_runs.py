@@ -353,6 +353,10 @@ def make_case(rng, dos_dir, work):
             expect['beside'] = {}
         args += ['--drive-c', drive, os.path.join(drive, 'CALLER.EXE'), dos_path]
         tail = tail[:110 - len(dos_path)]
+        # CALLER puts its address behind the tail; a switch prefix before it would make its
+        # digits options and the rest another address, a caller's fault that PLUGLIST cannot see.
+        while tail.rstrip(' ').endswith(('-', '/')):
+            tail = tail.rstrip(' ')[:-1]
     else:
         args += ['--parent', parent, '--drive-c', dos_dir, os.path.join(dos_dir, program + '.EXE')]
     args += tail.split(' ') if tail else []
@@ -400,8 +404,9 @@ def broken_promise(program, via_caller, expect, out, err):
             if state == 'startable' and marked and name == 'NAMEBOOK.COM':
                 return 'NAMEBOOK.COM beside PLUGLIST was not run'
             if state == 'unstartable' and name == 'NAMEBOOK.COM':
-                for i in range(len(pieces) - 1):
-                    if pieces[i] == ' = ' and pieces[i + 1] != name:
+                # The host line: " Vendor:", a blank, four hex digits, "h", " = ", then the name.
+                for i in range(4, len(pieces) - 1):
+                    if pieces[i - 4] == ' Vendor:' and pieces[i] == ' = ' and pieces[i + 1] != name:
                         return 'NAMEBOOK.COM beside PLUGLIST could not start and left no mark'
     return None
 

@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     block += path + '\0';
     uint16_t paragraphs = static_cast<uint16_t>((block.size() + 15) / 16 + (mode >> 2 & 3));
 
-    std::fill(memory.begin(), memory.end(), 0xCC);
+    // Only the three readable places need contents: any other read is a fault before it is used.
     uint32_t env_at = linear({0, ENVIRONMENT_SEGMENT});
     std::fill(memory.begin() + env_at, memory.begin() + env_at + paragraphs * 16, 0);
     memcpy(&memory[env_at], block.data(), block.size());
