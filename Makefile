@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 60
 # The build's own make runs below this one; its directory messages are noise here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup configure build run test bench fuzz dist pictures clean
+.PHONY: all setup configure build run test bench speed fuzz dist pictures clean
 
 all: build
 
@@ -36,6 +36,10 @@ test: build
 
 bench: build
 	python3 tools/bench.py --build $(BUILD) --machine $(MACHINE)
+
+# Instructions per second of small loops, start-up times and whole runs, in pcsim and in DOSBox.
+speed: build
+	python3 tools/speed.py --build $(BUILD) --machine $(MACHINE)
 
 # The fuzz targets (clang, sanitizers, in build-fuzz/) and the randomised runs in the virtual PC.
 fuzz: build
