@@ -19,6 +19,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "dosbox"))
+import second_opinion  # noqa: E402
+
 REPEAT = 3
 TIMEOUT_SECONDS = 120
 LOOP_COUNT = 1 << 24      # iterations of each loop (ECX)
@@ -41,23 +44,8 @@ LOOPS = [
     ("stores: push ax / pop ax / dec ecx / jnz", bytes([0x50, 0x58]), 4),
 ]
 
-DOSBOX_CONFIG = """[sdl]
-output=surface
-[dosbox]
-memsize=16
-[cpu]
-core=normal
-cycles=max
-[speaker]
-pcspeaker=false
-[mixer]
-nosound=true
-[autoexec]
-mount c "{drive}"
-c:
-{commands}
-exit
-"""
+# The tests' headless DOSBox set-up, with the CPU set to run as fast as the host lets it.
+DOSBOX_CONFIG = second_opinion.CONFIG.replace("[speaker]", "[cpu]\ncore=normal\ncycles=max\n[speaker]")
 
 
 def machine_description():
