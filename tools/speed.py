@@ -42,6 +42,8 @@ LOOPS = [
     ("long block: 30 x add ax,bx / dec ecx / jnz", bytes([0x01, 0xD8] * 30), 32),
     # push ax / pop ax / dec ecx / jnz: a store on every round, into the program's own page
     ("stores: push ax / pop ax / dec ecx / jnz", bytes([0x50, 0x58]), 4),
+    # mov [01F0h],ax / dec ecx / jnz: a store into the 4K page that holds the loop, as in tiny-model programs
+    ("store into the code's page: mov [01F0h],ax", bytes([0xA3, 0xF0, 0x01]), 3),
 ]
 
 # The tests' headless DOSBox set-up, with the CPU set to run as fast as the host lets it.
