@@ -54,13 +54,13 @@ book_result search_block(uint32_t first_key, uint32_t next_key, uint32_t key, ch
         if (!in_order || record_key >= next_key || record->length > BOOK_NAME_LIMIT ||
             at + record->length > BOOK_BLOCK_SIZE)
             return book_damaged;
-        for (uint16_t i = 0; i < record->length; ++i)
+        // Each name is checked as it is copied; only the one found is the caller's to read.
+        for (uint16_t i = 0; i < record->length; ++i) {
             if (block[at + i] < BOOK_FIRST_NAME_BYTE) return book_damaged;
-        if (record_key == key) {
-            for (uint16_t i = 0; i < record->length; ++i) name[i] = static_cast<char>(block[at + i]);
-            name[record->length] = '\0';
-            return book_found;
+            name[i] = static_cast<char>(block[at + i]);
         }
+        name[record->length] = '\0';
+        if (record_key == key) return book_found;
         if (record_key > key) return book_unknown;
         previous = record_key;
         at = static_cast<uint16_t>(at + record->length);
