@@ -42,14 +42,25 @@ uint8_t host_type_from_name(const std::string& name) {
     return devices::USB_HOST_UNKNOWN;
 }
 
-const char* host_type_text(uint8_t type) {
-    switch (type) {
-    case devices::USB_HOST_UHCI: return "UHCI";
-    case devices::USB_HOST_OHCI: return "OHCI";
-    case devices::USB_HOST_EHCI: return "EHCI";
-    case devices::USB_HOST_XHCI: return "xHCI";
-    default: return "unknown";
+void note_host_type(uint8_t type, const std::string& place, note_book& notes) {
+    if (type == devices::USB_HOST_XHCI) {
+        notes.add("type 4 for xHCI", place, "the driver's convention names types 1 to 3 only; PLUGLIST shows it as Unkn");
     }
+}
+
+bool add_setting(devices::usb_device& device, uint8_t interface, const devices::usb_setting& setting) {
+    auto it = std::find_if(device.interfaces.begin(), device.interfaces.end(),
+                           [&](const devices::usb_interface& i) { return i.number == interface; });
+    if (it == device.interfaces.end()) {
+        it = device.interfaces.insert(std::upper_bound(device.interfaces.begin(), device.interfaces.end(), interface,
+                                                       [](uint8_t n, const devices::usb_interface& i) { return n < i.number; }),
+                                      devices::usb_interface{interface, {}});
+    }
+    for (const devices::usb_setting& earlier : it->settings) {
+        if (earlier.number == setting.number) return false;
+    }
+    it->settings.push_back(setting);
+    return true;
 }
 
 std::vector<uint8_t> host_indexes(const std::vector<uint32_t>& bus_numbers, note_book& notes) {

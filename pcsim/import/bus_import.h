@@ -38,9 +38,18 @@ struct bus_import {
     std::vector<std::string> notes;
 };
 
+// bmAttributes of a configuration descriptor.
+constexpr uint32_t CONFIG_SELF_POWERED = 0x40;
+constexpr uint32_t CONFIG_REMOTE_WAKEUP = 0x20;
+
+// Adds an alternate setting to its interface (a new interface when it is the first); false when the
+// interface has that setting already. Interfaces stay in rising order.
+bool add_setting(devices::usb_device& device, uint8_t interface, const devices::usb_setting& setting);
+
 // The controller type a host driver's or controller's name tells ("uhci_hcd", "ehci-pci", "xHCI Host Controller").
 uint8_t host_type_from_name(const std::string& name);
-const char* host_type_text(uint8_t type);
+// Notes a type that is not the driver's own: xHCI (4), which PLUGLIST shows as Unkn.
+void note_host_type(uint8_t type, const std::string& place, note_book& notes);
 
 // Host index of each bus: bus number - 1 while every bus is 1 to 16, else the buses in rising order.
 std::vector<uint8_t> host_indexes(const std::vector<uint32_t>& bus_numbers, note_book& notes);

@@ -19,8 +19,6 @@ using devices::usb_setting;
 
 constexpr uint32_t ROOT_HUB_ADDRESS = 1;      // Linux gives every root hub address 1
 constexpr uint32_t HUB_CLASS = 9;
-constexpr uint32_t CONFIG_SELF_POWERED = 0x40;
-constexpr uint32_t CONFIG_REMOTE_WAKEUP = 0x20;
 constexpr uint32_t STATUS_REMOTE_WAKEUP_ENABLED = 0x0002;
 constexpr uint32_t BYTE_MAX = 0xFF;
 constexpr uint32_t WORD_MAX = 0xFFFF;
@@ -442,25 +440,13 @@ void check_whole(const raw_device& d) {
 
 void add_interfaces(const raw_config& config, const raw_device& raw, usb_device& d) {
     for (const raw_setting& s : config.settings) {
-        auto it = std::find_if(d.interfaces.begin(), d.interfaces.end(), [&](const usb_interface& i) { return i.number == *s.number; });
-        if (it == d.interfaces.end()) {
-            d.interfaces.push_back(usb_interface{static_cast<uint8_t>(*s.number), {}});
-            it = d.interfaces.end() - 1;
+        const usb_setting setting{static_cast<uint8_t>(*s.alternate), static_cast<uint8_t>(*s.cls),
+                                  static_cast<uint8_t>(*s.subclass), static_cast<uint8_t>(*s.protocol), false, false};
+        if (!add_setting(d, static_cast<uint8_t>(*s.number), setting)) {
+            fail_at(s.at, device_place(raw) + ": interface " + std::to_string(*s.number) + " has alternate setting " +
+                              std::to_string(*s.alternate) + " twice");
         }
-        for (const usb_setting& earlier : it->settings) {
-            if (earlier.number == *s.alternate) {
-                fail_at(s.at, device_place(raw) + ": interface " + std::to_string(*s.number) + " has alternate setting " +
-                                  std::to_string(*s.alternate) + " twice");
-            }
-        }
-        usb_setting setting;
-        setting.number = static_cast<uint8_t>(*s.alternate);
-        setting.cls = static_cast<uint8_t>(*s.cls);
-        setting.subclass = static_cast<uint8_t>(*s.subclass);
-        setting.protocol = static_cast<uint8_t>(*s.protocol);
-        it->settings.push_back(setting);
     }
-    std::sort(d.interfaces.begin(), d.interfaces.end(), [](const usb_interface& a, const usb_interface& b) { return a.number < b.number; });
 }
 
 // The fields that the device's own descriptors give.
@@ -597,9 +583,8 @@ usb_host host_from(uint32_t bus_number, uint8_t index, const std::vector<const r
     if (h.type == devices::USB_HOST_UNKNOWN) {
         notes.add("type 0 (unknown)", place, tree != nullptr ? "the host driver \"" + tree->driver + "\" names no controller type"
                                                              : "the text names no controller (the root hub's strings or lsusb -t would)");
-    } else if (h.type == devices::USB_HOST_XHCI) {
-        notes.add("type 4 for xHCI", place, "the driver's convention names types 1 to 3 only; PLUGLIST shows it as Unkn");
     }
+    note_host_type(h.type, place, notes);
     if (tree != nullptr && tree->ports) {
         h.root_ports = static_cast<uint8_t>(std::min<uint32_t>(*tree->ports, BYTE_MAX));
     } else if (root != nullptr && root->hub_ports) {

@@ -25,8 +25,6 @@ constexpr uint8_t DESCRIPTOR_INTERFACE = 4;
 constexpr size_t DEVICE_DESCRIPTOR_LENGTH = 18;
 constexpr size_t CONFIGURATION_HEADER_LENGTH = 9;
 constexpr size_t INTERFACE_DESCRIPTOR_LENGTH = 9;
-constexpr uint32_t CONFIG_SELF_POWERED = 0x40;
-constexpr uint32_t CONFIG_REMOTE_WAKEUP = 0x20;
 constexpr uint32_t PCI_CLASS_USB = 0x0C03;     // serial bus controller, USB; the low byte tells the kind
 constexpr uint32_t BYTE_MAX = 0xFF;
 constexpr uint32_t WORD_MAX = 0xFFFF;
@@ -243,9 +241,7 @@ private:
             h.type = host_type_from_name(driver + " " + read_optional(root_hub / "product").value_or(""));
             if (h.type == devices::USB_HOST_UNKNOWN) notes_.add("type 0 (unknown)", place, "neither its driver nor its root hub names the controller");
         }
-        if (h.type == devices::USB_HOST_XHCI) {
-            notes_.add("type 4 for xHCI", place, "the driver's convention names types 1 to 3 only; PLUGLIST shows it as Unkn");
-        }
+        note_host_type(h.type, place, notes_);
     }
 
     usb_device device(const device_name& n) {
@@ -306,14 +302,11 @@ private:
         const auto bytes = read_optional(dir / "descriptors");
         if (!bytes) fail(dir / "descriptors", "missing (the sysfs tree is incomplete)");
         for (const interface_descriptor& i : interfaces_in(dir / "descriptors", *bytes, d.configuration)) {
-            auto it = std::find_if(d.interfaces.begin(), d.interfaces.end(), [&](const usb_interface& x) { return x.number == i.number; });
-            if (it == d.interfaces.end()) {
-                d.interfaces.push_back(usb_interface{i.number, {}});
-                it = d.interfaces.end() - 1;
+            if (!add_setting(d, i.number, usb_setting{i.alternate, i.cls, i.subclass, i.protocol, false, false})) {
+                fail(dir / "descriptors", "interface " + std::to_string(i.number) + " has alternate setting " +
+                                              std::to_string(i.alternate) + " twice");
             }
-            it->settings.push_back(usb_setting{i.alternate, i.cls, i.subclass, i.protocol, false, false});
         }
-        std::sort(d.interfaces.begin(), d.interfaces.end(), [](const usb_interface& a, const usb_interface& b) { return a.number < b.number; });
         for (usb_interface& i : d.interfaces) {
             // The interface's folder: "3-1.4:1.0", or "3-0:1.0" for the root hub's.
             const std::string base = n.ports.empty() ? std::to_string(n.bus) + "-0" : name_of(n);
