@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "pcsim/bios/bios_layout.h"
 #include "pcsim/dos/dos_layout.h"
 #include "pcsim/import/host_machine.h"
 #include "pcsim/machine.h"
