@@ -124,13 +124,13 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A machine file, or "host" / "host:ROOT" for the live USB bus of this Linux machine (notes on standard error).
+// A machine file, or "host" / "host:ROOT" for the live USB bus and printers of this Linux machine (notes on standard error).
 pcsim::machine_description load_machine(const std::string& argument, const std::string& program_dir) {
     const auto root = pcsim::import::host_machine_root(argument);
     if (!root) return pcsim::read_machine_file(argument, program_dir);
     std::vector<std::string> notes;
-    pcsim::machine_description d = pcsim::import::host_machine(*root, notes);
-    for (const std::string& note : notes) std::fprintf(stderr, "pcsim: host bus: %s\n", note.c_str());
+    pcsim::machine_description d = pcsim::import::host_machine(root->sysfs_root, root->printer_folder, notes);
+    for (const std::string& note : notes) std::fprintf(stderr, "pcsim: host: %s\n", note.c_str());
     return d;
 }
 

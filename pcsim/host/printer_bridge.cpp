@@ -14,33 +14,29 @@ std::string note_of(const host_printer& p, const char* done) { return p.problem(
 
 xps_transfer printer_bridge::device_id(uint16_t max) {
     xps_transfer t;
-    const auto id = printer_.device_id();
+    const auto id = printer_->device_id();
     if (!id) {
         t.ax = devices::XPS_TIMEOUT;
-        t.note = printer_.problem().empty() ? "no Device ID" : printer_.problem();
+        t.note = printer_->problem().empty() ? "no Device ID" : printer_->problem();
         return t;
     }
     t.bytes.assign(id->begin(), id->begin() + static_cast<std::ptrdiff_t>(id->size() < max ? id->size() : max));
     t.cx = static_cast<uint16_t>(t.bytes.size());
-    t.note = "Device ID of " + printer_.name();
+    t.note = "Device ID of " + printer_->name();
     return t;
 }
 
 xps_transfer printer_bridge::write(const uint8_t* data, uint16_t length) {
     xps_transfer t;
-    t.cx = static_cast<uint16_t>(printer_.write(data, length));
+    t.cx = static_cast<uint16_t>(printer_->write(data, length));
     t.ax = t.cx == length ? devices::XPS_OK : devices::XPS_TIMEOUT;
-    t.note = note_of(printer_, "to the host printer");
+    t.note = note_of(*printer_, "to the host printer");
     return t;
 }
 
 xps_transfer printer_bridge::read(uint16_t max) {
-    xps_transfer t;
-    t.bytes = printer_.read(max);
-    t.cx = static_cast<uint16_t>(t.bytes.size());
-    t.ax = t.cx == max ? devices::XPS_OK : devices::XPS_TIMEOUT;
-    t.note = note_of(printer_, "from the host printer");
-    return t;
+    std::vector<uint8_t> bytes = printer_->read(max);
+    return devices::xps_read_answer(std::move(bytes), max, note_of(*printer_, "from the host printer"));
 }
 
 }  // namespace pcsim::host

@@ -1,31 +1,33 @@
-// A simulated LPT port bridged to a printer on the host: the printer driver's answers from a host_printer.
+// A simulated LPT port bridged to a printer on the host: the attached printer whose answers come from a host_printer.
 #ifndef PCSIM_HOST_PRINTER_BRIDGE_H
 #define PCSIM_HOST_PRINTER_BRIDGE_H
 
 #include <cstdint>
+#include <memory>
 
-#include "pcsim/devices/printer_ports.h"
+#include "pcsim/devices/attached_printer.h"
 #include "pcsim/host/host_printer.h"
 
 namespace pcsim::host {
 
-class printer_bridge {
+class printer_bridge final : public devices::attached_printer {
 public:
-    explicit printer_bridge(host_printer printer) : printer_(std::move(printer)) {}
+    // `status` is AH of the status call while the printer is there; copies share the one host printer.
+    printer_bridge(std::shared_ptr<host_printer> printer, uint8_t status) : printer_(std::move(printer)), status_(status) {}
 
-    // AH of the status call: ready while the printer is there, the lines of an empty port once it is gone.
-    uint8_t status() const { return printer_.gone() ? devices::XPS_STATUS_EMPTY_PORT : devices::XPS_STATUS_READY; }
+    // Once the printer is gone, the lines of an empty port.
+    uint8_t status() override { return printer_->gone() ? devices::XPS_STATUS_EMPTY_PORT : status_; }
     // At most `max` bytes of the Device ID with its length bytes; AX=0009h, CX=0 when there is none.
-    devices::xps_transfer device_id(uint16_t max);
+    devices::xps_transfer device_id(uint16_t max) override;
     // AX=0000h, CX=length when the printer took it all; else AX=0009h with the count it took.
-    devices::xps_transfer write(const uint8_t* data, uint16_t length);
+    devices::xps_transfer write(const uint8_t* data, uint16_t length) override;
     // AX=0000h when `max` bytes came; else AX=0009h with the short count (0 included).
-    devices::xps_transfer read(uint16_t max);
-
-    const host_printer& printer() const { return printer_; }
+    devices::xps_transfer read(uint16_t max) override;
+    std::unique_ptr<devices::attached_printer> clone() const override { return std::make_unique<printer_bridge>(*this); }
 
 private:
-    host_printer printer_;
+    std::shared_ptr<host_printer> printer_;
+    uint8_t status_;
 };
 
 }  // namespace pcsim::host

@@ -21,7 +21,7 @@ struct bridged {
         int fds[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error("socketpair");
         printer_end = fds[1];
-        bridge.emplace(host_printer(fds[0], "fake", std::move(device_id), SHORT));
+        bridge.emplace(std::make_shared<host_printer>(fds[0], "fake", std::move(device_id), SHORT), XPS_STATUS_READY);
     }
     ~bridged() { unplug(); }
     void unplug() {
