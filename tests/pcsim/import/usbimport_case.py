@@ -19,7 +19,7 @@ def main():
     parser.add_argument("--repo", required=True)
     a = parser.parse_args()
     lsusb = os.path.join(a.repo, "tests", "fixtures", "lsusb")
-    golden = os.path.join(a.repo, "tests", "golden", "pluglist", "imported_lsusb_dell", "machine.json")
+    golden = os.path.join(a.repo, "tests", "golden", "pluglist")
     failures = []
 
     def check(what, condition, detail=""):
@@ -30,7 +30,7 @@ def main():
         out = os.path.join(tmp, "dell.json")
         r = run(a.usbimport, "--output", out, os.path.join(lsusb, "dell-dm051-ich7.lsusb.txt"))
         check("dell import status", r.returncode == 0, r.stderr.decode())
-        with open(out, "rb") as f, open(golden, "rb") as g:
+        with open(out, "rb") as f, open(os.path.join(golden, "imported_lsusb_dell", "machine.json"), "rb") as g:
             check("dell import is the golden case's machine file", f.read() == g.read())
         with open(out) as f:
             notes = json.load(f)["notes"]
@@ -38,6 +38,12 @@ def main():
         check("standard error names the file's notes", shown == notes, "\n".join(shown))
         check("dell import gives the file's mode of any file", (os.stat(out).st_mode & 0o777) == (0o666 & ~current_umask()),
               oct(os.stat(out).st_mode))
+
+        audio = os.path.join(tmp, "audio.json")
+        r = run(a.usbimport, "--output", audio, os.path.join(lsusb, "teufel-cinebar-one.lsusb.txt"))
+        with open(audio, "rb") as f, open(os.path.join(golden, "imported_lsusb_audio", "machine.json"), "rb") as g:
+            check("audio import is the golden case's machine file", r.returncode == 0 and f.read() == g.read())
+        os.unlink(audio)
 
         before = b'{"kept": true}\n'
         with open(out, "wb") as f:
