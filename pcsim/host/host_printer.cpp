@@ -28,6 +28,11 @@ constexpr size_t DEVICE_ID_TEXT_MAX = 0xFFFF - DEVICE_ID_LENGTH_BYTES;
 
 std::string error_text(int error) { return std::strerror(error); }
 
+// Errors after which the device is not there any more; any other leaves it, with the transfer cut short.
+bool device_lost(int error) {
+    return error == ENODEV || error == ENXIO || error == EIO || error == EPIPE || error == ECONNRESET;
+}
+
 using clock_type = std::chrono::steady_clock;
 
 int ms_left(clock_type::time_point deadline) {
@@ -123,7 +128,7 @@ std::optional<std::vector<uint8_t>> host_printer::device_id() {
     uint8_t buffer[HOST_DEVICE_ID_MAX] = {};
     if (ioctl(fd_, lpioc_get_device_id(sizeof buffer), buffer) < 0) {
         const int error = errno;
-        if (error == ENODEV || error == EIO) went_away(error_text(error));
+        if (device_lost(error)) went_away(error_text(error));
         else problem_ = "no Device ID: " + error_text(error);
         return std::nullopt;
     }
@@ -149,7 +154,8 @@ size_t host_printer::write(const uint8_t* data, size_t length) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            went_away(error_text(errno));
+            if (device_lost(errno)) went_away(error_text(errno));
+            else problem_ = "the write failed: " + error_text(errno);
             break;
         }
         if (!wait_for(POLLOUT, ms_left(deadline))) {
@@ -179,6 +185,11 @@ std::vector<uint8_t> host_printer::read(size_t max) {
             continue;
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        if (n < 0 && !device_lost(errno)) {
+            // usblp refuses reads (EINVAL) from a printer that cannot send anything back.
+            problem_ = "the read failed: " + error_text(errno);
+            break;
+        }
         went_away(n == 0 ? "it closed the connection" : error_text(errno));
     }
     return bytes;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <sys/socket.h>
@@ -150,6 +151,16 @@ TEST(HostPrinter, AWriteToAPrinterThatWentAwayTakesNothing) {
     const std::vector<uint8_t> data(64, 'x');
     EXPECT_EQ(p.write(data.data(), data.size()), 0u);
     EXPECT_TRUE(p.gone());
+}
+
+TEST(HostPrinter, AReadTheDeviceRefusesIsCutShortWithoutCallingTheDeviceGone) {
+    // A printer that cannot send anything back refuses reads; it still takes print data.
+    host_printer p(::open("/dev/null", O_WRONLY | O_CLOEXEC), "/dev/null", std::string("MFG:X;"), SHORT);
+    EXPECT_TRUE(p.read(16).empty());
+    EXPECT_EQ(p.problem(), "the read failed: Bad file descriptor");
+    EXPECT_FALSE(p.gone());
+    const uint8_t byte = 'x';
+    EXPECT_EQ(p.write(&byte, 1), 1u);
 }
 
 TEST(HostPrinter, OpeningNamesTheDeviceOrFileThatFails) {
