@@ -294,3 +294,47 @@ TEST(BusWriter, MachineTextHoldsDescriptionNotesAndTheSection) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mangled dumps (cut anywhere, lines dropped, doubled or garbled) either import as a bus that reads
+// back the same, or are refused with an import_error that names a place; nothing else may happen.
+TEST(LsusbMangledText, EveryCutOrGarbledDumpIsImportedWholeOrRefusedByPlace) {
+    const std::string dell = fixture("dell-dm051-ich7.lsusb.txt").text;
+    const std::string tree = fixture("hubs-in-tiers.lsusb-t.txt").text;
+    std::vector<std::pair<std::string, std::string>> inputs;
+    for (size_t cut = 0; cut < dell.size(); cut += 211) inputs.emplace_back(dell.substr(0, cut), "");
+    for (size_t cut = 0; cut < tree.size(); cut += 13) inputs.emplace_back(dell, tree.substr(0, cut));
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; };
+    for (int k = 0; k < 150; ++k) {
+        std::string text = dell;
+        for (int edit = 0; edit < 4; ++edit) {
+            const size_t at = next() % text.size();
+            const size_t line_end = text.find('\n', at);
+            switch (next() % 4) {
+            case 0: text.erase(at, (line_end == std::string::npos ? text.size() : line_end) - at); break;   // rest of a line gone
+            case 1: text.insert(at, text.substr(at, std::min<size_t>(200, text.size() - at))); break;     // a piece twice
+            case 2: text[at] = static_cast<char>(next() & 0xFF); break;                                     // a byte garbled
+            default: text.insert(at, "\n  bNumInterfaces 99\n"); break;                                      // a wrong count
+            }
+        }
+        inputs.emplace_back(text, "");
+    }
+    size_t imported = 0, refused = 0;
+    for (const auto& [verbose, t] : inputs) {
+        try {
+            const bus_import b = import_lsusb({"v.txt", verbose}, t.empty() ? std::nullopt : std::optional(named_text{"t.txt", t}));
+            EXPECT_TRUE(read_usb_bus(nlohmann::json::parse(machine_text(b)).at("usb_host")) == b.bus);
+            ++imported;
+        } catch (const import_error& e) {
+            const std::string what = e.what();
+            EXPECT_TRUE(what.rfind("v.txt", 0) == 0 || what.rfind("t.txt", 0) == 0 || what.find("buses") != std::string::npos) << what;
+            ++refused;
+        }
+    }
+    EXPECT_GT(imported, 0u);
+    EXPECT_GT(refused, 0u);
+}
+
+}  // namespace
