@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace pcsim::import {
 
@@ -61,6 +62,24 @@ bool add_setting(devices::usb_device& device, uint8_t interface, const devices::
     }
     it->settings.push_back(setting);
     return true;
+}
+
+void root_hub_ids(devices::usb_host& host, bool pci_ids_known, const std::string& place, note_book& notes) {
+    constexpr uint16_t LINUX_ROOT_HUB_VENDOR = 0x1D6B;
+    for (devices::usb_device& d : host.devices) {
+        if (d.address != devices::USB_FIRST_ADDRESS || d.vendor != LINUX_ROOT_HUB_VENDOR) continue;
+        char ids[40];
+        std::snprintf(ids, sizeof ids, "%04Xh:%04Xh", d.vendor, d.product);
+        if (pci_ids_known) {
+            d.vendor = host.pci_vendor;
+            d.product = host.pci_device;
+            notes.add("root hub vendor and product from the controller's PCI IDs", place,
+                      std::string("Linux names its root hubs ") + ids + "; a DOS driver's root hub is the controller");
+        } else {
+            notes.add(std::string("root hub vendor and product ") + ids, place,
+                      "Linux's own root hub IDs; a DOS driver would give the controller's PCI IDs, which the input lacks");
+        }
+    }
 }
 
 std::vector<uint8_t> host_indexes(const std::vector<uint32_t>& bus_numbers, note_book& notes) {

@@ -51,6 +51,10 @@ uint8_t host_type_from_name(const std::string& name);
 // Notes a type that is not the driver's own: xHCI (4), which PLUGLIST shows as Unkn.
 void note_host_type(uint8_t type, const std::string& place, note_book& notes);
 
+// Linux gives every root hub its own vendor 1D6Bh; a DOS driver's root hub is the controller, with
+// the controller's PCI IDs. A known controller's IDs replace Linux's; otherwise the note says so.
+void root_hub_ids(devices::usb_host& host, bool pci_ids_known, const std::string& place, note_book& notes);
+
 // Host index of each bus: bus number - 1 while every bus is 1 to 16, else the buses in rising order.
 std::vector<uint8_t> host_indexes(const std::vector<uint32_t>& bus_numbers, note_book& notes);
 

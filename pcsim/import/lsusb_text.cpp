@@ -685,6 +685,7 @@ bus_import import_lsusb(const named_text& verbose, const std::optional<named_tex
             }
             h.devices.push_back(d);
         }
+        root_hub_ids(h, false, bus_place(numbers[k], indexes[k]), notes);
         out.bus.hosts.push_back(h);
     }
     for (const auto& [number, t] : trees) {

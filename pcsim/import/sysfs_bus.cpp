@@ -211,6 +211,7 @@ private:
             by_address[d.address] = d;
         }
         for (auto& [address, d] : by_address) h.devices.push_back(d);
+        root_hub_ids(h, h.pci, place, notes_);
         return h;
     }
 

@@ -77,6 +77,15 @@ TEST(SysfsBus, HubAndPortComeFromTheDeviceNamesAndSpeedPowerWakeupFromTheirFiles
     EXPECT_EQ(device_at(b, 0, 1).hub_address, USB_NO_HUB);
 }
 
+TEST(SysfsBus, RootHubsOnPciTakeTheControllersIdsInPlaceOfLinuxsOwn) {
+    const bus_import b = import_sysfs(TREE);
+    EXPECT_EQ(device_at(b, 0, 1).vendor, 0x8086);
+    EXPECT_EQ(device_at(b, 0, 1).product, 0x24CD);
+    EXPECT_EQ(device_at(b, 1, 1).product, 0x24C2);
+    EXPECT_EQ(device_at(b, 2, 1).vendor, 0x1D6B) << "a platform controller has no PCI IDs to give";
+    EXPECT_EQ(device_at(b, 2, 1).product, 0x0003);
+}
+
 TEST(SysfsBus, EverySettingFromTheDescriptorsTheCurrentOneActiveAndOwnedWhereADriverIsBound) {
     const bus_import b = import_sysfs(TREE);
     const usb_device& camera = device_at(b, 0, 5);
