@@ -115,8 +115,8 @@ bool host_printer::wait_for(short events, int timeout_ms) {
 }
 
 std::optional<std::vector<uint8_t>> host_printer::device_id() {
+    if (gone_) return std::nullopt;   // the problem stays why it went away
     problem_.clear();
-    if (gone_) return std::nullopt;
     std::vector<uint8_t> id;
     if (device_id_text_) {
         const size_t length = device_id_text_->size() + DEVICE_ID_LENGTH_BYTES;
@@ -143,6 +143,7 @@ std::optional<std::vector<uint8_t>> host_printer::device_id() {
 }
 
 size_t host_printer::write(const uint8_t* data, size_t length) {
+    if (gone_) return 0;
     problem_.clear();
     size_t done = 0;
     const auto deadline = clock_type::now() + std::chrono::milliseconds(timeouts_.write_ms);
@@ -168,6 +169,7 @@ size_t host_printer::write(const uint8_t* data, size_t length) {
 }
 
 std::vector<uint8_t> host_printer::read(size_t max) {
+    if (gone_) return {};
     problem_.clear();
     std::vector<uint8_t> bytes;
     int wait_ms = timeouts_.first_byte_ms;

@@ -48,7 +48,8 @@ public:
 
     bool gone() const { return gone_; }
     const std::string& name() const { return name_; }
-    // Why the last transfer came out short ("no answer within 2000 ms", "the device went away: ..."), or "".
+    // Why the last transfer came out short ("no answer within 2000 ms"), or "": once the device is gone,
+    // why it went ("the device went away: it closed the connection").
     const std::string& problem() const { return problem_; }
 
 private:

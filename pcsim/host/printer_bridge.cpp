@@ -22,7 +22,7 @@ xps_transfer printer_bridge::device_id(uint16_t max) {
     }
     t.bytes.assign(id->begin(), id->begin() + static_cast<std::ptrdiff_t>(id->size() < max ? id->size() : max));
     t.cx = static_cast<uint16_t>(t.bytes.size());
-    t.note = "Device ID of " + printer_->name();
+    t.note = "from the host printer";
     return t;
 }
 

@@ -142,6 +142,7 @@ TEST(HostPrinter, APrinterThatGoesAwayMidAnswerGivesWhatCameAndThenNothingAtOnce
     EXPECT_EQ(p.write(&byte, 1), 0u);
     EXPECT_FALSE(p.device_id().has_value());
     EXPECT_LT(elapsed_ms(start), 50);
+    EXPECT_EQ(p.problem(), "the device went away: it closed the connection") << "every later call names why";
 }
 
 TEST(HostPrinter, AWriteToAPrinterThatWentAwayTakesNothing) {
