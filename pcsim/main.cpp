@@ -25,7 +25,7 @@ const char USAGE[] =
 const char HELP[] =
     "Runs a DOS program on a virtual PC (pcsim/README.md has the details).\n"
     "  --machine FILE      the machine file (drivers, DOS and video settings); \"host\" or \"host:ROOT\":\n"
-    "                      the USB bus of this Linux machine from /sys (or from a sysfs tree in ROOT)\n"
+    "                      the USB bus and USB printers of this Linux machine (or a copy of them in ROOT)\n"
     "  --drive-c DIR       the host folder that is drive C: (default: PROGRAM's folder)\n"
     "  --stdout-file FILE  DOS standard output goes to FILE, as >FILE does\n"
     "  --screen-log FILE   the screen history and the final screen as text\n"

@@ -176,7 +176,7 @@ struct usb_override {
 
 // The one model of a USB bus: plain data, built once, then only read by the answers below. Every
 // source of a bus builds this same struct with a builder of its own (the machine file's "usb_host"
-// section through read_usb_bus today; lsusb text or a sysfs tree beside it), and the host driver
+// section through read_usb_bus; lsusb text and a sysfs tree through pcsim/import/), and the host driver
 // (drivers/usb_host.*) serves whichever was built. A builder keeps what the answers rely on: host
 // indices 0-15 and each once, device addresses 1-127 and each once per host, notification handles
 // 0-127; an override names only the inputs its function reads. What a source cannot tell stays at
