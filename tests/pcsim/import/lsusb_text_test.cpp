@@ -213,6 +213,14 @@ TEST(LsusbOddText, PromptsCrlfNegotiatedSpeedsAndTwoConfigurationsAreRead) {
     EXPECT_TRUE(has_note(b, "pci false for bus 4 (host 3)"));
 }
 
+TEST(LsusbOddText, ADumpPastedWithoutItsIndentationGivesTheSameBus) {
+    const named_text dell = fixture("dell-dm051-ich7.lsusb.txt");
+    std::string flat;
+    std::istringstream in(dell.text);
+    for (std::string line; std::getline(in, line);) flat += line.substr(std::min(line.find_first_not_of(" \t"), line.size())) + "\n";
+    EXPECT_TRUE(import_lsusb({"flat.txt", flat}, std::nullopt).bus == import_lsusb(dell, std::nullopt).bus);
+}
+
 struct bad_text {
     const char* what;
     std::string verbose;
