@@ -38,15 +38,15 @@ void write_class_codes(const usb_class_codes& codes) {
 
 void write_missing_host(uint8_t host_index) {
     uint16_t rule = host_index >= 10 ? 30 : 29;
-    write_newlines(1);
+    write_line_end();
     write_chars(BOX_DOUBLE, rule);
-    write_newlines(1);
+    write_line_end();
     write_text("Host Index ");
     write_decimal(host_index, 1);
     write_text(" does not exist!!");
-    write_newlines(1);
+    write_line_end();
     write_chars(BOX_DOUBLE, rule);
-    write_newlines(1);
+    write_line_end();
 }
 
 void write_host_lines(uint8_t host_index, const usb_host_info& info) {
@@ -60,7 +60,7 @@ void write_host_lines(uint8_t host_index, const usb_host_info& info) {
     write_decimal(info.irq, 2);
     write_text("  Root Hub Ports: ");
     write_decimal(info.root_ports, 1);
-    write_newlines(1);
+    write_line_end();
 
     usb_host_pci_ids ids = usb_driver_host_pci_ids(host_index);
     write_text(" Vendor:");
@@ -69,7 +69,7 @@ void write_host_lines(uint8_t host_index, const usb_host_info& info) {
     lookup_pci_vendor(ids.pci_vendor);
     write_text("   Product:");
     write_hex_word(ids.pci_device, 1, 'h');
-    write_newlines(1);
+    write_line_end();
 }
 
 const char* flag_column(const usb_device_status& status) {
@@ -126,19 +126,19 @@ int16_t show_host(uint8_t host_index, int16_t report_missing) {
         if (report_missing) write_missing_host(host_index);
         return 0;
     }
-    write_newlines(1);
+    write_line_end();
     write_chars(' ', 31);
     write_text("DEVICE ADDRESSES");
-    write_newlines(1);
+    write_line_end();
     write_chars(BOX_DOUBLE, 79);
-    write_newlines(1);
+    write_line_end();
     write_host_lines(host_index, info);
     write_chars(BOX_DOUBLE, 79);
-    write_newlines(1);
+    write_line_end();
     write_packed(HEADING.bytes);
     for (uint16_t address = FIRST_DEVICE_ADDRESS; address <= LAST_DEVICE_ADDRESS; ++address)
         show_device(host_index, static_cast<uint8_t>(address));
-    write_newlines(1);
+    write_line_end();
     return 1;
 }
 
@@ -155,7 +155,7 @@ void show_device(uint8_t host_index, uint8_t address) {
     if (status.enumerating) {
         write_text("  .... .... ... ... ... . ... ... . .... .");
         write_text("  . . Enumerating    . ... ... ...");
-        write_newlines(1);
+        write_line_end();
         return;
     }
     uint16_t vendor_id = 0;
@@ -165,7 +165,7 @@ void show_device(uint8_t host_index, uint8_t address) {
     write_chars(' ', 5);
     if (device.error_stage != 0) {
         show_reset_error(device.error_stage, device.error_code);
-        write_newlines(1);
+        write_line_end();
         return;
     }
     if (address == FIRST_DEVICE_ADDRESS)
@@ -188,7 +188,7 @@ void show_device(uint8_t host_index, uint8_t address) {
         }
         if (setting == 0) break;  // no setting 0: the interface does not exist, nor any after it
     }
-    if (indent == FIRST_ROW_INDENT) write_newlines(1);
+    if (indent == FIRST_ROW_INDENT) write_line_end();
 }
 
 int16_t show_interface(uint8_t host_index, uint8_t address, uint8_t interface_number,
@@ -215,6 +215,6 @@ int16_t show_interface(uint8_t host_index, uint8_t address, uint8_t interface_nu
     }
     write_text(info.owned ? " Y" : " .");
     write_class_codes(info.codes);
-    write_newlines(1);
+    write_line_end();
     return 1;
 }

@@ -99,7 +99,7 @@ void lookup_device_description(uint8_t device_class, uint8_t device_subclass, ui
 void show_reset_error(uint8_t stage, uint16_t code) {
     write_text("Error at Reset/Enumeration Stage ");
     write_decimal(stage, 1);
-    write_newlines(1);
+    write_line_end();
     write_chars(' ', 5);
     write_text("Error");
     write_hex_word(code, 1, 'h');

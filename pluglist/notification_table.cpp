@@ -35,12 +35,12 @@ void write_entry(uint16_t handle, const usb_notify_entry& entry) {
     write_hex_word(entry.notify_segment, 2, ':');
     write_hex_word(entry.notify_offset, 0, 'h');
     write_hex_word(entry.packet_id, 1, 'h');
-    write_newlines(1);
+    write_line_end();
 }
 }  // namespace
 
 void show_notification_table() {
-    write_newlines(1);
+    write_line_end();
     write_packed(TITLE.bytes);
     write_chars(BOX_DOUBLE, 77);
     write_newlines(2);
@@ -58,5 +58,5 @@ void show_notification_table() {
         listed = 1;
     }
     if (!listed) write_text(NO_ENTRIES.text);
-    write_newlines(1);
+    write_line_end();
 }

@@ -68,13 +68,13 @@ uint8_t run_pluglist() {
     usb_driver_present();
 
     if (environment_items > 0) {
-        write_newlines(1);
+        write_line_end();
         write_text("Environment: PLUGLIST=");
         write_far_text(environment_value, write_text);
-        write_newlines(1);
+        write_line_end();
         scan_options(environment_value, 0);
         scan_options(tail, 0);
-        write_newlines(1);
+        write_line_end();
     } else if (command_line_items > 0) {
         scan_options(tail, 0);
     } else {

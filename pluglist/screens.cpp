@@ -71,7 +71,7 @@ void write_letter_group(char letter) {
         const char* keyword = keywords[--found];
         uint16_t length = text_length(keyword);
         if (column + length + 1 > SCREEN_WIDTH) {
-            write_newlines(1);
+            write_line_end();
             write_chars(' ', 1);
             column = 1;
         }
@@ -88,10 +88,10 @@ void show_help() { write_text(HELP); }
 void show_errorlevels() { write_packed(ERRORLEVELS.bytes); }
 
 void show_aliases() {
-    write_newlines(1);
+    write_line_end();
     write_chars(' ', (SCREEN_WIDTH - text_length(ALIASES_TITLE)) / 2);
     write_text(ALIASES_TITLE);
-    write_newlines(1);
+    write_line_end();
     write_chars(BOX_DOUBLE, SCREEN_WIDTH);
     write_newlines(2);
     for (char letter = '?'; letter <= 'Z'; ++letter) write_letter_group(letter);
