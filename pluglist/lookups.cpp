@@ -4,6 +4,7 @@
 #include "frame/dos.h"
 #include "frame/output.h"
 #include "frame/stream.h"
+#include "pluglist/row_writer.h"
 
 char lookup_argument[LOOKUP_ARGUMENT_SIZE];
 char own_directory[OWN_DIRECTORY_SIZE];
@@ -97,13 +98,9 @@ void lookup_device_description(uint8_t device_class, uint8_t device_subclass, ui
 }
 
 void show_reset_error(uint8_t stage, uint16_t code) {
-    write_text("Error at Reset/Enumeration Stage ");
-    write_decimal(stage, 1);
-    write_line_end();
+    write_row("Error at Reset/Enumeration Stage %1d\n", stage);
     write_chars(' ', 5);
-    write_text("Error");
-    write_hex_word(code, 1, 'h');
-    write_text(" = ");
+    write_row("Error%1H = ", code);
     if (stage >= INTERNAL_ERROR_STAGE) {
         write_text("Internal/Undefined");
         return;
