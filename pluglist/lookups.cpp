@@ -32,12 +32,12 @@ struct argument_writer {
     }
     // Four hexadecimal digits; leading zeros become `pad` (a blank gives the " %4X" form).
     void hex4(uint16_t value, char pad) {
-        int16_t leading = 1;
-        for (int16_t shift = 12; shift >= 0; shift -= 4) {
+        for (int16_t shift = 12; shift > 0; shift -= 4) {
             uint8_t digit = (value >> shift) & 0xF;
-            if (digit != 0 || shift == 0) leading = 0;
-            put(leading ? pad : HEX_DIGITS[digit]);
+            if (digit != 0) pad = '0';  // zeros behind the first other digit are digits
+            put(digit == 0 ? pad : HEX_DIGITS[digit]);
         }
+        put(HEX_DIGITS[value & 0xF]);
     }
     void decimal(uint8_t value) {
         if (value >= 100) put(static_cast<char>('0' + value / 100));
