@@ -144,17 +144,18 @@ void show_device(uint8_t host_index, uint8_t address) {
         lookup_usb_vendor(vendor_id);
 
     // The first further row continues the vendor line; later ones stand under the interface columns.
+    // Interface 0 (its setting 0 ended the device's line) is asked for every setting from 1; a
+    // later interface for its settings up to the first one missing. One loop, so that one call
+    // site asks for them all.
     uint16_t indent = FIRST_ROW_INDENT;
-    for (uint16_t setting = 1; setting <= LAST_ALTERNATE_SETTING; ++setting)
-        if (show_interface(host_index, address, 0, static_cast<uint8_t>(setting), device, indent))
-            indent = LATER_ROW_INDENT;
-    for (uint16_t number = 1; number <= LAST_INTERFACE; ++number) {
-        uint16_t setting = 0;
-        while (setting <= LAST_ALTERNATE_SETTING &&
-               show_interface(host_index, address, static_cast<uint8_t>(number),
-                              static_cast<uint8_t>(setting), device, indent)) {
-            indent = LATER_ROW_INDENT;
-            ++setting;
+    for (uint16_t number = 0; number <= LAST_INTERFACE; ++number) {
+        uint16_t setting = number == 0 ? 1 : 0;
+        for (; setting <= LAST_ALTERNATE_SETTING; ++setting) {
+            if (show_interface(host_index, address, static_cast<uint8_t>(number),
+                               static_cast<uint8_t>(setting), device, indent))
+                indent = LATER_ROW_INDENT;
+            else if (number != 0)
+                break;
         }
         if (setting == 0) break;  // no setting 0: the interface does not exist, nor any after it
     }
