@@ -52,12 +52,13 @@ uint16_t text_length(const char* s) {
     return n;
 }
 
-void lookup_vendor(const char* bus, uint16_t vendor_id) {
+// The argument texts of the vendor names and the reset errors: a label and "%04Xh".
+void lookup_hex_code(const char* program_file_name, const char* label, uint16_t code) {
     argument_writer arg;
-    arg.text(bus);
-    arg.hex4(vendor_id, '0');
+    arg.text(label);
+    arg.hex4(code, '0');
     arg.put('h');
-    run_lookup(NAMEBOOK_NAME);
+    run_lookup(program_file_name);
 }
 
 // In place of the text that a lookup program did not write.
@@ -79,9 +80,9 @@ int16_t own_directory_path(const char* name) {
 }
 }  // namespace
 
-void lookup_pci_vendor(uint16_t vendor_id) { lookup_vendor("PCI ", vendor_id); }
+void lookup_pci_vendor(uint16_t vendor_id) { lookup_hex_code(NAMEBOOK_NAME, "PCI ", vendor_id); }
 
-void lookup_usb_vendor(uint16_t vendor_id) { lookup_vendor("USB ", vendor_id); }
+void lookup_usb_vendor(uint16_t vendor_id) { lookup_hex_code(NAMEBOOK_NAME, "USB ", vendor_id); }
 
 void lookup_device_description(uint8_t device_class, uint8_t device_subclass, uint8_t device_protocol,
                                uint8_t interface_class, uint8_t interface_subclass,
@@ -106,11 +107,7 @@ void show_reset_error(uint8_t stage, uint16_t code) {
         return;
     }
     // Odd stages fail in the driver, even ones in a transfer descriptor.
-    argument_writer arg;
-    arg.text(stage & 1 ? "Int14ErrorCode " : "TDStatusCode ");
-    arg.hex4(code, '0');
-    arg.put('h');
-    run_lookup(LEXIDESK_NAME);
+    lookup_hex_code(LEXIDESK_NAME, stage & 1 ? "Int14ErrorCode " : "TDStatusCode ", code);
 }
 
 void run_lookup(const char* program_file_name) {
