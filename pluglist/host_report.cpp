@@ -30,13 +30,18 @@ constexpr box_text SEPARATOR_INTERFACE{"  - - -------------- - --- --- ---\n"};
 
 const char* const HOST_TYPES[] = {"Unkn", "UHCI", "OHCI", "EHCI"};
 
+// A rule of double lines and the line end behind it.
+void write_double_rule(uint16_t length) {
+    write_chars(BOX_DOUBLE, length);
+    write_line_end();
+}
+
 void write_missing_host(uint8_t host_index) {
     uint16_t rule = host_index >= 10 ? 30 : 29;
     write_line_end();
-    write_chars(BOX_DOUBLE, rule);
-    write_row("\nHost Index %1d does not exist!!\n", host_index);
-    write_chars(BOX_DOUBLE, rule);
-    write_line_end();
+    write_double_rule(rule);
+    write_row("Host Index %1d does not exist!!\n", host_index);
+    write_double_rule(rule);
 }
 
 void write_host_lines(uint8_t host_index, const usb_host_info& info) {
@@ -100,11 +105,9 @@ int16_t show_host(uint8_t host_index, int16_t report_missing) {
     write_line_end();
     write_chars(' ', 31);
     write_row("DEVICE ADDRESSES\n");
-    write_chars(BOX_DOUBLE, 79);
-    write_line_end();
+    write_double_rule(79);
     write_host_lines(host_index, info);
-    write_chars(BOX_DOUBLE, 79);
-    write_line_end();
+    write_double_rule(79);
     write_packed(HEADING.bytes);
     for (uint16_t address = FIRST_DEVICE_ADDRESS; address <= LAST_DEVICE_ADDRESS; ++address)
         show_device(host_index, static_cast<uint8_t>(address));
