@@ -18,7 +18,7 @@ SECTIONS
         KEEP(*(.standin_head))
         KEEP(*(.standin_signature))
         *_resident.dir/*(.text .text.* .rodata .rodata.* .data .data.* .bss .bss.* COMMON)
-        *(.text.*far_copy_in* .text.*far_copy_out*)
+        *(.text.*far_copy_in* .text.*far_copy_out* .text.*machine_own_segment*)
         *(.text.memcpy .text.memmove .text.memset .text.memcmp)
         . = ALIGN(2);
         __resident_end = .;
