@@ -1,0 +1,100 @@
+// LAUNCH: the shell's part in a run: copied as COMMAND.EXE (or 4DOS.EXE, ...) it gives the program
+// it starts a parent block of that name, as a command shell does, with exactly the environment and
+// command tail of a pcsim run. Tail: the path of a run file, which holds NUL-terminated texts:
+//   program path, command tail (the text after the name, up to 126 bytes), return code file,
+//   then the environment strings "NAME=value", then an empty string.
+// The program's return code is written to the return code file as decimal digits and is also
+// LAUNCH's own. Return code 255 when the run file is malformed or the program cannot start.
+#include "frame/dos.h"
+#include "frame/dos_layout.h"
+#include "frame/machine.h"
+#include "tests/fixtures/dos/tail.h"
+
+namespace {
+constexpr uint8_t DOS_INT = 0x21;
+constexpr uint16_t DOS_EXEC = 0x4B00;
+constexpr uint16_t DOS_CREATE = 0x3C00;
+constexpr uint8_t OPEN_READ = 0x00;
+constexpr uint8_t CARRIAGE_RETURN = 0x0D;
+constexpr uint8_t FAILED = 255;
+constexpr uint16_t RUN_FILE_SIZE = 4096;
+constexpr uint16_t PARAGRAPH = 16;
+
+char run_file[RUN_FILE_SIZE + 1];
+// The environment handed to the child must start on a paragraph.
+char environment[RUN_FILE_SIZE + PARAGRAPH];
+exec_command_tail tail;
+exec_parameter_block block;
+
+uint16_t offset_of(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// The NUL-terminated text at `at` in the run file, or nullptr past its end.
+const char* text_at(uint16_t& at, uint16_t length) {
+    const uint16_t start = at;
+    while (at < length && run_file[at] != 0) ++at;
+    if (at >= length) return nullptr;
+    ++at;
+    return &run_file[start];
+}
+
+void write_code(const char* path, uint8_t code) {
+    cpu_regs r{};
+    r.ax = DOS_CREATE;
+    r.dx = offset_of(path);
+    machine_int(DOS_INT, r);
+    if (carry_set(r)) return;
+    const uint16_t handle = r.ax;
+    char digits[3];
+    uint16_t n = 0;
+    if (code >= 100) digits[n++] = static_cast<char>('0' + code / 100);
+    if (code >= 10) digits[n++] = static_cast<char>('0' + code / 10 % 10);
+    digits[n++] = static_cast<char>('0' + code % 10);
+    dos_write(handle, digits, n);
+    dos_close(handle);
+}
+}  // namespace
+
+int main() {
+    static fixture_tail own_tail;
+    read_tail(&own_tail);
+    const char* path = own_tail.text;
+    while (*path == ' ') ++path;
+    uint16_t handle = 0;
+    if (!dos_open(path, OPEN_READ, &handle)) return FAILED;
+    const uint16_t length = dos_read(handle, run_file, RUN_FILE_SIZE);
+    dos_close(handle);
+
+    uint16_t at = 0;
+    const char* program = text_at(at, length);
+    const char* child_tail = text_at(at, length);
+    const char* code_file = text_at(at, length);
+    if (program == nullptr || child_tail == nullptr || code_file == nullptr) return FAILED;
+
+    // The environment strings and the empty string that ends them, on a paragraph of their own.
+    const uint16_t own = machine_own_segment();
+    const uint16_t env_offset = static_cast<uint16_t>((offset_of(environment) + PARAGRAPH - 1) & ~(PARAGRAPH - 1));
+    char* env = &environment[env_offset - offset_of(environment)];
+    uint16_t n = 0;
+    while (at < length && !(run_file[at] == 0 && (n == 0 || env[n - 1] == 0))) env[n++] = run_file[at++];
+    env[n++] = 0;
+    if (n == 1) env[n++] = 0;
+
+    uint16_t t = 0;
+    for (; child_tail[t] != 0 && t < PSP_COMMAND_TAIL_CAPACITY - 1; ++t) tail.text[t] = child_tail[t];
+    tail.text[t] = CARRIAGE_RETURN;
+    tail.length = static_cast<uint8_t>(t);
+    block.environment_segment = static_cast<uint16_t>(own + env_offset / PARAGRAPH);
+    block.command_tail = data_far_pointer(&tail);
+    block.fcb1 = {static_cast<uint16_t>(offsetof(psp_layout, fcb1)), own};
+    block.fcb2 = {static_cast<uint16_t>(offsetof(psp_layout, fcb2)), own};
+
+    cpu_regs r{};
+    r.ax = DOS_EXEC;
+    r.dx = offset_of(program);
+    r.bx = offset_of(&block);
+    machine_int(DOS_INT, r);
+    if (carry_set(r)) return FAILED;
+    const uint8_t code = dos_child_return_code();
+    write_code(code_file, code);
+    return code;
+}
