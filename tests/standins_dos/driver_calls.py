@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""The stand-in drivers under DOSBox against the virtual PC's simulated drivers, call for call.
+
+Every driver case of tests/pcsim/drivers (USBCALL or XPSCALL on a machine file) and the call lists
+below run twice: in pcsim with its simulated drivers, and in DOSBox with USBSTAND and LPTSTAND
+loaded from the machine file's descriptions (standin_describe). All cases share one DOSBox run:
+each loads its stand-ins, makes its calls and takes the stand-ins out again with /U. The printed
+registers and bytes must be the same, except for the differences of DOSBox's own BIOS and DOS that
+KNOWN_DIFFERENCES names line by line.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dosbox"))
+from second_opinion import CONFIG  # noqa: E402
+
+DOSBOX_TIMEOUT_SECONDS = 120
+PCSIM_TIMEOUT_SECONDS = 20
+STANDINS = (("USBHOST.DSC", "USBSTAND"), ("PRINTERS.DSC", "LPTSTAND"))
+
+# Call lists of our own on the machines in machines/: (name, machine file, program, calls).
+OWN_CASES = [
+    ("default_usb_hosts_devices_and_table", "default.json", "USBCALL",
+     "I F2,0 F2,1 F2,2 F3,1 F67,1,6 F66,1,6 F67,1,7 F65,0,2 F113,1,5,1,5 F113,1,5,1,6 F33,1,4 F49,1,4 F5 T T100"),
+    ("default_usb_every_address_of_host_1", "default.json", "USBCALL",
+     "F67,1,0 F67,1,1 F67,1,2 F67,1,3 F67,1,4 F67,1,5 F67,1,6 F67,1,7 F67,1,8 F67,1,127 F67,1,128 F66,1,7 T2048,0"),
+    ("default_printers_open_and_test_every_port", "default.json", "XPSCALL",
+     "O1 O2 O3 O4 O5 O6 O7 O8 O9 I T0 T1 T2 T3 T4 T5 T6 T7 T8 T9 S0 S1 S2 S3 S6 S7 S8"),
+    ("default_printers_device_ids", "default.json", "XPSCALL", "D0,40 D1,300 D2,1022 D3,1022 D4,50 D5,50 D6,50 D9,10"),
+    ("default_epson_packet_mode_reset_and_pieces", "default.json", "XPSCALL",
+     "W2,0 R2,100 W2,1 R2,10 R2,100 W2,2 R2,200 W2,4 R2,50 W2,3 R2,50 W2,1 R2,50 W2,0 W2,1 R2,50 W2,5 R2,5"),
+    ("default_epson_two_replies_queue_in_order", "default.json", "XPSCALL", "W2,0 W2,1 W2,2 R2,20 R2,500 R2,0 W0,1 R0,10 W6,1 R7,5"),
+]
+
+# Cases that DOSBox cannot run, and why.
+CANNOT_RUN = {
+    # The driver passes the silent installation check on to the BIOS, and DOSBox's INT 17h
+    # handler stops DOSBox on any function it does not know (AH=1Bh).
+    "xps_install_check_silent": "DOSBox's INT 17h ends DOSBox on AH=1Bh",
+    # No printer driver at all: the installation check reaches DOSBox's INT 17h the same way.
+    "none_machine_has_no_printer_driver": "DOSBox's INT 17h ends DOSBox on AH=1Bh",
+}
+
+# Lines in which DOSBox's own BIOS or DOS answer differs from the virtual PC's: (pcsim, DOSBox).
+KNOWN_DIFFERENCES = {
+    # INT 14h AH=03h (port status) goes on to the serial BIOS: pcsim's has no ports and leaves
+    # every register, DOSBox's has COM1 and answers its line and modem status.
+    "usb_install_host_and_unsigned_calls": [
+        ("raw AX=0300 BX=0000 CX=0000 DX=0000", "raw AX=600F BX=0000 CX=0000 DX=0000"),
+    ],
+    # A port the machine file does not name goes to the printer BIOS: pcsim's leaves AH=02h,
+    # DOSBox's gives status 00h.
+    "xps_detection_port_test_and_status": [
+        ("status AX=0200 BX=0000 CX=0000 DX=0005", "status AX=0000 BX=0000 CX=0000 DX=0005"),
+        # LPT2 is DOS's own there (served by the INT 17h test only); DOSBox has no LPT2 device.
+        ("LPT2: info 80A0, ioctl refused", "LPT2: cannot open"),
+    ],
+}
+
+
+def pcsim_case(case_dir, machines, dos):
+    """(machine file, program, calls) of a tests/pcsim/drivers case, or None when pcsim alone can run it."""
+    if os.path.exists(os.path.join(case_dir, "stderr.regex")):
+        return None   # a machine file that pcsim refuses
+    with open(os.path.join(case_dir, "args")) as f:
+        args = f.read().split("\n")[:-1]
+    places = {"@CASE@": case_dir, "@MACHINES@": machines, "@DOS@": dos}
+    machine = args[args.index("--machine") + 1]
+    for key, value in places.items():
+        machine = machine.replace(key, value)
+    program_at = next(i for i, a in enumerate(args) if a.startswith("@DOS@/"))
+    program = os.path.splitext(os.path.basename(args[program_at]))[0]
+    return machine, program, " ".join(args[program_at + 1:])
+
+
+def all_cases(options):
+    cases = []
+    for name, machine, program, calls in OWN_CASES:
+        cases.append((name, os.path.join(options.machines, machine), program, calls))
+    for name in sorted(os.listdir(options.cases)):
+        found = pcsim_case(os.path.join(options.cases, name), options.machines, options.dos)
+        if found is not None and name not in CANNOT_RUN:
+            cases.append((name,) + found)
+    return cases
+
+
+def run_pcsim(options, machine, program, calls):
+    done = subprocess.run([options.pcsim, "--machine", machine, os.path.join(options.dos, program + ".EXE")] + calls.split(),
+                          capture_output=True, timeout=PCSIM_TIMEOUT_SECONDS)
+    return done.stdout
+
+
+def lay_out(options, cases, drive):
+    """The drive and the autoexec lines: per case its folder Cn with the descriptions and the output."""
+    for name in ("USBSTAND.COM", "LPTSTAND.COM", "USBCALL.EXE", "XPSCALL.EXE"):
+        shutil.copy(os.path.join(options.dos, name), drive)
+    commands = []
+    for n, (name, machine, program, calls) in enumerate(cases):
+        folder = f"C{n}"
+        os.mkdir(os.path.join(drive, folder))
+        subprocess.run([options.describe, "--out", os.path.join(drive, folder), machine], check=True,
+                       stdout=subprocess.DEVNULL)
+        loaded = [standin for file, standin in STANDINS if os.path.exists(os.path.join(drive, folder, file))]
+        commands += [f"{standin} {folder}\\{file} > NUL" for file, standin in STANDINS if standin in loaded]
+        commands.append(f"{program} {calls} > {folder}\\OUT.TXT")
+        commands += [f"{standin} /U > NUL" for standin in reversed(loaded)]
+    return commands
+
+
+def run_dosbox(tmp, drive, commands):
+    config = os.path.join(tmp, "dosbox.conf")
+    with open(config, "w") as f:
+        f.write(CONFIG.format(drive=drive, commands="\n".join(commands)))
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=tmp)
+    subprocess.run(["dosbox", "-conf", config, "-exit"], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=DOSBOX_TIMEOUT_SECONDS)
+
+
+def compare(name, pcsim_out, dosbox_out):
+    """The lines that differ beyond the known differences, as problem texts."""
+    known = list(KNOWN_DIFFERENCES.get(name, []))
+    ours = pcsim_out.decode("latin-1").split("\r\n")
+    theirs = dosbox_out.decode("latin-1").split("\r\n")
+    problems = []
+    if len(ours) != len(theirs):
+        problems.append(f"{name}: pcsim gave {len(ours)} lines, DOSBox {len(theirs)}")
+    for line, (a, b) in enumerate(zip(ours, theirs), 1):
+        if a == b:
+            continue
+        if (a, b) in known:
+            known.remove((a, b))
+            continue
+        problems.append(f"{name}: line {line}\n    pcsim:  {a}\n    DOSBox: {b}")
+    for a, b in known:
+        problems.append(f"{name}: the known difference did not show: pcsim {a!r}, DOSBox {b!r}")
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    for option in ("--pcsim", "--describe", "--dos", "--machines", "--cases"):
+        parser.add_argument(option, required=True)
+    options = parser.parse_args()
+    cases = all_cases(options)
+    tmp = tempfile.mkdtemp(prefix="standin_calls_")
+    try:
+        drive = os.path.join(tmp, "c")
+        os.mkdir(drive)
+        run_dosbox(tmp, drive, lay_out(options, cases, drive))
+        problems = []
+        for n, (name, machine, program, calls) in enumerate(cases):
+            out = os.path.join(drive, f"C{n}", "OUT.TXT")
+            if not os.path.exists(out):
+                problems.append(f"{name}: DOSBox wrote no output (did the run stop before it?)")
+                continue
+            with open(out, "rb") as f:
+                problems += compare(name, run_pcsim(options, machine, program, calls), f.read())
+    finally:
+        shutil.rmtree(tmp)
+    for problem in problems:
+        print(problem)
+    print(f"{len(cases)} call lists in both judges, {len(problems)} problems; not in DOSBox: {', '.join(CANNOT_RUN)}")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
