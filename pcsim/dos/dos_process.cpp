@@ -48,14 +48,15 @@ void fill_fcb(uint8_t* fcb, const std::string& word) {
     for (size_t i = 0; i < ext.size() && i < 3; ++i) fcb[9 + i] = static_cast<uint8_t>(std::toupper(ext[i]));
 }
 
-// The strings of an environment block up to and with the empty string; nullopt when none ends within 32K.
+// The strings of an environment block through the first two zero bytes in a row, as DOS's EXEC copies
+// it: an empty environment is two zero bytes. nullopt when no such pair comes within 32K.
 std::optional<std::vector<uint8_t>> env_strings(const machine& m, uint16_t env_seg) {
     std::vector<uint8_t> out;
-    if (env_seg == 0) return std::vector<uint8_t>{0};
+    if (env_seg == 0) return std::vector<uint8_t>{0, 0};
     for (size_t i = 0; i < ENV_LIMIT; ++i) {
         uint8_t c = m.read8(linear(env_seg, 0) + static_cast<uint32_t>(i));
         out.push_back(c);
-        if (c == 0 && (i == 0 || out[i - 1] == 0)) return out;
+        if (c == 0 && i > 0 && out[i - 1] == 0) return out;
     }
     return std::nullopt;
 }
@@ -80,12 +81,12 @@ struct exec_request {
 // Builds environment, block, PSP and image; DOS error code on failure (nothing is left allocated then).
 uint16_t load_program(machine& m, const exec_request& r, loaded& out) {
     uint16_t signature = r.image.size() >= 2 ? static_cast<uint16_t>(r.image[0] | (r.image[1] << 8)) : 0;
-    bool exe = signature == MZ_SIGNATURE || signature == ZM_SIGNATURE;
     mz_header h{};
+    // DOS reads the header first: a file too short for it is a .COM program, whatever it begins with.
+    bool exe = (signature == MZ_SIGNATURE || signature == ZM_SIGNATURE) && r.image.size() >= sizeof h;
     uint32_t load_offset = 0;
     uint32_t load_size = static_cast<uint32_t>(r.image.size());
     if (exe) {
-        if (r.image.size() < sizeof h) return DOS_BAD_FORMAT;
         std::memcpy(&h, r.image.data(), sizeof h);
         uint32_t file_size = h.pages * 512u - (h.last_page_bytes ? 512u - h.last_page_bytes : 0u);
         load_offset = h.header_paragraphs * 16u;
@@ -375,6 +376,7 @@ bool dos_start(machine& m) {
         env.push_back(0);
     }
     env.push_back(0);
+    if (env.size() == 1) env.push_back(0);   // no variables: the two zero bytes DOS ends a block with
     auto shell_env = dos_allocate(m, static_cast<uint16_t>((env.size() + 2 + 15) / 16), *shell, largest);
     if (!shell_env || env.size() > ENV_LIMIT) {
         m.fail("the environment does not fit");

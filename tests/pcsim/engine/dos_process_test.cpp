@@ -61,6 +61,31 @@ TEST(psp, environment_has_strings_then_count_then_full_path) {
     EXPECT_EQ(h.owner, r.pc->current_psp);
 }
 
+// DOS's EXEC copies an environment through its first two zero bytes in a row, so a block without
+// variables is those two bytes, and the count word and the path come behind them.
+TEST(psp, empty_environment_is_two_zero_bytes_then_count_then_full_path) {
+    auto r = engine_test::run_bytes(STAY, "PROBE.COM", [](pcsim::run_config& c, const std::string&) {
+        c.budget = 1000;
+    });
+    psp p = r.pc->read_struct<psp>(linear(r.pc->current_psp, 0));
+    char env[18];
+    r.pc->read_memory(linear(p.environment, 0), env, sizeof env);
+    EXPECT_EQ(std::string(env, sizeof env), std::string("\0\0\x01\0C:\\PROBE.COM\0", 18));
+}
+
+// DOS reads a header's worth of bytes first: a file shorter than that is a .COM image even when it
+// starts with "MZ" (4Dh 5Ah: dec bp, pop dx), never a bad format.
+TEST(exe_loader, file_shorter_than_a_header_runs_as_com_even_after_mz) {
+    const std::vector<uint8_t> code = {'M', 'Z', 0xEB, 0xFE};
+    auto r = engine_test::run_bytes(code, "PROBE.EXE", [](pcsim::run_config& c, const std::string&) {
+        c.budget = 1000;
+    });
+    ASSERT_NE(r.pc->current_psp, r.pc->shell_psp);
+    char image[4];
+    r.pc->read_memory(linear(r.pc->current_psp, 0x100), image, sizeof image);
+    EXPECT_EQ(std::string(image, 4), std::string("MZ\xEB\xFE", 4));
+}
+
 TEST(psp, root_shell_block_is_command_unless_named) {
     auto plain = run_staying("PROBE.COM", "");
     EXPECT_EQ(name_of(plain.pc->read_struct<mcb>(linear(plain.pc->shell_psp - 1, 0))), std::string("COMMAND\0", 8));
