@@ -37,7 +37,9 @@ DOS_VERSION = "5.00"          # what DOSBox 0.74 reports for AH=30h and AX=3306h
 OUTPUT_FILE = "C:\\OUT.TXT"
 # Scan codes do not matter to the key script; the characters are written as \xHH unless plain.
 PLAIN_KEY = re.compile(rb"[A-Za-z0-9]")
-CALLER_TAIL = re.compile(rb"^tail .* ([0-9A-F]{4}):([0-9A-F]{4})\s*$", re.M)
+# CALLER's first line: "tail", the child's options, its own call-back address last (on a screen row
+# blanks and the attributes follow).
+CALLER_TAIL = re.compile(rb"^tail [^\t\r\n]* ([0-9A-F]{4}):([0-9A-F]{4}) *(?:[\t\r\n]|$)", re.M)
 
 CONFIG = """[sdl]
 output=surface
