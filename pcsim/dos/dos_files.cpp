@@ -334,7 +334,8 @@ void handle_21_3f(machine& m) {
     }
     if (!m.write_program_buffer({m.reg(reg16::dx), m.reg(reg16::ds)}, got.data(), got.size(), "INT 21h AH=3Fh read"))
         return;
-    m.code_changed(dest, dest + static_cast<uint32_t>(got.size()));
+    // A read at the end of a file moves nothing (and the engine refuses an empty range).
+    if (!got.empty()) m.code_changed(dest, dest + static_cast<uint32_t>(got.size()));
     m.set_reg(reg16::ax, static_cast<uint16_t>(got.size()));
     m.set_ok();
 }

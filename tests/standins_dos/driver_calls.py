@@ -15,8 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dosbox"))
-from second_opinion import CONFIG  # noqa: E402
+from dosbox_batch import run_batch
 
 DOSBOX_TIMEOUT_SECONDS = 120
 PCSIM_TIMEOUT_SECONDS = 20
@@ -111,15 +110,6 @@ def lay_out(options, cases, drive):
     return commands
 
 
-def run_dosbox(tmp, drive, commands):
-    config = os.path.join(tmp, "dosbox.conf")
-    with open(config, "w") as f:
-        f.write(CONFIG.format(drive=drive, commands="\n".join(commands)))
-    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=tmp)
-    subprocess.run(["dosbox", "-conf", config, "-exit"], env=env, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=DOSBOX_TIMEOUT_SECONDS)
-
-
 def compare(name, pcsim_out, dosbox_out):
     """The lines that differ beyond the known differences, as problem texts."""
     known = list(KNOWN_DIFFERENCES.get(name, []))
@@ -150,7 +140,7 @@ def main():
     try:
         drive = os.path.join(tmp, "c")
         os.mkdir(drive)
-        run_dosbox(tmp, drive, lay_out(options, cases, drive))
+        run_batch(tmp, drive, lay_out(options, cases, drive), DOSBOX_TIMEOUT_SECONDS)
         problems = []
         for n, (name, machine, program, calls) in enumerate(cases):
             out = os.path.join(drive, f"C{n}", "OUT.TXT")
