@@ -224,7 +224,7 @@ standin_vector:
 
     .section .bss.standin_stack, "aw", @nobits
     .balign 4
-    STACK_BYTES = 512
+    STACK_BYTES = 384
     .skip STACK_BYTES
 standin_stack_top:
 

@@ -62,13 +62,15 @@ const usb_description* description() { return description_at<usb_description>(0)
 
 uint16_t word(uint8_t high, uint8_t low) { return static_cast<uint16_t>(high << 8 | low); }
 
-// An answer: AX and the three registers behind it; a failure leaves BX, CX, DX 0.
-void answer(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
-    standin_regs.ax = ax;
+// A function's answer: AX and the registers it names; every register it does not name stays 0
+// (function_call clears them first), so a failure sets AX alone.
+void answer(uint16_t bx, uint16_t cx, uint16_t dx) {
     standin_regs.bx = bx;
     standin_regs.cx = cx;
     standin_regs.dx = dx;
 }
+
+void fail(uint16_t ax) { standin_regs.ax = ax; }
 
 void apply_patch(uint8_t mask, uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
     if (mask & PATCH_AX) standin_regs.ax = ax;
@@ -90,28 +92,28 @@ const usb_host_record* find_host() {
 const usb_device_record* find_device(bool enumerating_allowed) {
     const usb_host_record* host = find_host();
     if (host == nullptr) {
-        answer(ERR_NO_HOST, 0, 0, 0);
+        fail(ERR_NO_HOST);
         return nullptr;
     }
     const usb_device_record* device = description_at<usb_device_record>(host->devices);
     for (uint16_t i = 0; i < host->device_count; ++i, ++device) {
         if (device->address != block.address) continue;
         if (!(device->flags & DEVICE_ENUMERATING) || enumerating_allowed) return device;
-        answer(ERR_ENUMERATING, 0, 0, 0);
+        fail(ERR_ENUMERATING);
         return nullptr;
     }
-    answer(ERR_NO_DEVICE, 0, 0, 0);
+    fail(ERR_NO_DEVICE);
     return nullptr;
 }
 
 void host_function() {
     const usb_host_record* host = find_host();
     if (host == nullptr) {
-        answer(ERR_NO_HOST, 0, 0, 0);
+        fail(ERR_NO_HOST);
     } else if (block.function == FN_HOST_INFO) {
-        answer(OK, host->type_and_bus, word(host->root_ports, host->irq), 0);
+        answer(host->type_and_bus, word(host->root_ports, host->irq), 0);
     } else {
-        answer(OK, host->pci_vendor, host->pci_device, 0);
+        answer(host->pci_vendor, host->pci_device, 0);
     }
 }
 
@@ -135,24 +137,24 @@ void interface_function(const usb_device_record& d) {
             uint16_t cx = s->protocol;
             if (s->flags & SETTING_ACTIVE) cx |= INTERFACE_ACTIVE;
             if (s->flags & SETTING_OWNED) cx |= INTERFACE_OWNED;
-            answer(OK, word(s->subclass, s->cls), cx, 0);
+            answer(word(s->subclass, s->cls), cx, 0);
             return;
         }
     }
-    answer(ERR_NO_INTERFACE, 0, 0, 0);
+    fail(ERR_NO_INTERFACE);
 }
 
 void device_function() {
     const usb_device_record* d = find_device(block.function == FN_DEVICE_STATUS);
     if (d == nullptr) return;
     switch (block.function) {
-    case FN_DEVICE_STATUS: answer(OK, device_status(*d), d->error_stage, d->error_code); break;
-    case FN_DEVICE_IDS: answer(OK, d->vendor, d->product, 0); break;
+    case FN_DEVICE_STATUS: answer(device_status(*d), d->error_stage, d->error_code); break;
+    case FN_DEVICE_IDS: answer(d->vendor, d->product, 0); break;
     case FN_DEVICE_CLASS:
-        answer(OK, word(d->subclass, d->cls), word(d->usb_version, d->protocol), (d->flags & DEVICE_LOW_SPEED) ? 1 : 0);
+        answer(word(d->subclass, d->cls), word(d->usb_version, d->protocol), (d->flags & DEVICE_LOW_SPEED) ? 1 : 0);
         break;
-    case FN_DEVICE_HUB: answer(OK, word(d->hub_port, d->hub_address), 0, 0); break;
-    case FN_DEVICE_POWER: answer(OK, d->power_ma, (d->flags & DEVICE_POWER_FLAG) ? 1 : 0, 0); break;
+    case FN_DEVICE_HUB: answer(word(d->hub_port, d->hub_address), 0, 0); break;
+    case FN_DEVICE_POWER: answer(d->power_ma, (d->flags & DEVICE_POWER_FLAG) ? 1 : 0, 0); break;
     default: interface_function(*d); break;
     }
 }
@@ -160,7 +162,7 @@ void device_function() {
 // The whole 2048-byte table, cut to the buffer's length: zeros, then the listed entries.
 void table_function() {
     if (block.host != ALL_HOSTS) {
-        answer(ERR_NO_HOST, 0, 0, 0);
+        fail(ERR_NO_HOST);
         return;
     }
     const uint16_t length = block.buffer_length < TABLE_SIZE ? block.buffer_length : TABLE_SIZE;
@@ -177,7 +179,8 @@ void table_function() {
         const uint16_t n = length - at < NOTIFY_ENTRY_SIZE ? length - at : NOTIFY_ENTRY_SIZE;
         far_copy_out(seg_off{static_cast<uint16_t>(block.buffer_off + at), block.buffer_seg}, e->bytes, n);
     }
-    answer(length < TABLE_SIZE ? ERR_SHORT_BUFFER : OK, 0, length, 0);
+    standin_regs.cx = length;
+    if (length < TABLE_SIZE) fail(ERR_SHORT_BUFFER);
 }
 
 bool override_matches(const usb_override_record& o) {
@@ -189,6 +192,8 @@ bool override_matches(const usb_override_record& o) {
 
 void function_call() {
     far_copy_in(&block, seg_off{standin_regs.dx, standin_regs.ds}, sizeof block);
+    standin_regs.ax = OK;
+    answer(0, 0, 0);
     switch (block.function) {
     case FN_HOST_INFO:
     case FN_HOST_PCI_IDS: host_function(); break;
@@ -199,7 +204,7 @@ void function_call() {
     case FN_DEVICE_POWER:
     case FN_INTERFACE: device_function(); break;
     case FN_NOTIFY_TABLE: table_function(); break;
-    default: answer(ERR_BAD_FUNCTION, 0, 0, 0); break;
+    default: fail(ERR_BAD_FUNCTION); break;
     }
     const usb_description* d = description();
     const usb_override_record* o = description_at<usb_override_record>(d->overrides);
@@ -210,7 +215,8 @@ void function_call() {
 
 void installation_check() {
     const register_patch& p = description()->install;
-    answer(OK, SIGNATURE_CX, SIGNATURE_BX, standin_regs.dx);
+    standin_regs.ax = OK;
+    answer(SIGNATURE_CX, SIGNATURE_BX, standin_regs.dx);
     apply_patch(p.mask, p.ax, p.bx, p.cx, p.dx);
 }
 
