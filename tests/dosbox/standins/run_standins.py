@@ -83,12 +83,13 @@ class unrepresentable(Exception):
 class case:
     """One golden case as both judges run it."""
 
-    def __init__(self, folder, index, dos_dir, machines_dir):
+    def __init__(self, folder, index, dos_dir, machines_dir, dist_zip=None):
         self.folder = folder
         self.name = os.path.basename(os.path.dirname(folder)) + "/" + os.path.basename(folder)
         self.index = index
         self.dos_dir = dos_dir
         self.machines_dir = machines_dir
+        self.dist_zip = dist_zip
         self.tag = f"C{index:03d}"
         with open(os.path.join(folder, "args"), "rb") as f:
             raw = f.read().decode("latin-1")
@@ -110,7 +111,7 @@ class case:
             if option == "--machine":
                 self.machine = self.expand(value)
             elif option == "--drive-c":
-                self.drive = "" if value == "@TMP@" else self.expand(value)
+                self.drive = "" if value == "@TMP@" else value if value == "@DIST@" else self.expand(value)
             elif option == "--stdout-file":
                 if value != "@OUT@":
                     raise unrepresentable("--stdout-file other than @OUT@")
@@ -177,6 +178,10 @@ class case:
         """Drive C: in `drive_dir`; descriptions and the run file in `case_dir` (D:\\Cnnn)."""
         if self.drive is None:
             shutil.copytree(self.program_folder(), drive_dir)
+        elif self.drive == "@DIST@":
+            if self.dist_zip is None:
+                raise unrepresentable("it unpacks the DOS package, and no --dist package is given")
+            subprocess.run(["unzip", "-q", self.dist_zip, "-d", drive_dir], check=True)
         elif self.drive:
             shutil.copytree(self.drive, drive_dir)
         else:
@@ -196,7 +201,9 @@ class case:
                 shutil.copyfile(source, target)
         shutil.copyfile(self.program, os.path.join(drive_dir, os.path.basename(self.program).upper()))
         os.makedirs(case_dir)
-        if self.machine and (self.has_usb or self.has_printers):
+        # The package brings its own stand-ins and descriptions of the default machine: loaded as
+        # its DOC\STANDINS.TXT tells a user.
+        if self.machine and (self.has_usb or self.has_printers) and self.drive != "@DIST@":
             done = subprocess.run([describe, "--out", case_dir, "--program-dir", self.program_folder(), self.machine],
                                   capture_output=True)
             if done.returncode != 0:
@@ -214,8 +221,10 @@ class case:
             stand_ins.append(("USBSTAND", "USBHOST.DSC", "LOADU"))
         if self.has_printers:
             stand_ins.append(("LPTSTAND", "PRINTERS.DSC", "LOADP"))
+        home = "C:\\STANDINS" if self.drive == "@DIST@" else "D:"
+        descriptions = "C:\\STANDINS" if self.drive == "@DIST@" else d
         for program, description, mark in stand_ins:
-            lines.append(f"D:\\{program}.COM {d}\\{description} > {d}\\{mark}.TXT")
+            lines.append(f"{home}\\{program}.COM {descriptions}\\{description} > {d}\\{mark}.TXT")
             lines.append(f"if errorlevel 1 echo refused > {d}\\{mark}.BAD")
         lines.append(f"D:\\SCREEN.COM {self.mode} {self.rows} {self.attribute}")
         lines.append(f"if errorlevel 1 echo refused > {d}\\SCREEN.BAD")
@@ -225,7 +234,7 @@ class case:
         lines.append(run + (f" > {OUTPUT_FILE}" if self.redirected else ""))
         lines.append(f"D:\\SCRDUMP.COM {d}\\SCREEN.BIN")
         for program, _, mark in reversed(stand_ins):
-            lines.append(f"D:\\{program}.COM /U > {d}\\{mark}U.TXT")
+            lines.append(f"{home}\\{program}.COM /U > {d}\\{mark}U.TXT")
             lines.append(f"if errorlevel 1 echo refused > {d}\\{mark}U.BAD")
         lines += ["z:", "mount -u c"]
         return lines
@@ -292,7 +301,7 @@ def final_screen(log):
 
 def pcsim_run(options, c):
     """A fresh pcsim run of the case with its screen log: (exit status, final screen)."""
-    run = run_case.case_run(c.folder, options.dos, options.machines)
+    run = run_case.case_run(c.folder, options.dos, options.machines, options.dist)
     try:
         args = run.args
         if "@SCREEN@" not in "\n".join(run.raw_args):
@@ -392,10 +401,11 @@ def main():
     parser.add_argument("--dos", required=True, help="folder of the built DOS programs")
     parser.add_argument("--machines", required=True)
     parser.add_argument("--golden", default=os.path.join(REPO, "tests", "golden"))
+    parser.add_argument("--dist", help="the DOS package that the suite dist unpacks as drive C:")
     parser.add_argument("--jobs", type=int, default=4, help="DOSBox runs in parallel")
     parser.add_argument("--keep", action="store_true", help="keep the work folder and name it")
     parser.add_argument("--only", help="a regular expression: run only the cases whose names match")
-    parser.add_argument("suites", nargs="+", help="pluglist, dyemeter")
+    parser.add_argument("suites", nargs="+", help="pluglist, dyemeter, dist")
     options = parser.parse_args()
     options.dos = os.path.abspath(options.dos)
     options.machines = os.path.abspath(options.machines)
@@ -420,7 +430,7 @@ def main():
         if name in excluded or (options.only and not re.search(options.only, name)):
             continue
         try:
-            c = case(folder, len(cases), options.dos, options.machines)
+            c = case(folder, len(cases), options.dos, options.machines, options.dist)
             c.lay_out(os.path.join(work, c.tag.lower()), os.path.join(tools, c.tag), options.describe)
         except unrepresentable as e:
             failures.append(f"{name}: DOSBox cannot run it ({e}); list it in README.md's exclusions")
