@@ -8,12 +8,12 @@
 #include "frame/dos.h"
 #include "frame/dos_layout.h"
 #include "frame/machine.h"
+#include "tests/dosbox/standins/dos/create_file.h"
 #include "tests/fixtures/dos/tail.h"
 
 namespace {
 constexpr uint8_t DOS_INT = 0x21;
 constexpr uint16_t DOS_EXEC = 0x4B00;
-constexpr uint16_t DOS_CREATE = 0x3C00;
 constexpr uint8_t OPEN_READ = 0x00;
 constexpr uint8_t CARRIAGE_RETURN = 0x0D;
 constexpr uint8_t FAILED = 255;
@@ -38,12 +38,8 @@ const char* text_at(uint16_t& at, uint16_t length) {
 }
 
 void write_code(const char* path, uint8_t code) {
-    cpu_regs r{};
-    r.ax = DOS_CREATE;
-    r.dx = offset_of(path);
-    machine_int(DOS_INT, r);
-    if (carry_set(r)) return;
-    const uint16_t handle = r.ax;
+    uint16_t handle = 0;
+    if (!create_file(path, &handle)) return;
     char digits[3];
     uint16_t n = 0;
     if (code >= 100) digits[n++] = static_cast<char>('0' + code / 100);

@@ -4,23 +4,13 @@
 #include "frame/bios.h"
 #include "frame/dos.h"
 #include "frame/machine.h"
+#include "tests/dosbox/standins/dos/create_file.h"
 #include "tests/fixtures/dos/tail.h"
 
 namespace {
 constexpr uint16_t COLOUR_TEXT_SEGMENT = 0xB800;
 constexpr uint16_t MONO_TEXT_SEGMENT = 0xB000;
-constexpr uint8_t DOS_INT = 0x21;
-constexpr uint16_t CREATE_FILE = 0x3C00;          // AH=3Ch, CX=0 attributes: handle in AX
 constexpr uint16_t CHUNK = 160;                   // one 80-column row
-
-int create(const char* path, uint16_t* handle) {
-    cpu_regs r{};
-    r.ax = CREATE_FILE;
-    r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(path));
-    machine_int(DOS_INT, r);
-    *handle = r.ax;
-    return !carry_set(r);
-}
 }  // namespace
 
 int main() {
@@ -29,7 +19,7 @@ int main() {
     const char* path = tail.text;
     while (*path == ' ') ++path;
     uint16_t handle = 0;
-    if (!create(path, &handle)) return 1;
+    if (!create_file(path, &handle)) return 1;
 
     uint8_t head[5];
     head[0] = bios_video_mode();
