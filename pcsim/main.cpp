@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "pcsim/bios/bios_layout.h"
 #include "pcsim/dos/dos_layout.h"
 #include "pcsim/machine.h"
 #include "pcsim/machine_file.h"
@@ -18,7 +19,7 @@ using pcsim::EXIT_PCSIM_FAILURE;
 const char USAGE[] =
     "usage: pcsim [--machine FILE] [--drive-c DIR] [--stdout-file FILE] [--screen-log FILE] [--keys KEYS]\n"
     "             [--parent NAME] [--env NAME=VALUE]... [--trace FILE] [--stats FILE] [--budget N]\n"
-    "             [--png FILE] PROGRAM [ARGS...]\n";
+    "             [--png FILE] [--screen-text] PROGRAM [ARGS...]\n";
 
 const char HELP[] =
     "Runs a DOS program on a virtual PC (pcsim/README.md has the details).\n"
@@ -27,6 +28,8 @@ const char HELP[] =
     "  --stdout-file FILE  DOS standard output goes to FILE, as >FILE does\n"
     "  --screen-log FILE   the screen history and the final screen as text\n"
     "  --png FILE          the final screen as a PNG picture in the look of a VGA text screen\n"
+    "  --screen-text       standard output, when not a terminal, gets what the screen showed as UTF-8 text\n"
+    "                      (history and final screen) instead of the console's bytes; for logs\n"
     "  --keys KEYS         the key script (\\r, \\e, \\xHH, \\w<ms>; ...)\n"
     "  --parent NAME       the root shell's block name (default COMMAND)\n"
     "  --env NAME=VALUE    adds a variable to the root environment\n"
@@ -126,6 +129,7 @@ std::string folder_of(const std::string& path) {
 int main(int argc, char** argv) {
     pcsim::run_config config;
     std::optional<std::string> machine_file, drive_c, parent, png_file;
+    bool screen_text = false;
     std::vector<std::pair<std::string, std::string>> env;
     int i = 1;
     for (; i < argc; ++i) {
@@ -151,6 +155,7 @@ int main(int argc, char** argv) {
         else if (a == "--trace") ok = value(config.trace_file);
         else if (a == "--stats") ok = value(config.stats_file);
         else if (a == "--png") ok = value(png_file);
+        else if (a == "--screen-text") screen_text = true;
         else if (a == "--env") {
             ok = value(v);
             if (ok) {
@@ -202,6 +207,7 @@ int main(int argc, char** argv) {
     if (drive_c) config.dos.drive_c = *drive_c;
     if (!config.dos.drive_c) config.dos.drive_c = folder_of(config.program);
     config.live_view = isatty(1) != 0;
+    config.screen_text = screen_text && !config.live_view;
     config.keyboard = !config.keys && isatty(0) != 0;
 
     std::optional<raw_terminal> raw;
