@@ -68,7 +68,7 @@ TEST(psp, empty_environment_is_two_zero_bytes_then_count_then_full_path) {
     auto r = engine_test::run_bytes(STAY, "PROBE.COM", [](pcsim::run_config& c, const std::string&) {
         c.budget = 1000;
     });
-    psp p = r.pc->read_struct<psp>(linear(r.pc->current_psp, 0));
+    psp p = r.pc->read_struct<psp>(linear(r.pc->dos.current_psp, 0));
     char env[18];
     r.pc->read_memory(linear(p.environment, 0), env, sizeof env);
     EXPECT_EQ(std::string(env, sizeof env), std::string("\0\0\x01\0C:\\PROBE.COM\0", 18));
@@ -81,9 +81,9 @@ TEST(exe_loader, file_shorter_than_a_header_runs_as_com_even_after_mz) {
     auto r = engine_test::run_bytes(code, "PROBE.EXE", [](pcsim::run_config& c, const std::string&) {
         c.budget = 1000;
     });
-    ASSERT_NE(r.pc->current_psp, r.pc->shell_psp);
+    ASSERT_NE(r.pc->dos.current_psp, r.pc->dos.shell_psp);
     char image[4];
-    r.pc->read_memory(linear(r.pc->current_psp, 0x100), image, sizeof image);
+    r.pc->read_memory(linear(r.pc->dos.current_psp, 0x100), image, sizeof image);
     EXPECT_EQ(std::string(image, 4), std::string("MZ\xEB\xFE", 4));
 }
 
