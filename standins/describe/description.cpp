@@ -2,6 +2,9 @@
 #include "standins/describe/description.h"
 
 #include <optional>
+#include <string>
+
+#include "pcsim/devices/scripted_printers.h"
 
 namespace standins {
 
@@ -144,10 +147,27 @@ uint16_t reply_offset(image& out, const std::optional<std::vector<uint8_t>>& rep
     return reply ? out.add_counted(*reply) : 0;
 }
 
-void put_attached_strings(image& out, size_t at, const attached_device& d) {
-    if (d.device_id) out.put16(at + 6, out.add_counted(*d.device_id));
-    if (!d.epson) return;
-    const epson_settings& s = d.epson->settings();
+// The scripted printer on a port as the format holds it: its script, and the Epson settings of
+// an Epson-like one (nullptr for a printer that only answers its Device ID).
+struct described_printer {
+    const printer_script* script;
+    const epson_settings* epson;
+};
+
+described_printer describe_printer(const printer_slot& printer, size_t port) {
+    if (const auto* epson = dynamic_cast<const epson_remote_printer*>(&*printer)) {
+        return {&epson->script(), &epson->settings()};
+    }
+    if (const auto* plain = dynamic_cast<const device_id_printer*>(&*printer)) return {&plain->script(), nullptr};
+    throw description_error("printer_driver.ports.LPT" + std::to_string(port + 1) +
+                            ".attached: a printer kind the stand-ins do not model; they know \"device_id_only\" "
+                            "and \"epson\"");
+}
+
+void put_attached_strings(image& out, size_t at, const described_printer& d) {
+    if (d.script->device_id) out.put16(at + 6, out.add_counted(*d.script->device_id));
+    if (d.epson == nullptr) return;
+    const epson_settings& s = *d.epson;
     out.put16(at + 8, reply_offset(out, s.replies.iq));
     out.put16(at + 10, reply_offset(out, s.replies.st));
     out.put16(at + 12, reply_offset(out, s.replies.rs));
@@ -158,17 +178,18 @@ void put_attached_strings(image& out, size_t at, const attached_device& d) {
     }
 }
 
-void put_attached(image& out, size_t at, const attached_device& d) {
-    const epson_settings* s = d.epson ? &d.epson->settings() : nullptr;
-    out.put8(at + 0, d.kind == attached_kind::epson ? 2 : 1);
+void put_attached(image& out, size_t at, const described_printer& d) {
+    const printer_script& p = *d.script;
+    const epson_settings* s = d.epson;
+    out.put8(at + 0, s != nullptr ? 2 : 1);
     out.put8(at + 1, static_cast<uint8_t>(
-                         bit_if(d.device_id_ax.has_value(), 0x01) | bit_if(d.device_id_cx.has_value(), 0x02) |
-                         bit_if(d.write_fails, 0x04) | bit_if(d.reads_empty, 0x08) |
+                         bit_if(p.device_id_ax.has_value(), 0x01) | bit_if(p.device_id_cx.has_value(), 0x02) |
+                         bit_if(p.write_fails, 0x04) | bit_if(p.reads_empty, 0x08) |
                          bit_if(s != nullptr && s->packet_mode, 0x10) |
                          bit_if(s != nullptr && s->silent_until_reset, 0x20) |
                          bit_if(s != nullptr && s->after_reset.has_value(), 0x40)));
-    out.put16(at + 2, d.device_id_ax.value_or(0));
-    out.put16(at + 4, d.device_id_cx.value_or(0));
+    out.put16(at + 2, p.device_id_ax.value_or(0));
+    out.put16(at + 4, p.device_id_cx.value_or(0));
 }
 
 constexpr uint8_t DOS_BUILT_IN_PORTS = 3;   // LPT1-LPT3: DOS opens them without any driver
@@ -234,19 +255,22 @@ std::vector<uint8_t> describe_printer_driver(const printer_driver_model& model) 
 
     // Records first (attached devices in port order), then the strings they name.
     size_t attached_at[XPS_PORT_COUNT] = {};
+    std::optional<described_printer> printers[XPS_PORT_COUNT];
     for (size_t i = 0; i < XPS_PORT_COUNT; ++i) {
         const printer_port& p = model.ports[i];
         const size_t port = body + 10 + i * DSC_PORT_SIZE;
+        if (p.printer) printers[i] = describe_printer(p.printer, i);
+        const uint8_t status = printers[i] ? printers[i]->script->status : p.empty_status;
         out.put8(port + 0, static_cast<uint8_t>(bit_if(p.listed, 0x01) | bit_if(p.ioctl, 0x02) | bit_if(p.int17, 0x04)));
         out.put8(port + 1, dos_device_code(p, i));
-        out.put8(port + 2, p.listed ? p.status : XPS_STATUS_EMPTY_PORT);
-        if (!p.device) continue;
+        out.put8(port + 2, p.listed ? status : XPS_STATUS_EMPTY_PORT);
+        if (!printers[i]) continue;
         attached_at[i] = out.reserve(DSC_ATTACHED_SIZE);
         out.put16(port + 4, image::offset(attached_at[i]));
-        put_attached(out, attached_at[i], *p.device);
+        put_attached(out, attached_at[i], *printers[i]);
     }
     for (size_t i = 0; i < XPS_PORT_COUNT; ++i) {
-        if (model.ports[i].device) put_attached_strings(out, attached_at[i], *model.ports[i].device);
+        if (printers[i]) put_attached_strings(out, attached_at[i], *printers[i]);
     }
     return out.finish(DSC_KIND_PRINTER, "printer_driver");
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "pcsim/devices/printer_config.h"
+#include "pcsim/devices/scripted_printers.h"
 #include "pcsim/devices/usb_bus_config.h"
 #include "standins/describe/description.h"
 
@@ -139,26 +141,29 @@ printer_driver_model decode_printers(const bytes& file) {
         p.ioctl = v.u8(at) & 2;
         p.int17 = v.u8(at) & 4;
         p.open = v.u8(at + 1) == 1 ? lpt_open::character : v.u8(at + 1) == 2 ? lpt_open::not_character : lpt_open::none;
-        p.status = v.u8(at + 2);
         const size_t dat = v.u16(at + 4);
-        if (dat == 0) continue;
-        attached_device d;
+        if (dat == 0) {
+            p.empty_status = v.u8(at + 2);
+            continue;
+        }
+        printer_script script;
         const uint8_t flags = v.u8(dat + 1);
-        d.kind = v.u8(dat) == 2 ? attached_kind::epson : attached_kind::device_id_only;
-        if (flags & 0x01) d.device_id_ax = v.u16(dat + 2);
-        if (flags & 0x02) d.device_id_cx = v.u16(dat + 4);
-        d.write_fails = flags & 0x04;
-        d.reads_empty = flags & 0x08;
-        d.device_id = v.optional_counted(dat + 6);
-        if (d.kind == attached_kind::epson) {
+        script.status = v.u8(at + 2);
+        if (flags & 0x01) script.device_id_ax = v.u16(dat + 2);
+        if (flags & 0x02) script.device_id_cx = v.u16(dat + 4);
+        script.write_fails = flags & 0x04;
+        script.reads_empty = flags & 0x08;
+        script.device_id = v.optional_counted(dat + 6);
+        if (v.u8(dat) == 2) {
             epson_settings s;
             s.packet_mode = flags & 0x10;
             s.silent_until_reset = flags & 0x20;
             s.replies = decode_replies(v, dat + 8);
             if (flags & 0x40) s.after_reset = decode_replies(v, dat + 14);
-            d.epson.emplace(s);
+            p.printer = printer_slot(std::make_unique<epson_remote_printer>(script, s));
+        } else {
+            p.printer = printer_slot(std::make_unique<device_id_printer>(script));
         }
-        p.device = d;
     }
     return m;
 }
