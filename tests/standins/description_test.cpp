@@ -376,3 +376,30 @@ TEST(StandinDescription, OverlongDescriptionIsRefusedNamingTheSection) {
 }
 
 }  // namespace
+
+namespace {
+
+// A printer that answers from somewhere the description cannot hold (a host device, say).
+class unscripted_printer final : public pcsim::devices::attached_printer {
+public:
+    uint8_t status() override { return 0x90; }
+    pcsim::devices::xps_transfer device_id(uint16_t) override { return {}; }
+    pcsim::devices::xps_transfer write(const uint8_t*, uint16_t) override { return {}; }
+    pcsim::devices::xps_transfer read(uint16_t) override { return {}; }
+    std::unique_ptr<attached_printer> clone() const override { return std::make_unique<unscripted_printer>(); }
+};
+
+TEST(StandinDescription, PrinterKindTheStandInsDoNotModelIsRefusedNamingThePort) {
+    pcsim::devices::printer_driver_model model;
+    model.ports[5].listed = true;
+    model.ports[5].int17 = true;
+    model.ports[5].printer = pcsim::devices::printer_slot(std::make_unique<unscripted_printer>());
+    try {
+        standins::describe_printer_driver(model);
+        FAIL() << "a printer without a script was described";
+    } catch (const standins::description_error& e) {
+        EXPECT_NE(std::string(e.what()).find("printer_driver.ports.LPT6.attached"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
