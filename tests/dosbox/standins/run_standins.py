@@ -322,8 +322,8 @@ def mask_caller_address(data):
     return data.replace(m.group(1) + b":" + m.group(2), b"SSSS:" + m.group(2))
 
 
-def run_worker(options, work, worker, cases):
-    """One DOSBox run through `cases`; gives the seconds it took."""
+def run_worker(work, worker, cases):
+    """One DOSBox run through `cases`; gives a problem when it did not end by itself, else None."""
     commands = []
     for c in cases:
         commands += c.autoexec(os.path.join(work, c.tag.lower()))
@@ -336,13 +336,14 @@ def run_worker(options, work, worker, cases):
         f.write(CONFIG.format(tools=os.path.join(work, "d"), batch=batch))
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=work)
     seconds = max(DOSBOX_SECONDS_AT_LEAST, DOSBOX_SECONDS_PER_CASE * len(cases))
-    start = time.monotonic()
-    try:
-        subprocess.run(["timeout", "-k", "5", str(seconds), "dosbox", "-conf", config, "-exit"], env=env,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    finally:
-        pass
-    return time.monotonic() - start
+    # DOSBox does not always end on SIGTERM: -k kills it a little later.
+    done = subprocess.run(["timeout", "-k", "5", str(seconds), "dosbox", "-conf", config, "-exit"], env=env,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if done.returncode == 0:
+        return None
+    stuck = next((c.name for c in cases if produced(os.path.join(work, "d", c.tag, "RC.TXT")) is None), "none")
+    return (f"DOSBox run {worker} did not end by itself within {seconds} s (status {done.returncode}); "
+            f"the first of its cases without a return code: {stuck}")
 
 
 def produced(path):
@@ -445,9 +446,8 @@ def main():
     chunks = [cases[k::jobs] for k in range(jobs)]
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs + 4) as pool:
         pcsim_runs = {c.tag: pool.submit(pcsim_run, options, c) for c in cases}
-        dosbox_runs = [pool.submit(run_worker, options, work, k, chunk) for k, chunk in enumerate(chunks) if chunk]
-        for run in dosbox_runs:
-            run.result()
+        dosbox_runs = [pool.submit(run_worker, work, k, chunk) for k, chunk in enumerate(chunks) if chunk]
+        failures += [problem for problem in (run.result() for run in dosbox_runs) if problem]
         results = {tag: future.result() for tag, future in pcsim_runs.items()}
 
     passed = 0
