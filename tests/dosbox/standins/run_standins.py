@@ -145,8 +145,11 @@ class case:
         self.machine_json = m
         dos = m.get("dos") or {}
         video = m.get("video") or {}
-        if dos.get("version", DOS_VERSION) != DOS_VERSION:
-            raise unrepresentable(f"DOS version {dos['version']}")
+        # DOSBox's VER SET gives AH=30h the machine's version, and AX=3306h the same: only DYEMETER asks
+        # AX=3306h (for the Windows NT refusal), so its cases must keep DOSBox's 5.00 there.
+        self.version = dos.get("version", DOS_VERSION)
+        if self.version != DOS_VERSION and os.path.basename(self.program).upper() == "DYEMETER.EXE":
+            raise unrepresentable(f"DOS version {self.version} for DYEMETER, whose AX=3306h VER SET would change")
         if dos.get("true_version", DOS_VERSION) != DOS_VERSION:
             raise unrepresentable(f"true DOS version {dos['true_version']}")
         if "\\w" in self.keys:
@@ -216,6 +219,9 @@ class case:
         d = f"D:\\{self.tag}"
         keys = run_case_keys(self.keys)
         lines = [f'mount c "{drive_dir}"', "c:"]
+        if self.version != DOS_VERSION:
+            major, minor = self.version.split(".")
+            lines.append(f"ver set {int(major)} {int(minor)}")
         stand_ins = []
         if self.has_usb:
             stand_ins.append(("USBSTAND", "USBHOST.DSC", "LOADU"))
@@ -236,6 +242,8 @@ class case:
         for program, _, mark in reversed(stand_ins):
             lines.append(f"{home}\\{program}.COM /U > {d}\\{mark}U.TXT")
             lines.append(f"if errorlevel 1 echo refused > {d}\\{mark}U.BAD")
+        if self.version != DOS_VERSION:
+            lines.append("ver set 5 0")
         lines += ["z:", "mount -u c"]
         return lines
 
