@@ -22,6 +22,9 @@ constexpr uint32_t VIDEO_END = 0xC0000;
 constexpr uint16_t OWNER_NOBODY = 0xFFFF;    // MCB headers, DOS and BIOS areas
 constexpr uint16_t FLAG_INTERRUPT = 0x0200;
 constexpr uint16_t FLAG_TRAP = 0x0100;
+// Carry, parity, adjust, zero, sign, overflow: the flags in which a service answers.
+constexpr uint16_t FLAGS_ARITHMETIC = 0x08D5;
+constexpr uint16_t IRET_FRAME_FLAGS = 4;     // IP, CS, FLAGS
 constexpr uint64_t RUN_UNTIL = 0x1FFFFF;     // never reached: runs end through uc_emu_stop
 
 constexpr int UC_REG_OF[] = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_SI,
@@ -397,6 +400,19 @@ void machine_engine::hook_interrupt(uc_engine*, uint32_t vector, void* user) {
         m->set_reg(reg16::sp, sp);
         m->set_reg(reg16::flags, static_cast<uint16_t>(flags & ~(FLAG_INTERRUPT | FLAG_TRAP)));
         m->redirect(target.seg, target.off);
+    } else if (from_stub) {
+        // A program that hooked the vector went on to the service with the caller's frame still
+        // on the stack, which the stub's IRET takes back: the service's answer in the flags
+        // must reach the caller through that frame, as a real handler's does.
+        const uint32_t frame_flags = linear(m->reg(reg16::ss), static_cast<uint16_t>(m->reg(reg16::sp) + IRET_FRAME_FLAGS));
+        const uint16_t sp = m->reg(reg16::sp);
+        m->dispatch(static_cast<uint8_t>(vector));
+        if (!m->restart_ && m->failure_.empty() && m->reg(reg16::sp) == sp) {
+            uint16_t flags = 0;
+            m->read_memory(frame_flags, &flags, sizeof flags);
+            flags = static_cast<uint16_t>((flags & ~FLAGS_ARITHMETIC) | (m->reg(reg16::flags) & FLAGS_ARITHMETIC));
+            m->write_memory(frame_flags, &flags, sizeof flags);
+        }
     } else {
         m->dispatch(static_cast<uint8_t>(vector));
     }

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""The stand-in drivers under DOSBox against the virtual PC's simulated drivers, call for call.
+"""The stand-in drivers against the virtual PC's simulated drivers, call for call, in two DOSes.
 
 Every driver case of tests/pcsim/drivers (USBCALL or XPSCALL on a machine file) and the call lists
-below run twice: in pcsim with its simulated drivers, and in DOSBox with USBSTAND and LPTSTAND
-loaded from the machine file's descriptions (standin_describe). All cases share one DOSBox run:
-each loads its stand-ins, makes its calls and takes the stand-ins out again with /U. The printed
-registers and bytes must be the same, except for the differences of DOSBox's own BIOS and DOS that
-KNOWN_DIFFERENCES names line by line.
+below run three times: in pcsim with its simulated drivers; in pcsim on the same machine without
+its drivers, with USBSTAND and LPTSTAND loaded from the machine file's descriptions (standin_describe)
+by RUNSEQ.EXE; and in DOSBox with the stand-ins loaded the same way. All cases share one DOSBox
+run: each loads its stand-ins, makes its calls and takes the stand-ins out again with /U. The
+printed registers and bytes must be the same; in DOSBox except for the differences of DOSBox's own
+BIOS and DOS that KNOWN_DIFFERENCES names line by line.
 """
 import argparse
+import json
 import os
 import shutil
 import subprocess
@@ -20,6 +22,8 @@ from dosbox_batch import run_batch
 DOSBOX_TIMEOUT_SECONDS = 120
 PCSIM_TIMEOUT_SECONDS = 20
 STANDINS = (("USBHOST.DSC", "USBSTAND"), ("PRINTERS.DSC", "LPTSTAND"))
+DRIVER_SECTIONS = ("usb_host", "printer_driver")
+RUN_LIST = "LIST.TXT"
 
 # Call lists of our own on the machines in machines/: (name, machine file, program, calls).
 OWN_CASES = [
@@ -82,9 +86,38 @@ def all_cases(options):
         cases.append((name, os.path.join(options.machines, machine), program, calls))
     for name in sorted(os.listdir(options.cases)):
         found = pcsim_case(os.path.join(options.cases, name), options.machines, options.dos)
-        if found is not None and name not in CANNOT_RUN:
+        if found is not None:
             cases.append((name,) + found)
     return cases
+
+
+def describe(options, machine, folder):
+    """The stand-ins that the machine file has descriptions for, made into `folder`."""
+    subprocess.run([options.describe, "--out", folder, machine], check=True, stdout=subprocess.DEVNULL)
+    return [(file, standin) for file, standin in STANDINS if os.path.exists(os.path.join(folder, file))]
+
+
+def run_pcsim_standins(options, tmp, n, machine, program, calls):
+    """The calls in pcsim on the machine without its drivers, after RUNSEQ loaded the stand-ins;
+    what RUNSEQ and the loads write themselves is left out."""
+    drive = os.path.join(tmp, f"pcsim{n}")
+    os.mkdir(drive)
+    loaded = describe(options, machine, drive)
+    with open(machine) as f:
+        bare = {key: value for key, value in json.load(f).items() if key not in DRIVER_SECTIONS}
+    bare_machine = os.path.join(tmp, f"bare{n}.json")
+    with open(bare_machine, "w") as f:
+        json.dump(bare, f)
+    for name in ("USBSTAND.COM", "LPTSTAND.COM", program + ".EXE", "RUNSEQ.EXE"):
+        shutil.copy(os.path.join(options.dos, name), drive)
+    with open(os.path.join(drive, RUN_LIST), "wb") as f:
+        lines = [f"{standin}.COM {file}" for file, standin in loaded] + [f"{program}.EXE {calls}"]
+        f.write("".join(line + "\r\n" for line in lines).encode())
+    done = subprocess.run([options.pcsim, "--machine", bare_machine, "--drive-c", drive,
+                           os.path.join(drive, "RUNSEQ.EXE"), RUN_LIST], capture_output=True, timeout=PCSIM_TIMEOUT_SECONDS)
+    own = [f"{standin}: ".encode() for _, standin in loaded] + [b"[rc 0]"]
+    kept = [line for line in done.stdout.split(b"\r\n") if not any(line.startswith(o) for o in own)]
+    return b"\r\n".join(kept)
 
 
 def run_pcsim(options, machine, program, calls):
@@ -99,34 +132,34 @@ def lay_out(options, cases, drive):
         shutil.copy(os.path.join(options.dos, name), drive)
     commands = []
     for n, (name, machine, program, calls) in enumerate(cases):
+        if name in CANNOT_RUN:
+            continue
         folder = f"C{n}"
         os.mkdir(os.path.join(drive, folder))
-        subprocess.run([options.describe, "--out", os.path.join(drive, folder), machine], check=True,
-                       stdout=subprocess.DEVNULL)
-        loaded = [standin for file, standin in STANDINS if os.path.exists(os.path.join(drive, folder, file))]
-        commands += [f"{standin} {folder}\\{file} > NUL" for file, standin in STANDINS if standin in loaded]
+        loaded = describe(options, machine, os.path.join(drive, folder))
+        commands += [f"{standin} {folder}\\{file} > NUL" for file, standin in loaded]
         commands.append(f"{program} {calls} > {folder}\\OUT.TXT")
-        commands += [f"{standin} /U > NUL" for standin in reversed(loaded)]
+        commands += [f"{standin} /U > NUL" for _, standin in reversed(loaded)]
     return commands
 
 
-def compare(name, pcsim_out, dosbox_out):
+def compare(name, judge, pcsim_out, dosbox_out, known):
     """The lines that differ beyond the known differences, as problem texts."""
-    known = list(KNOWN_DIFFERENCES.get(name, []))
+    known = list(known)
     ours = pcsim_out.decode("latin-1").split("\r\n")
     theirs = dosbox_out.decode("latin-1").split("\r\n")
     problems = []
     if len(ours) != len(theirs):
-        problems.append(f"{name}: pcsim gave {len(ours)} lines, DOSBox {len(theirs)}")
+        problems.append(f"{name}: the simulated drivers gave {len(ours)} lines, {judge} {len(theirs)}")
     for line, (a, b) in enumerate(zip(ours, theirs), 1):
         if a == b:
             continue
         if (a, b) in known:
             known.remove((a, b))
             continue
-        problems.append(f"{name}: line {line}\n    pcsim:  {a}\n    DOSBox: {b}")
+        problems.append(f"{name}: line {line}\n    simulated drivers: {a}\n    {judge}: {b}")
     for a, b in known:
-        problems.append(f"{name}: the known difference did not show: pcsim {a!r}, DOSBox {b!r}")
+        problems.append(f"{name}: the known difference did not show: pcsim {a!r}, {judge} {b!r}")
     return problems
 
 
@@ -143,17 +176,23 @@ def main():
         run_batch(tmp, drive, lay_out(options, cases, drive), DOSBOX_TIMEOUT_SECONDS)
         problems = []
         for n, (name, machine, program, calls) in enumerate(cases):
+            simulated = run_pcsim(options, machine, program, calls)
+            standins = run_pcsim_standins(options, tmp, n, machine, program, calls)
+            problems += compare(name, "stand-ins in pcsim", simulated, standins, [])
+            if name in CANNOT_RUN:
+                continue
             out = os.path.join(drive, f"C{n}", "OUT.TXT")
             if not os.path.exists(out):
                 problems.append(f"{name}: DOSBox wrote no output (did the run stop before it?)")
                 continue
             with open(out, "rb") as f:
-                problems += compare(name, run_pcsim(options, machine, program, calls), f.read())
+                problems += compare(name, "stand-ins in DOSBox", simulated, f.read(), KNOWN_DIFFERENCES.get(name, []))
     finally:
         shutil.rmtree(tmp)
     for problem in problems:
         print(problem)
-    print(f"{len(cases)} call lists in both judges, {len(problems)} problems; not in DOSBox: {', '.join(CANNOT_RUN)}")
+    print(f"{len(cases)} call lists against the stand-ins in pcsim, {len(cases) - len(CANNOT_RUN)} in DOSBox; "
+          f"{len(problems)} problems; not in DOSBox: {', '.join(CANNOT_RUN)}")
     return 1 if problems else 0
 
 
