@@ -119,7 +119,7 @@ class case:
             elif option == "--keys":
                 self.keys = value
             elif option == "--parent":
-                self.parent = value
+                self.parent = parent_name_bytes(value)
             elif option == "--env":
                 self.extra_env.append(value)
             elif option in ("--trace", "--screen-log"):
@@ -155,10 +155,9 @@ class case:
         if "\\w" in self.keys:
             raise unrepresentable("keys that come later in virtual time")
         if self.parent is None:
-            self.parent = dos.get("shell_name", DEFAULT_PARENT)
-        if (not self.parent or self.parent != self.parent.upper() or len(self.parent) > 8
-                or not re.fullmatch(r"[A-Z0-9_$#@!-]+", self.parent)):
-            raise unrepresentable(f"a parent named {self.parent!r}, which no DOS file name gives")
+            self.parent = dos.get("shell_name", DEFAULT_PARENT).encode("latin-1")
+        if len(self.parent) > 8 or b"\0" in self.parent:
+            raise unrepresentable(f"a parent named {self.parent!r}")
         env = []
         for var in dos.get("environment", []) + self.extra_env:
             name = var.split("=", 1)[0]
@@ -211,9 +210,10 @@ class case:
                                   capture_output=True)
             if done.returncode != 0:
                 raise unrepresentable("standin_describe refused the machine file: " + done.stderr.decode("latin-1"))
-        run = [self.dos_program(), self.tail, f"D:\\{self.tag}\\RC.TXT"] + self.environment
+        run = [t.encode("latin-1") for t in (self.dos_program(), self.tail, f"D:\\{self.tag}\\RC.TXT")]
+        run += [self.parent] + [e.encode("latin-1") for e in self.environment]
         with open(os.path.join(case_dir, "RUN"), "wb") as f:
-            f.write(b"".join(text.encode("latin-1") + b"\0" for text in run) + b"\0")
+            f.write(b"".join(text + b"\0" for text in run) + b"\0")
 
     def autoexec(self, drive_dir):
         d = f"D:\\{self.tag}"
@@ -236,7 +236,7 @@ class case:
         lines.append(f"if errorlevel 1 echo refused > {d}\\SCREEN.BAD")
         lines.append(f"D:\\KEYS.COM {keys}")
         lines.append(f"if errorlevel 1 echo refused > {d}\\KEYS.BAD")
-        run = f"D:\\SH\\{self.parent}.EXE {d}\\RUN"
+        run = f"D:\\LAUNCH.EXE {d}\\RUN"
         lines.append(run + (f" > {OUTPUT_FILE}" if self.redirected else ""))
         lines.append(f"D:\\SCRDUMP.COM {d}\\SCREEN.BIN")
         for program, _, mark in reversed(stand_ins):
@@ -246,6 +246,25 @@ class case:
             lines.append("ver set 5 0")
         lines += ["z:", "mount -u c"]
         return lines
+
+
+def parent_name_bytes(name):
+    """pcsim's --parent text as the block name's bytes: \\xHH and \\\\ are escapes; an empty name is
+    eight zero bytes, which LAUNCH writes for an empty text."""
+    out = bytearray()
+    data = name.encode("latin-1")
+    i = 0
+    while i < len(data):
+        if data[i:i + 2] == b"\\x":
+            out.append(int(data[i + 2:i + 4], 16))
+            i += 4
+        elif data[i:i + 2] == b"\\\\":
+            out.append(0x5C)
+            i += 2
+        else:
+            out.append(data[i])
+            i += 1
+    return bytes(out)
 
 
 def run_case_keys(keys):
@@ -429,8 +448,8 @@ def main():
 
     work = tempfile.mkdtemp(prefix="dosbox_standins_")
     tools = os.path.join(work, "d")
-    os.makedirs(os.path.join(tools, "SH"))
-    for helper in ("KEYS.COM", "SCREEN.COM", "SCRDUMP.COM", "USBSTAND.COM", "LPTSTAND.COM"):
+    os.makedirs(tools)
+    for helper in ("KEYS.COM", "SCREEN.COM", "SCRDUMP.COM", "LAUNCH.EXE", "USBSTAND.COM", "LPTSTAND.COM"):
         shutil.copyfile(os.path.join(options.dos, helper), os.path.join(tools, helper))
 
     cases = []
@@ -444,9 +463,6 @@ def main():
         except unrepresentable as e:
             failures.append(f"{name}: DOSBox cannot run it ({e}); list it in README.md's exclusions")
             continue
-        launcher = os.path.join(tools, "SH", c.parent + ".EXE")
-        if not os.path.exists(launcher):
-            shutil.copyfile(os.path.join(options.dos, "LAUNCH.EXE"), launcher)
         cases.append(c)
 
     start = time.monotonic()

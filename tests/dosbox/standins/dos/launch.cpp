@@ -1,8 +1,10 @@
-// LAUNCH: the shell's part in a run: copied as COMMAND.EXE (or 4DOS.EXE, ...) it gives the program
-// it starts a parent block of that name, as a command shell does, with exactly the environment and
-// command tail of a pcsim run. Tail: the path of a run file, which holds NUL-terminated texts:
-//   program path, command tail (the text after the name, up to 126 bytes), return code file,
-//   then the environment strings "NAME=value", then an empty string.
+// LAUNCH: the shell's part in a run: it names its own block as the parent shell of a pcsim run is
+// named (COMMAND, 4DOS, any 0 to 8 bytes, as a program that renames its block does) and starts the
+// program with exactly the environment and command tail of that run. Tail: the path of a run file,
+// which holds NUL-terminated texts:
+//   program path, command tail (the text after the name, up to 126 bytes), return code file, the
+//   parent's block name (up to 8 bytes; fewer are padded with zero bytes), then the environment
+//   strings "NAME=value", then an empty string.
 // The program's return code is written to the return code file as decimal digits and is also
 // LAUNCH's own. Return code 255 when the run file is malformed or the program cannot start.
 #include "frame/dos.h"
@@ -64,7 +66,11 @@ int main() {
     const char* program = text_at(at, length);
     const char* child_tail = text_at(at, length);
     const char* code_file = text_at(at, length);
-    if (program == nullptr || child_tail == nullptr || code_file == nullptr) return FAILED;
+    const char* parent_name = text_at(at, length);
+    if (program == nullptr || child_tail == nullptr || code_file == nullptr || parent_name == nullptr) return FAILED;
+    char block_name[MCB_NAME_LENGTH] = {};
+    for (uint16_t i = 0; i < MCB_NAME_LENGTH && parent_name[i] != 0; ++i) block_name[i] = parent_name[i];
+    dos_set_own_block_name(block_name);
 
     // The environment strings and the empty string that ends them, on a paragraph of their own.
     const uint16_t own = machine_own_segment();
