@@ -35,7 +35,8 @@ PCSIM_SECONDS = 30
 DEFAULT_PARENT = "COMMAND"
 DOS_VERSION = "5.00"          # what DOSBox 0.74 reports for AH=30h and AX=3306h
 OUTPUT_FILE = "C:\\OUT.TXT"
-# Scan codes do not matter to the key script; the characters are written as \xHH unless plain.
+# KEYS.COM's tail: letters and digits as they are, every other key as \xHH (DOSBox's shell would take
+# blanks, ">" and "|" for itself).
 PLAIN_KEY = re.compile(rb"[A-Za-z0-9]")
 # CALLER's first line: "tail", the child's options, its own call-back address last (on a screen row
 # blanks and the attributes follow).
@@ -58,7 +59,7 @@ gus=false
 [autoexec]
 @echo off
 mount d "{tools}"
-call D:\{batch}
+call D:\\{batch}
 exit
 """
 
@@ -142,7 +143,6 @@ class case:
         if self.machine:
             with open(self.machine, "rb") as f:
                 m = json.loads(f.read().decode("utf-8"))
-        self.machine_json = m
         dos = m.get("dos") or {}
         video = m.get("video") or {}
         # DOSBox's VER SET gives AH=30h the machine's version, and AX=3306h the same: only DYEMETER asks
@@ -158,10 +158,15 @@ class case:
             self.parent = dos.get("shell_name", DEFAULT_PARENT).encode("latin-1")
         if len(self.parent) > 8 or b"\0" in self.parent:
             raise unrepresentable(f"a parent named {self.parent!r}")
-        env = []
-        for var in dos.get("environment", []) + self.extra_env:
+        # As pcsim does: an --env variable takes the place of the machine file's of the same name.
+        env = list(dos.get("environment", []))
+        for var in self.extra_env:
             name = var.split("=", 1)[0]
-            env = [e for e in env if e.split("=", 1)[0] != name] + [var]
+            same = [k for k, e in enumerate(env) if e.split("=", 1)[0] == name]
+            for k in same:
+                env[k] = var
+            if not same:
+                env.append(var)
         self.environment = env
         self.files = dos.get("files", [])
         self.mode = int(str(video.get("mode", 3)), 0)
@@ -193,7 +198,7 @@ class case:
             os.makedirs(os.path.dirname(target), exist_ok=True)
             if "content" in placed:
                 with open(target, "wb") as f:
-                    f.write(placed["content"].encode("latin-1"))
+                    f.write(placed["content"].encode("utf-8"))   # pcsim places the text's UTF-8 bytes
             else:
                 source = placed["source"]
                 if source.startswith("@PROGRAM_DIR@/"):
