@@ -41,6 +41,25 @@
     .section .standin_head, "ax"
     jmp _start
 
+// A word of the record into the saved register that POPAL or a segment pop restores.
+.macro from_record field, slot
+    movw standin_regs+RECORD_\field, %ax
+    movw %ax, SAVED_\slot(%esp)
+.endm
+
+// Every register as saved, the caller's stack, and the stand-in free for the next call.
+.macro back_to_caller
+    popw %gs
+    popw %fs
+    popw %es
+    popw %ds
+    popal
+    cli
+    movw %cs:standin_caller_ss, %ss
+    movl %cs:standin_caller_esp, %esp
+    movb $0, %cs:standin_busy
+.endm
+
     .section .text.standin_common, "ax"
     .globl standin_common
 standin_common:
@@ -76,22 +95,14 @@ standin_common:
     jz 2f
 
     // Served: the record's registers go where POPAL and the segment pops take them from.
-    movw standin_regs+RECORD_AX, %ax
-    movw %ax, SAVED_EAX(%esp)
-    movw standin_regs+RECORD_BX, %ax
-    movw %ax, SAVED_EBX(%esp)
-    movw standin_regs+RECORD_CX, %ax
-    movw %ax, SAVED_ECX(%esp)
-    movw standin_regs+RECORD_DX, %ax
-    movw %ax, SAVED_EDX(%esp)
-    movw standin_regs+RECORD_SI, %ax
-    movw %ax, SAVED_ESI(%esp)
-    movw standin_regs+RECORD_DI, %ax
-    movw %ax, SAVED_EDI(%esp)
-    movw standin_regs+RECORD_DS, %ax
-    movw %ax, SAVED_DS(%esp)
-    movw standin_regs+RECORD_ES, %ax
-    movw %ax, SAVED_ES(%esp)
+    from_record AX, EAX
+    from_record BX, EBX
+    from_record CX, ECX
+    from_record DX, EDX
+    from_record SI, ESI
+    from_record DI, EDI
+    from_record DS, DS
+    from_record ES, ES
     movw standin_caller_ss, %fs
     movw standin_caller_esp, %bx
     movw %fs:IRET_FLAGS(%bx), %ax
@@ -100,15 +111,7 @@ standin_common:
     andw $FLAG_CARRY, %dx
     orw %dx, %ax
     movw %ax, %fs:IRET_FLAGS(%bx)
-    popw %gs
-    popw %fs
-    popw %es
-    popw %ds
-    popal
-    cli
-    movw %cs:standin_caller_ss, %ss
-    movl %cs:standin_caller_esp, %esp
-    movb $0, %cs:standin_busy
+    back_to_caller
     iretw
 
     // Not ours: everything as it came, then on to the previous handler.
@@ -116,15 +119,7 @@ standin_common:
     movw standin_pass_slot, %bx
     movl (%bx), %eax
     movl %eax, standin_pass_target
-    popw %gs
-    popw %fs
-    popw %es
-    popw %ds
-    popal
-    cli
-    movw %cs:standin_caller_ss, %ss
-    movl %cs:standin_caller_esp, %esp
-    movb $0, %cs:standin_busy
+    back_to_caller
     pushw %cs:standin_regs+RECORD_FLAGS
     popfw
     ljmpw *%cs:standin_pass_target
