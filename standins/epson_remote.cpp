@@ -51,7 +51,8 @@ struct printer_state {
 };
 printer_state states[XPS_PORT_COUNT];
 
-uint8_t written[WRITE_MAX];
+// In the PSP's free bytes (resident.ld): filled by every write.
+__attribute__((section(".bss.psp_scratch.written"))) uint8_t written[WRITE_MAX];
 
 int same(const uint8_t* a, const uint8_t* b, uint16_t n) {
     for (uint16_t i = 0; i < n; ++i) {

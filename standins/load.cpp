@@ -230,6 +230,8 @@ int check_header(const standin_program& p, const description_file& file, const c
 }
 
 [[noreturn]] void stay_resident(const standin_program& p, const description_file& file) {
+    // The FCBs and the command tail go: the resident part's scratch data starts cleared there.
+    for (uint8_t* b = __psp_scratch_start; b < __psp_scratch_end; ++b) *b = 0;
     const uint32_t kept = reinterpret_cast<uintptr_t>(__resident_end) + file.length;
     standin_resident_paragraphs = static_cast<uint16_t>((kept + PARAGRAPH - 1) / PARAGRAPH);
     char size[8];

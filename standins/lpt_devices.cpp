@@ -36,7 +36,8 @@ struct lpt_handle {
 };
 lpt_handle handles[OPEN_HANDLES_MAX];
 
-char name[NAME_MAX + 1];
+// In the PSP's free bytes (resident.ld): filled by every open.
+__attribute__((section(".bss.psp_scratch.name"))) char name[NAME_MAX + 1];
 const char NUL_DEVICE[] = "NUL";
 
 uint16_t current_psp() {

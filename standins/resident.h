@@ -31,6 +31,9 @@ void standin_dos_call(cpu_regs* r);
 
 // Where the description lies in the resident copy: right behind the resident part.
 extern uint8_t __resident_end[];
+// The resident part's scratch data in the PSP's free bytes (resident.ld), cleared by the load.
+extern uint8_t __psp_scratch_start[];
+extern uint8_t __psp_scratch_end[];
 }
 
 // The 8-character name at the start of the resident part, which tells a second load that the

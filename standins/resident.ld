@@ -9,6 +9,16 @@ STACK_SIZE = DEFINED(__stack_size) ? __stack_size : 4096;
 
 SECTIONS
 {
+    /* Behind what DOS keeps in a PSP, its FCBs and command tail are free once the program stays
+       resident: the resident part's scratch data lives there (cleared by the load, not in the file). */
+    . = 0x5C;
+    .psp_scratch (NOLOAD) : {
+        __psp_scratch_start = .;
+        *(.bss.psp_scratch.*)
+        __psp_scratch_end = .;
+    }
+    ASSERT(__psp_scratch_end <= 0x100, "the scratch data does not fit in the PSP's free bytes")
+
     . = 0x100;
     __image_start = .;
 

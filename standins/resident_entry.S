@@ -194,28 +194,29 @@ standin_stay_resident:
     movw $DOS_KEEP_RESIDENT, %ax
     int $DOS_INT
 
-    .section .data.standin_entry_state, "aw"
+// The entries' state lies in the PSP's free second half (resident.ld), which the load clears.
+    .section .bss.psp_scratch.entry_state, "aw", @nobits
     .balign 4
     .globl standin_regs
 standin_regs:
-    .fill 18, 1, 0
+    .skip 18
     .globl standin_resident_paragraphs
 standin_resident_paragraphs:
-    .word 0
+    .skip 2
 standin_caller_esp:
-    .long 0
+    .skip 4
 standin_caller_ss:
-    .word 0
+    .skip 2
 standin_entry_flags:
-    .word 0
+    .skip 2
 standin_pass_slot:
-    .word 0
+    .skip 2
 standin_pass_target:
-    .long 0
+    .skip 4
 standin_busy:
-    .byte 0
+    .skip 1
 standin_vector:
-    .byte 0
+    .skip 1
 
     .section .bss.standin_stack, "aw", @nobits
     .balign 4

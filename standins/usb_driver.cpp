@@ -56,7 +56,8 @@ struct __attribute__((packed)) request_block {
 };
 static_assert(__builtin_offsetof(request_block, buffer_length) == 0x1C);
 
-request_block block;
+// In the PSP's free bytes (resident.ld): filled by every call.
+__attribute__((section(".bss.psp_scratch.request_block"))) request_block block;
 
 const usb_description* description() { return description_at<usb_description>(0); }
 
@@ -166,7 +167,8 @@ void table_function() {
         return;
     }
     const uint16_t length = block.buffer_length < TABLE_SIZE ? block.buffer_length : TABLE_SIZE;
-    static const uint8_t zeros[NOTIFY_ENTRY_SIZE] = {};
+    // In the PSP's free bytes, which the load clears; nothing writes them.
+    __attribute__((section(".bss.psp_scratch.zeros"))) static uint8_t zeros[NOTIFY_ENTRY_SIZE];
     for (uint16_t at = 0; at < length; at += NOTIFY_ENTRY_SIZE) {
         const uint16_t n = length - at < NOTIFY_ENTRY_SIZE ? length - at : NOTIFY_ENTRY_SIZE;
         far_copy_out(seg_off{static_cast<uint16_t>(block.buffer_off + at), block.buffer_seg}, zeros, n);
