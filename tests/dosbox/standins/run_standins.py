@@ -40,6 +40,10 @@ OUTPUT_FILE = "C:\\OUT.TXT"
 PLAIN_KEY = re.compile(rb"[A-Za-z0-9]")
 # CALLER's first line: "tail", the child's options, its own call-back address last (on a screen row
 # blanks and the attributes follow).
+# Keys that KEYS.COM and LAUNCH place with their scan codes, as pcsim's keyboard gives them.
+SCAN_CODES = {0x1B: 0x01, 0x08: 0x0E, 0x09: 0x0F, 0x0D: 0x1C, 0x20: 0x39}
+# Keys come in real time in DOSBox: a case whose last key comes later than this is not run there.
+LATEST_TIMED_KEY_MS = 10000
 CALLER_TAIL = re.compile(rb"^tail [^\t\r\n]* ([0-9A-F]{4}):([0-9A-F]{4}) *(?:[\t\r\n]|$)", re.M)
 
 CONFIG = """[sdl]
@@ -152,8 +156,10 @@ class case:
             raise unrepresentable(f"DOS version {self.version} for DYEMETER, whose AX=3306h VER SET would change")
         if dos.get("true_version", DOS_VERSION) != DOS_VERSION:
             raise unrepresentable(f"true DOS version {dos['true_version']}")
-        if "\\w" in self.keys:
-            raise unrepresentable("keys that come later in virtual time")
+        self.immediate_keys, self.timed_keys = split_key_script(self.keys)
+        if self.timed_keys and self.timed_keys[-1][0] > LATEST_TIMED_KEY_MS:
+            raise unrepresentable(f"a key at {self.timed_keys[-1][0]} ms of virtual time, which DOSBox would "
+                                  "wait for in real time")
         if self.parent is None:
             self.parent = dos.get("shell_name", DEFAULT_PARENT).encode("latin-1")
         if len(self.parent) > 8 or b"\0" in self.parent:
@@ -216,13 +222,14 @@ class case:
             if done.returncode != 0:
                 raise unrepresentable("standin_describe refused the machine file: " + done.stderr.decode("latin-1"))
         run = [t.encode("latin-1") for t in (self.dos_program(), self.tail, f"D:\\{self.tag}\\RC.TXT")]
-        run += [self.parent] + [e.encode("latin-1") for e in self.environment]
+        timed = "".join(f"{timer_ticks(ms)},{SCAN_CODES.get(key, 0)},{key};" for ms, key in self.timed_keys)
+        run += [self.parent, timed.encode("latin-1")] + [e.encode("latin-1") for e in self.environment]
         with open(os.path.join(case_dir, "RUN"), "wb") as f:
             f.write(b"".join(text + b"\0" for text in run) + b"\0")
 
     def autoexec(self, drive_dir):
         d = f"D:\\{self.tag}"
-        keys = run_case_keys(self.keys)
+        keys = "".join(chr(k) if PLAIN_KEY.fullmatch(bytes([k])) else f"\\x{k:02X}" for k in self.immediate_keys)
         lines = [f'mount c "{drive_dir}"', "c:"]
         if self.version != DOS_VERSION:
             major, minor = self.version.split(".")
@@ -272,27 +279,35 @@ def parent_name_bytes(name):
     return bytes(out)
 
 
-def run_case_keys(keys):
-    """The key script as KEYS.COM's tail: plain letters and digits as they are, the rest as \\xHH."""
-    out = []
-    i = 0
+def split_key_script(keys):
+    """pcsim's key script: the keys there at once, and (ms, key) for each key behind a \\w<ms>;."""
+    immediate, timed = [], []
     data = keys.encode("latin-1")
     escapes = {b"r": 0x0D, b"n": 0x0A, b"e": 0x1B, b"\\": 0x5C}
+    at_ms = None
+    i = 0
     while i < len(data):
-        b = data[i:i + 1]
-        if b == b"\\":
-            e = data[i + 1:i + 2]
-            if e == b"x":
-                value = int(data[i + 2:i + 4], 16)
-                i += 4
-            else:
-                value = escapes[e]
-                i += 2
+        if data[i:i + 2] == b"\\w":
+            end = data.index(b";", i)
+            at_ms = int(data[i + 2:end])
+            i = end + 1
+            continue
+        if data[i:i + 2] == b"\\x":
+            value, i = int(data[i + 2:i + 4], 16), i + 4
+        elif data[i:i + 1] == b"\\":
+            value, i = escapes[data[i + 1:i + 2]], i + 2
         else:
-            value = data[i]
-            i += 1
-        out.append(chr(value) if PLAIN_KEY.fullmatch(bytes([value])) else f"\\x{value:02X}")
-    return "".join(out)
+            value, i = data[i], i + 1
+        if at_ms is None:
+            immediate.append(value)
+        else:
+            timed.append((at_ms, value))
+    return immediate, timed
+
+
+def timer_ticks(ms):
+    """The first BIOS timer tick at or after `ms` (18.2 ticks a second, as pcsim's tick counter)."""
+    return -(-ms * 1193182 // (65536 * 1000))
 
 
 def read_exclusions(readme):

@@ -3,8 +3,10 @@
 // program with exactly the environment and command tail of that run. Tail: the path of a run file,
 // which holds NUL-terminated texts:
 //   program path, command tail (the text after the name, up to 126 bytes), return code file, the
-//   parent's block name (up to 8 bytes; fewer are padded with zero bytes), then the environment
-//   strings "NAME=value", then an empty string.
+//   parent's block name (up to 8 bytes; fewer are padded with zero bytes), the keys that come later
+//   ("TICK,SCAN,CHARACTER;" in decimal, each placed in the BIOS keyboard buffer when that many timer
+//   ticks have passed since the start, as pcsim's key script gives keys at a virtual time), then the
+//   environment strings "NAME=value", then an empty string.
 // The program's return code is written to the return code file as decimal digits and is also
 // LAUNCH's own. Return code 255 when the run file is malformed or the program cannot start.
 #include "frame/dos.h"
@@ -13,9 +15,28 @@
 #include "tests/dosbox/standins/dos/create_file.h"
 #include "tests/fixtures/dos/tail.h"
 
+struct timed_key {
+    uint16_t due_tick;
+    uint16_t key;   // CH scan code, CL character for INT 16h AH=05h
+};
+constexpr uint16_t TIMED_KEYS_MAX = 16;
+
+// Shared with key_timer.S.
+extern "C" {
+void key_timer_entry();
+uint16_t key_timer_ticks;
+uint16_t key_timer_next;
+uint16_t key_timer_count;
+timed_key key_timer_entries[TIMED_KEYS_MAX];
+seg_off key_timer_chain;
+}
+
 namespace {
 constexpr uint8_t DOS_INT = 0x21;
 constexpr uint16_t DOS_EXEC = 0x4B00;
+constexpr uint16_t DOS_SET_VECTOR = 0x2500;
+constexpr uint16_t DOS_GET_VECTOR = 0x3500;
+constexpr uint8_t TIMER_TICK_INT = 0x1C;
 constexpr uint8_t OPEN_READ = 0x00;
 constexpr uint8_t CARRIAGE_RETURN = 0x0D;
 constexpr uint8_t FAILED = 255;
@@ -37,6 +58,36 @@ const char* text_at(uint16_t& at, uint16_t length) {
     if (at >= length) return nullptr;
     ++at;
     return &run_file[start];
+}
+
+// "TICK,SCAN,CHARACTER;" entries into key_timer_entries; 0 when the text is malformed.
+int read_timed_keys(const char* text) {
+    while (*text) {
+        uint16_t field[3] = {};
+        for (uint16_t f = 0; f < 3; ++f) {
+            if (*text < '0' || *text > '9') return 0;
+            while (*text >= '0' && *text <= '9') field[f] = static_cast<uint16_t>(field[f] * 10 + (*text++ - '0'));
+            if (*text++ != (f < 2 ? ',' : ';')) return 0;
+        }
+        if (key_timer_count == TIMED_KEYS_MAX) return 0;
+        key_timer_entries[key_timer_count++] = {field[0], static_cast<uint16_t>((field[1] << 8) | field[2])};
+    }
+    return 1;
+}
+
+seg_off timer_vector() {
+    cpu_regs r{};
+    r.ax = DOS_GET_VECTOR | TIMER_TICK_INT;
+    machine_int(DOS_INT, r);
+    return {r.bx, r.es};
+}
+
+void set_timer_vector(seg_off handler) {
+    cpu_regs r{};
+    r.ax = DOS_SET_VECTOR | TIMER_TICK_INT;
+    r.dx = handler.off;
+    r.ds = handler.seg;
+    machine_int(DOS_INT, r);
 }
 
 void write_code(const char* path, uint8_t code) {
@@ -67,7 +118,10 @@ int main() {
     const char* child_tail = text_at(at, length);
     const char* code_file = text_at(at, length);
     const char* parent_name = text_at(at, length);
-    if (program == nullptr || child_tail == nullptr || code_file == nullptr || parent_name == nullptr) return FAILED;
+    const char* timed_keys = text_at(at, length);
+    if (program == nullptr || child_tail == nullptr || code_file == nullptr || parent_name == nullptr ||
+        timed_keys == nullptr || !read_timed_keys(timed_keys))
+        return FAILED;
     char block_name[MCB_NAME_LENGTH] = {};
     for (uint16_t i = 0; i < MCB_NAME_LENGTH && parent_name[i] != 0; ++i) block_name[i] = parent_name[i];
     dos_set_own_block_name(block_name);
@@ -94,7 +148,12 @@ int main() {
     r.ax = DOS_EXEC;
     r.dx = offset_of(program);
     r.bx = offset_of(&block);
+    if (key_timer_count > 0) {
+        key_timer_chain = timer_vector();
+        set_timer_vector(data_far_pointer(reinterpret_cast<const void*>(&key_timer_entry)));
+    }
     machine_int(DOS_INT, r);
+    if (key_timer_count > 0) set_timer_vector(key_timer_chain);
     if (carry_set(r)) return FAILED;
     const uint8_t code = dos_child_return_code();
     write_code(code_file, code);
