@@ -49,7 +49,8 @@ uint16_t current_psp() {
 
 uint8_t upper(char c) { return static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
 
-// The port that the path at DS:DX names ("LPT3", "lpt3:", "C:\DEV\LPT3.TXT"), or XPS_PORT_COUNT.
+// The port that the path at DS:DX names ("LPT3", "lpt3", "C:\\DEV\\LPT3.TXT": the last part of
+// the path without its extension, in any case), or XPS_PORT_COUNT.
 uint16_t named_port() {
     far_copy_in(name, seg_off{standin_regs.dx, standin_regs.ds}, NAME_MAX);
     name[NAME_MAX] = 0;
@@ -57,15 +58,9 @@ uint16_t named_port() {
     for (const char* p = name; *p != 0; ++p) {
         if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
     }
-    if (base[0] == 0 && base > name && base[-1] == ':') {
-        // "LPT3:": the colon ends the name itself.
-        const char* start = base - 1;
-        while (start > name && start[-1] != '\\' && start[-1] != '/' && start[-1] != ':') --start;
-        base = start;
-    }
     if (upper(base[0]) != 'L' || upper(base[1]) != 'P' || upper(base[2]) != 'T') return XPS_PORT_COUNT;
     if (base[3] < '1' || base[3] > '9') return XPS_PORT_COUNT;
-    if (base[4] != 0 && base[4] != '.' && base[4] != ':') return XPS_PORT_COUNT;
+    if (base[4] != 0 && base[4] != '.') return XPS_PORT_COUNT;
     return static_cast<uint16_t>(base[3] - '1');
 }
 

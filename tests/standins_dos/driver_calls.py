@@ -37,6 +37,8 @@ OWN_CASES = [
     ("default_epson_packet_mode_reset_and_pieces", "default.json", "XPSCALL",
      "W2,0 R2,100 W2,1 R2,10 R2,100 W2,2 R2,200 W2,4 R2,50 W2,3 R2,50 W2,1 R2,50 W2,0 W2,1 R2,50 W2,5 R2,5"),
     ("default_epson_two_replies_queue_in_order", "default.json", "XPSCALL", "W2,0 W2,1 W2,2 R2,20 R2,500 R2,0 W0,1 R0,10 W6,1 R7,5"),
+    ("default_printer_device_names_in_any_case_and_folder", "default.json", "LPTOPEN",
+     "lpt9 C:\\X\\LPT9.PRN LPT10 LPT0 lpt9: LPT4 lpt7 LPT5 \\LPT8 LPT9.X LPT1"),
 ]
 
 # Cases that DOSBox cannot run, and why.
@@ -128,7 +130,7 @@ def run_pcsim(options, machine, program, calls):
 
 def lay_out(options, cases, drive):
     """The drive and the autoexec lines: per case its folder Cn with the descriptions and the output."""
-    for name in ("USBSTAND.COM", "LPTSTAND.COM", "USBCALL.EXE", "XPSCALL.EXE"):
+    for name in ("USBSTAND.COM", "LPTSTAND.COM", "USBCALL.EXE", "XPSCALL.EXE", "LPTOPEN.EXE"):
         shutil.copy(os.path.join(options.dos, name), drive)
     commands = []
     for n, (name, machine, program, calls) in enumerate(cases):
