@@ -128,8 +128,17 @@ uint16_t split_tail(char* words[2]) {
     return count;
 }
 
-int is_remove_switch(const char* word) {
-    return word[0] == '/' && (word[1] == 'U' || word[1] == 'u') && word[2] == 0;
+// "/U" or "/u" for `letter` 'U'.
+int is_switch(const char* word, char letter) {
+    return word[0] == '/' && (word[1] == letter || word[1] == letter - 'A' + 'a') && word[2] == 0;
+}
+
+void show_usage(const standin_program& p, uint16_t handle) {
+    put(handle, "Usage: ");
+    put(handle, p.name);
+    put(handle, " FILE.DSC   loads the description and stays resident\r\n       ");
+    put(handle, p.name);
+    put(handle, " /U         removes the resident copy\r\n");
 }
 
 uint8_t remove_copy(const standin_program& p) {
@@ -266,7 +275,7 @@ int description_holds_string(const description_file& file, uint16_t offset) {
     if (offset == 0) return 1;
     if (!description_holds(file, offset, 1, sizeof(uint16_t))) return 0;
     const uint16_t count = static_cast<uint16_t>(file.bytes[offset] | file.bytes[offset + 1] << 8);
-    return description_holds(file, static_cast<uint16_t>(offset + 2), count, 1) && offset + 2u <= 0xFFFFu;
+    return description_holds(file, static_cast<uint16_t>(offset + 2), count, 1);
 }
 
 uint8_t standin_main(const standin_program& p) {
@@ -274,14 +283,18 @@ uint8_t standin_main(const standin_program& p) {
     const uint16_t count = split_tail(words);
     if (count != 1) {
         say(p, STDERR_HANDLE, count == 0 ? "no description file named." : "one argument only.");
-        put(STDERR_HANDLE, "Usage: ");
-        put(STDERR_HANDLE, p.name);
-        put(STDERR_HANDLE, " FILE.DSC   loads the description and stays resident\r\n       ");
-        put(STDERR_HANDLE, p.name);
-        put(STDERR_HANDLE, " /U         removes the resident copy\r\n");
+        show_usage(p, STDERR_HANDLE);
         return LOAD_USAGE;
     }
-    if (is_remove_switch(words[0])) return remove_copy(p);
+    if (words[0][0] == '/' && words[0][1] == '?' && words[0][2] == 0) {
+        put(STDOUT_HANDLE, p.name);
+        put(STDOUT_HANDLE, ": stands in for the ");
+        put(STDOUT_HANDLE, p.title);
+        put(STDOUT_HANDLE, ", answering from a machine description.\r\n");
+        show_usage(p, STDOUT_HANDLE);
+        return LOAD_DONE;
+    }
+    if (is_switch(words[0], 'U')) return remove_copy(p);
     if (resident_copy(p) != 0) return refuse(p, LOAD_RESIDENCE, "already resident; remove it first with /U.");
     const uint16_t own_top = far_peek16(seg_off{offsetof(psp_layout, memory_top), machine_own_segment()});
     if (static_cast<uint16_t>(own_top - machine_own_segment()) < SEGMENT_PARAGRAPHS) {

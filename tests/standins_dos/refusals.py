@@ -111,6 +111,15 @@ def run_pcsim(options, drive, program, argument):
     return subprocess.run(command, capture_output=True, timeout=PCSIM_TIMEOUT_SECONDS)
 
 
+def check_help(options, drive, problems):
+    """/? explains the program on standard output and installs nothing."""
+    done = run_pcsim(options, drive, "USBSTAND", "/?")
+    expected = b"USBSTAND: stands in for the USB host driver, answering from a machine description.\r\n" + \
+        USAGE.format(p="USBSTAND").encode()
+    if (done.returncode, done.stdout, done.stderr) != (0, expected, b""):
+        problems.append(f"help_switch: pcsim: code {done.returncode}, output {done.stdout!r}, errors {done.stderr!r}")
+
+
 def check_pcsim(options, drive, name, program, argument, code, stderr, problems):
     done = run_pcsim(options, drive, program, argument)
     if done.returncode != code:
@@ -178,6 +187,7 @@ def main():
                     b"LPTSTAND: one argument only.\r\n" + USAGE.format(p="LPTSTAND").encode(), problems)
         check_pcsim(options, drive, "removal_with_nothing_loaded", "LPTSTAND", "/u", 3,
                     b"LPTSTAND: not resident, nothing to remove.\r\n", problems)
+        check_help(options, drive, problems)
         for name, lines, program, code, answering in resident_runs(FILES):
             n = len(runs)
             commands += dosbox_lines(n, lines, program, answering)
