@@ -106,7 +106,10 @@ int open_device() {
     standin_regs.ax = r.ax;
     standin_regs.flags = static_cast<uint16_t>((standin_regs.flags & ~FLAG_CARRY_SET) | (r.flags & FLAG_CARRY_SET));
     if (!(r.flags & FLAG_CARRY_SET)) {
-        slot->psp = current_psp();
+        // A handle that DOS closed unseen (a program stopped by Ctrl-C) keeps its old entry: reuse it.
+        const uint16_t psp = current_psp();
+        if (lpt_handle* old = find_handle(psp, r.ax)) slot = old;
+        slot->psp = psp;
         slot->handle = r.ax;
         slot->port = static_cast<uint8_t>(port);
     }
