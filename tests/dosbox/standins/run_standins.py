@@ -32,6 +32,7 @@ import run_case  # noqa: E402
 DOSBOX_SECONDS_PER_CASE = 4
 DOSBOX_SECONDS_AT_LEAST = 30
 PCSIM_SECONDS = 30
+EXCLUDED_CASE_SECONDS = 400       # an excluded case run with --also may wait out minutes of real time
 DEFAULT_PARENT = "COMMAND"
 DOS_VERSION = "5.00"          # what DOSBox 0.74 reports for AH=30h and AX=3306h
 OUTPUT_FILE = "C:\\OUT.TXT"
@@ -382,7 +383,7 @@ def run_worker(work, worker, cases):
     with open(config, "w", encoding="latin-1") as f:
         f.write(CONFIG.format(tools=os.path.join(work, "d"), batch=batch))
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=work)
-    seconds = max(DOSBOX_SECONDS_AT_LEAST, DOSBOX_SECONDS_PER_CASE * len(cases))
+    seconds = max(DOSBOX_SECONDS_AT_LEAST, sum(DOSBOX_SECONDS_PER_CASE + c.waits for c in cases))
     # DOSBox does not always end on SIGTERM: -k kills it a little later.
     done = subprocess.run(["timeout", "-k", "5", str(seconds), "dosbox", "-conf", config, "-exit"], env=env,
                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -453,6 +454,8 @@ def main():
     parser.add_argument("--jobs", type=int, default=4, help="DOSBox runs in parallel")
     parser.add_argument("--keep", action="store_true", help="keep the work folder and name it")
     parser.add_argument("--only", help="a regular expression: run only the cases whose names match")
+    parser.add_argument("--also", help="a regular expression: run the excluded cases whose names match as well "
+                                       "(by hand: a 60-second wait takes a real minute in DOSBox)")
     parser.add_argument("suites", nargs="+", help="pluglist, dyemeter, dist")
     options = parser.parse_args()
     options.dos = os.path.abspath(options.dos)
@@ -475,10 +478,14 @@ def main():
     cases = []
     for folder in folders:
         name = os.path.basename(os.path.dirname(folder)) + "/" + os.path.basename(folder)
-        if name in excluded or (options.only and not re.search(options.only, name)):
+        also = name in excluded
+        if also and not (options.also and re.search(options.also, name)):
+            continue
+        if options.only and not re.search(options.only, name):
             continue
         try:
             c = case(folder, len(cases), options.dos, options.machines, options.dist)
+            c.waits = EXCLUDED_CASE_SECONDS if also else 0
             c.lay_out(os.path.join(work, c.tag.lower()), os.path.join(tools, c.tag), options.describe)
         except unrepresentable as e:
             failures.append(f"{name}: DOSBox cannot run it ({e}); list it in README.md's exclusions")
