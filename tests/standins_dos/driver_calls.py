@@ -37,6 +37,14 @@ OWN_CASES = [
     ("default_epson_packet_mode_reset_and_pieces", "default.json", "XPSCALL",
      "W2,0 R2,100 W2,1 R2,10 R2,100 W2,2 R2,200 W2,4 R2,50 W2,3 R2,50 W2,1 R2,50 W2,0 W2,1 R2,50 W2,5 R2,5"),
     ("default_epson_two_replies_queue_in_order", "default.json", "XPSCALL", "W2,0 W2,1 W2,2 R2,20 R2,500 R2,0 W0,1 R0,10 W6,1 R7,5"),
+    ("epson_silent_until_a_reset", "../tests/golden/dyemeter/epson_reset_wakes/machine.json", "XPSCALL",
+     "W0,1 R0,20 W0,2 R0,20 W0,3 R0,20 W0,1 R0,20 W0,1 W0,1 R0,8 R0,20"),
+    ("epson_write_fails_reads_empty_and_replies_after_reset", "../tests/golden/dyemeter/epson_transfer_failures/machine.json",
+     "XPSCALL", "W0,1 R0,20 W1,1 R1,20 W2,1 R2,20 W2,0 W2,1 R2,20 W2,3 R2,20 W2,1 R2,20 W2,0 W2,1 R2,20"),
+    ("epson_long_reply_read_in_pieces", "../tests/golden/dyemeter/epson_exchange_limits/machine.json", "XPSCALL",
+     "W0,2 R0,511 R0,511 R0,100 R0,10"),
+    ("epson_status_answer_and_exit_sequence", "../tests/golden/dyemeter/epson_later_form/machine.json", "XPSCALL",
+     "W0,0 W0,1 R0,50 W0,2 R0,50 W0,5 R0,50"),
     ("default_printer_device_names_in_any_case_and_folder", "default.json", "LPTOPEN",
      "lpt9 C:\\X\\LPT9.PRN LPT10 LPT0 lpt9: LPT4 lpt7 LPT5 \\LPT8 LPT9.X LPT1"),
 ]
@@ -99,25 +107,39 @@ def describe(options, machine, folder):
     return [(file, standin) for file, standin in STANDINS if os.path.exists(os.path.join(folder, file))]
 
 
-def run_pcsim_standins(options, tmp, n, machine, program, calls):
-    """The calls in pcsim on the machine without its drivers, after RUNSEQ loaded the stand-ins;
-    what RUNSEQ and the loads write themselves is left out."""
+def without_drivers(machine, path):
+    """Writes to `path` the machine file without its driver sections."""
+    with open(machine) as f:
+        bare = {key: value for key, value in json.load(f).items() if key not in DRIVER_SECTIONS}
+    with open(path, "w") as f:
+        json.dump(bare, f)
+
+
+def run_after_standins(options, tmp, n, machine, programs, command_line, runner="RUNSEQ.EXE", stdout_file=None):
+    """`command_line` (program and arguments) in pcsim on the machine without its drivers, run by
+    RUNSEQ (under the name `runner`) after it loaded the stand-ins from the machine's descriptions.
+    Gives pcsim's result and the lines the loads write, to be left out."""
     drive = os.path.join(tmp, f"pcsim{n}")
     os.mkdir(drive)
     loaded = describe(options, machine, drive)
-    with open(machine) as f:
-        bare = {key: value for key, value in json.load(f).items() if key not in DRIVER_SECTIONS}
     bare_machine = os.path.join(tmp, f"bare{n}.json")
-    with open(bare_machine, "w") as f:
-        json.dump(bare, f)
-    for name in ("USBSTAND.COM", "LPTSTAND.COM", program + ".EXE", "RUNSEQ.EXE"):
+    without_drivers(machine, bare_machine)
+    for name in ("USBSTAND.COM", "LPTSTAND.COM", *programs):
         shutil.copy(os.path.join(options.dos, name), drive)
+    shutil.copy(os.path.join(options.dos, "RUNSEQ.EXE"), os.path.join(drive, runner))
     with open(os.path.join(drive, RUN_LIST), "wb") as f:
-        lines = [f"{standin}.COM {file}" for file, standin in loaded] + [f"{program}.EXE {calls}"]
+        lines = [f"{standin}.COM {file}" for file, standin in loaded] + [command_line]
         f.write("".join(line + "\r\n" for line in lines).encode())
-    done = subprocess.run([options.pcsim, "--machine", bare_machine, "--drive-c", drive,
-                           os.path.join(drive, "RUNSEQ.EXE"), RUN_LIST], capture_output=True, timeout=PCSIM_TIMEOUT_SECONDS)
-    own = [f"{standin}: ".encode() for _, standin in loaded] + [b"[rc 0]"]
+    extra = ["--stdout-file", stdout_file] if stdout_file else []
+    done = subprocess.run([options.pcsim, "--machine", bare_machine, "--drive-c", drive] + extra +
+                          [os.path.join(drive, runner), RUN_LIST], capture_output=True, timeout=PCSIM_TIMEOUT_SECONDS)
+    return done, [f"{standin}: ".encode() for _, standin in loaded]
+
+
+def run_pcsim_standins(options, tmp, n, machine, program, calls):
+    """The calls in pcsim with the stand-ins; what RUNSEQ and the loads write themselves is left out."""
+    done, own = run_after_standins(options, tmp, n, machine, [program + ".EXE"], f"{program}.EXE {calls}")
+    own.append(b"[rc 0]")
     kept = [line for line in done.stdout.split(b"\r\n") if not any(line.startswith(o) for o in own)]
     return b"\r\n".join(kept)
 
