@@ -89,13 +89,14 @@ class unrepresentable(Exception):
 class case:
     """One golden case as both judges run it."""
 
-    def __init__(self, folder, index, dos_dir, machines_dir, dist_zip=None):
+    def __init__(self, folder, index, dos_dir, machines_dir, dist_zip=None, real_time_allowed=False):
         self.folder = folder
         self.name = os.path.basename(os.path.dirname(folder)) + "/" + os.path.basename(folder)
         self.index = index
         self.dos_dir = dos_dir
         self.machines_dir = machines_dir
         self.dist_zip = dist_zip
+        self.real_time_allowed = real_time_allowed
         self.tag = f"C{index:03d}"
         with open(os.path.join(folder, "args"), "rb") as f:
             raw = f.read().decode("latin-1")
@@ -158,7 +159,7 @@ class case:
         if dos.get("true_version", DOS_VERSION) != DOS_VERSION:
             raise unrepresentable(f"true DOS version {dos['true_version']}")
         self.immediate_keys, self.timed_keys = split_key_script(self.keys)
-        if self.timed_keys and self.timed_keys[-1][0] > LATEST_TIMED_KEY_MS:
+        if self.timed_keys and self.timed_keys[-1][0] > LATEST_TIMED_KEY_MS and not self.real_time_allowed:
             raise unrepresentable(f"a key at {self.timed_keys[-1][0]} ms of virtual time, which DOSBox would "
                                   "wait for in real time")
         if self.parent is None:
@@ -484,7 +485,7 @@ def main():
         if options.only and not re.search(options.only, name):
             continue
         try:
-            c = case(folder, len(cases), options.dos, options.machines, options.dist)
+            c = case(folder, len(cases), options.dos, options.machines, options.dist, real_time_allowed=also)
             c.waits = EXCLUDED_CASE_SECONDS if also else 0
             c.lay_out(os.path.join(work, c.tag.lower()), os.path.join(tools, c.tag), options.describe)
         except unrepresentable as e:
