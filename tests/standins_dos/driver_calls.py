@@ -24,6 +24,7 @@ PCSIM_TIMEOUT_SECONDS = 20
 STANDINS = (("USBHOST.DSC", "USBSTAND"), ("PRINTERS.DSC", "LPTSTAND"))
 DRIVER_SECTIONS = ("usb_host", "printer_driver")
 RUN_LIST = "LIST.TXT"
+PROGRAM_DIR = "@PROGRAM_DIR@"
 
 # Call lists of our own on the machines in machines/: (name, machine file, program, calls).
 OWN_CASES = [
@@ -101,18 +102,27 @@ def all_cases(options):
     return cases
 
 
-def describe(options, machine, folder):
+def describe(options, machine, folder, program_dir="."):
     """The stand-ins that the machine file has descriptions for, made into `folder`."""
-    subprocess.run([options.describe, "--out", folder, machine], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([options.describe, "--out", folder, "--program-dir", program_dir, machine], check=True,
+                   stdout=subprocess.DEVNULL)
     return [(file, standin) for file, standin in STANDINS if os.path.exists(os.path.join(folder, file))]
 
 
-def without_drivers(machine, path):
-    """Writes to `path` the machine file without its driver sections."""
+def without_drivers(machine, path, program_dir=None):
+    """Writes to `path` the machine file without its driver sections; the folder that
+    "@PROGRAM_DIR@" stands for, when given, written out (another program runs first now)."""
     with open(machine) as f:
         bare = {key: value for key, value in json.load(f).items() if key not in DRIVER_SECTIONS}
+    for placed in bare.get("dos", {}).get("files", []):
+        source = placed.get("source")
+        if source and not source.startswith(PROGRAM_DIR) and not os.path.isabs(source):
+            placed["source"] = os.path.join(os.path.dirname(os.path.abspath(machine)), source)
+    text = json.dumps(bare)
+    if program_dir is not None:
+        text = text.replace(PROGRAM_DIR, program_dir)
     with open(path, "w") as f:
-        json.dump(bare, f)
+        f.write(text)
 
 
 def run_after_standins(options, tmp, n, machine, programs, command_line, runner="RUNSEQ.EXE", stdout_file=None):
