@@ -10,6 +10,10 @@ constexpr uint8_t DOS_INT = 0x21;
 __attribute__((section(".standin_signature"))) const char standin_signature[SIGNATURE_LENGTH] = {
     'L', 'P', 'T', 'S', 'T', 'A', 'N', 'D'};
 
+// The resident stack (resident.ld): an open, with its own DOS call, needed 152 bytes under DOSBox;
+// the rest is room for DOS and the hardware interrupts that come while a call is served.
+asm(".globl __resident_stack_size\n\t.set __resident_stack_size, 384");
+
 namespace {
 
 int check_device(const description_file& file, uint16_t offset) {

@@ -30,7 +30,10 @@ SECTIONS
         *_resident.dir/*(.text .text.* .rodata .rodata.* .data .data.* .bss .bss.* COMMON)
         *(.text.*far_copy_in* .text.*far_copy_out* .text.*machine_own_segment*)
         *(.text.memcpy .text.memmove .text.memset .text.memcmp)
-        . = ALIGN(2);
+        /* The handlers' own stack; each program gives its size as __resident_stack_size. */
+        . = ALIGN(4);
+        . += __resident_stack_size;
+        standin_stack_top = .;
         __resident_end = .;
     }
 
@@ -67,3 +70,4 @@ SECTIONS
 
 ASSERT(__stack_top <= 0xFFF0, "program, data and stack do not fit one 64 KiB segment")
 ASSERT(STACK_SIZE % 4 == 0, "stack size must be a multiple of 4")
+ASSERT(__resident_stack_size % 4 == 0, "the resident stack size must be a multiple of 4")

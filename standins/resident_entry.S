@@ -68,7 +68,7 @@ standin_common:
     movl %esp, %cs:standin_caller_esp
     pushw %cs
     popw %ss                        // the next instruction runs before any interrupt
-    movl $standin_stack_top, %esp
+    movl $standin_stack_top, %esp   // resident.ld: the end of the resident part's own stack
     pushal
     pushw %ds
     pushw %es
@@ -217,11 +217,5 @@ standin_busy:
     .skip 1
 standin_vector:
     .skip 1
-
-    .section .bss.standin_stack, "aw", @nobits
-    .balign 4
-    STACK_BYTES = 384
-    .skip STACK_BYTES
-standin_stack_top:
 
     .section .note.GNU-stack, "", @progbits

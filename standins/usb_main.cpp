@@ -14,6 +14,10 @@ constexpr uint8_t HANDLE_MAX = NOTIFY_ENTRIES - 1;
 __attribute__((section(".standin_signature"))) const char standin_signature[SIGNATURE_LENGTH] = {
     'U', 'S', 'B', 'S', 'T', 'A', 'N', 'D'};
 
+// The resident stack (resident.ld): a call needs about 80 bytes of it, the rest is room for the
+// hardware interrupts that come while it is served.
+asm(".globl __resident_stack_size\n\t.set __resident_stack_size, 256");
+
 namespace {
 
 template <typename T>
