@@ -8,6 +8,7 @@
 
 #include "pcsim/bios/bios_layout.h"
 #include "pcsim/dos/dos_layout.h"
+#include "pcsim/import/host_machine.h"
 #include "pcsim/machine.h"
 #include "pcsim/machine_file.h"
 #include "pcsim/screen/png_screen.h"
@@ -23,7 +24,8 @@ const char USAGE[] =
 
 const char HELP[] =
     "Runs a DOS program on a virtual PC (pcsim/README.md has the details).\n"
-    "  --machine FILE      the machine file (drivers, DOS and video settings)\n"
+    "  --machine FILE      the machine file (drivers, DOS and video settings); \"host\" or \"host:ROOT\":\n"
+    "                      the USB bus and USB printers of this Linux machine (or a copy of them in ROOT)\n"
     "  --drive-c DIR       the host folder that is drive C: (default: PROGRAM's folder)\n"
     "  --stdout-file FILE  DOS standard output goes to FILE, as >FILE does\n"
     "  --screen-log FILE   the screen history and the final screen as text\n"
@@ -124,6 +126,16 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A machine file, or "host" / "host:ROOT" for the live USB bus and printers of this Linux machine (notes on standard error).
+pcsim::machine_description load_machine(const std::string& argument, const std::string& program_dir) {
+    const auto root = pcsim::import::host_machine_root(argument);
+    if (!root) return pcsim::read_machine_file(argument, program_dir);
+    std::vector<std::string> notes;
+    pcsim::machine_description d = pcsim::import::host_machine(root->sysfs_root, root->printer_folder, notes);
+    for (const std::string& note : notes) std::fprintf(stderr, "pcsim: host: %s\n", note.c_str());
+    return d;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,11 +193,11 @@ int main(int argc, char** argv) {
 
     try {
         if (machine_file) {
-            pcsim::machine_description d = pcsim::read_machine_file(*machine_file, folder_of(config.program));
+            pcsim::machine_description d = load_machine(*machine_file, folder_of(config.program));
             config.dos = std::move(d.dos);
             config.installers = std::move(d.installers);
         }
-    } catch (const pcsim::machine_file_error& e) {
+    } catch (const std::runtime_error& e) {   // a machine file error, or a host bus that cannot be read
         std::fprintf(stderr, "pcsim: %s\n", e.what());
         return EXIT_PCSIM_FAILURE;
     }
