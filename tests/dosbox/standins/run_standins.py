@@ -116,6 +116,9 @@ class case:
                 raise unrepresentable(f"option {option} without a value")
             value = lines[i + 1]
             if option == "--machine":
+                if value == "host" or value.startswith("host:"):
+                    raise unrepresentable("pcsim's machine of the host's own devices (--machine host), which is "
+                                          "no machine file to describe")
                 self.machine = self.expand(value)
             elif option == "--drive-c":
                 self.drive = "" if value == "@TMP@" else value if value == "@DIST@" else self.expand(value)
