@@ -2,7 +2,7 @@
 // sequence and the IQ, ST and RS remote-mode frames byte for byte, and queues their replies.
 #include "standins/printer_ports.h"
 
-#include "frame/machine.h"
+#include "frame/platform/machine.h"
 #include "standins/resident.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <stddef.h>
 
 #include "frame/dos.h"
-#include "frame/dos_layout.h"
-#include "frame/machine.h"
+#include "frame/platform/dos_layout.h"
+#include "frame/platform/machine.h"
 #include "standins/description.h"
 #include "standins/resident.h"
 

@@ -1,7 +1,7 @@
 // The LPTn devices of the resident printer driver stand-in, for a DOS that lacks them: an open of
 // "LPTn" is answered with a handle of NUL, which the stand-in then knows as LPTn for the device
 // information (AX=4400h) and the generic IOCTL query (AX=4410h) until it is closed.
-#include "frame/machine.h"
+#include "frame/platform/machine.h"
 #include "standins/printer_driver.h"
 #include "standins/printer_ports.h"
 #include "standins/resident.h"

@@ -2,7 +2,7 @@
 // write and read, answered from the loaded ports with the simulated driver's conventions.
 #include "standins/printer_driver.h"
 
-#include "frame/machine.h"
+#include "frame/platform/machine.h"
 #include "standins/printer_ports.h"
 #include "standins/resident.h"
 

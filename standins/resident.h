@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 #include "frame/far.h"
-#include "frame/machine.h"
+#include "frame/platform/machine.h"
 
 extern "C" {
 // The registers of the call being served, as they came; a handler that serves the call leaves

@@ -1,5 +1,5 @@
 // USBSTAND: the USB host driver stand-in's load: the checks of its description's body.
-#include "frame/machine.h"
+#include "frame/platform/machine.h"
 #include "standins/description.h"
 #include "standins/load.h"
 #include "standins/resident.h"

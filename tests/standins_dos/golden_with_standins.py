@@ -66,11 +66,13 @@ def replaced(options, name, value):
 
 
 def run_case(options, case):
-    """The problems of one case, or None when it has no driver to stand in for."""
+    """The problems of one case, or None when it has no driver to stand in for (or no machine file)."""
     run = case_run(case, options.dos, options.machines)
     try:
         pcsim_options, program, arguments = split_args(run.args)
         machine = option(pcsim_options, "--machine")
+        if machine is None or not os.path.isfile(machine):
+            return None   # the host's own devices (--machine host): no machine file to describe
         with open(machine) as f:
             sections = json.load(f)
         if not any(sections.get(name) for name in DRIVER_SECTIONS):

@@ -21,7 +21,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PACKAGE = "PLUGDYE"
-PROGRAMS = ["PLUGLIST.EXE", "DYEMETER.EXE", "NAMEBOOK.COM", "NAMEBOOK.DAT", "LEXIDESK.COM"]
+PROGRAMS = ["PLUGLIST.EXE", "DYEMETER.EXE", "NAMEBOOK.COM", "NAMEBOOK.DAT", "LEXIDESK.COM", "LEXIDESK.DAT"]
 MANUALS = ["PLUGLIST.DOC", "DYEMETER.DOC"]
 # The stand-in drivers and their descriptions of machines/default.json, in a folder of their own.
 STANDINS = ["USBSTAND.COM", "LPTSTAND.COM", "USBHOST.DSC", "PRINTERS.DSC"]

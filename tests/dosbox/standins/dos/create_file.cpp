@@ -1,7 +1,7 @@
 // Creating a file through DOS.
 #include "tests/dosbox/standins/dos/create_file.h"
 
-#include "frame/machine.h"
+#include "frame/platform/machine.h"
 
 namespace {
 constexpr uint8_t DOS_INT = 0x21;

@@ -4,7 +4,7 @@
 // pcsim's keyboard gives them. Keys left over from an earlier run are taken out first, so that a
 // run starts with only its own keys, as in pcsim. Return code 1 when the buffer is full or the
 // tail is malformed.
-#include "frame/machine.h"
+#include "frame/platform/machine.h"
 #include "tests/fixtures/dos/tail.h"
 
 namespace {

@@ -10,8 +10,8 @@
 // The program's return code is written to the return code file as decimal digits and is also
 // LAUNCH's own. Return code 255 when the run file is malformed or the program cannot start.
 #include "frame/dos.h"
-#include "frame/dos_layout.h"
-#include "frame/machine.h"
+#include "frame/platform/dos_layout.h"
+#include "frame/platform/machine.h"
 #include "tests/dosbox/standins/dos/create_file.h"
 #include "tests/fixtures/dos/tail.h"
 

@@ -3,7 +3,7 @@
 // Tail: the file's path. Return code 1 when the file cannot be written.
 #include "frame/bios.h"
 #include "frame/dos.h"
-#include "frame/machine.h"
+#include "frame/platform/machine.h"
 #include "tests/dosbox/standins/dos/create_file.h"
 #include "tests/fixtures/dos/tail.h"
 

@@ -2,7 +2,7 @@
 // 7), 25, 43 or 50 rows, every cell blank in one attribute, the cursor at the top left.
 // Tail: MODE ROWS ATTRIBUTE, decimal. Return code 1 when the screen did not take the settings.
 #include "frame/bios.h"
-#include "frame/machine.h"
+#include "frame/platform/machine.h"
 #include "tests/fixtures/dos/print.h"
 #include "tests/fixtures/dos/tail.h"
 
