@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "pcsim/devices/short_text.h"
 #include "pcsim/dos/dos.h"
 
 namespace pcsim {
@@ -413,7 +414,7 @@ int machine::run() {
     finish_outputs();
     if (!failure_.empty()) {
         std::fflush(host_stdout);
-        std::fprintf(host_stderr, "pcsim: %s\n", failure_.c_str());
+        std::fprintf(host_stderr, "pcsim: %s\n", devices::one_line(failure_, devices::MESSAGE_LINE_MAX).c_str());
         return EXIT_PCSIM_FAILURE;
     }
     return exit_status;
@@ -422,7 +423,8 @@ int machine::run() {
 void machine::finish_outputs() {
     beeper.finish(clock_us_, trace_);
     for (auto& f : files)
-        if (f && f->stream) std::fflush(f->stream);
+        if (f && f->stream && (std::fflush(f->stream) != 0 || std::ferror(f->stream)) && failure_.empty())
+            failure_ = "cannot write the --stdout-file " + *config.stdout_file;
     if (config.live_view) {
         video.show_live(host_stdout, true);
         std::fputs("\r\n", host_stdout);
@@ -434,17 +436,19 @@ void machine::finish_outputs() {
             if (failure_.empty()) failure_ = "cannot create the screen log " + *config.screen_log;
         } else {
             std::string text = video.log_text();
-            std::fwrite(text.data(), 1, text.size(), out);
-            std::fclose(out);
+            const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+            if ((std::fclose(out) != 0 || !written) && failure_.empty())
+                failure_ = "cannot write the screen log " + *config.screen_log;
         }
     }
-    if (config.stats_file) write_stats();
-    trace_.close();
+    if (config.stats_file && !write_stats() && failure_.empty())
+        failure_ = "cannot write the statistics file " + *config.stats_file;
+    if (!trace_.close() && failure_.empty()) failure_ = "cannot write the trace file " + *config.trace_file;
 }
 
-void machine::write_stats() const {
+bool machine::write_stats() const {
     FILE* out = std::fopen(config.stats_file->c_str(), "wb");
-    if (!out) return;
+    if (!out) return false;
     std::fprintf(out, "instructions %llu\n", static_cast<unsigned long long>(instructions));
     std::fprintf(out, "dos_calls %llu\n", static_cast<unsigned long long>(dos_calls_total));
     for (const auto& [function, count] : dos_calls) {
@@ -459,7 +463,8 @@ void machine::write_stats() const {
     for (const auto& [name, s] : program_peaks)
         std::fprintf(out, "peak_memory %s %u %u\n", name.empty() ? "-" : name.c_str(), s.peak_paragraphs,
                      s.peak_paragraphs * 16u);
-    std::fclose(out);
+    const bool written = std::ferror(out) == 0;
+    return std::fclose(out) == 0 && written;
 }
 
 }  // namespace pcsim

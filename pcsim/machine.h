@@ -207,7 +207,7 @@ private:
     bool write_allowed(uint32_t address, uint16_t writer) const;
     bool program_may_write(uint32_t first, uint32_t last) const;
     std::string where() const;
-    void write_stats() const;
+    bool write_stats() const;
     void finish_outputs();
 
     uc_engine* uc_ = nullptr;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pcsim/devices/field_reader.h"
+#include "pcsim/devices/short_text.h"
 
 namespace pcsim::devices {
 
@@ -95,7 +96,7 @@ void read_install_check(field_reader& r, printer_driver_model& model) {
             model.install_check_answers = false;
             return;
         }
-        r.fail("installation_check", "unknown value " + value->dump(), allowed);
+        r.fail("installation_check", "unknown value " + quote_value(*value), allowed);
     }
     if (!value->is_object()) r.fail("installation_check", "not a string or object", allowed);
     field_reader c(*value, r.path_of("installation_check"));
