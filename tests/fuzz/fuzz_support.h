@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "tests/fuzz/fuzz_check.h"
+
 // Return code of the fake machine when a run waits for a key that will never come.
 constexpr uint8_t STALL_CODE = 0xFF;
 
@@ -20,12 +22,6 @@ void fuzz_start_machine(uint8_t stdout_kind);
 // `count` keys for MORE prompts and questions, taken from `keys`, repeated as needed.
 void fuzz_give_keys(const std::string& keys, size_t count);
 
-// Reports the broken promise and aborts, so libFuzzer keeps the input.
-[[noreturn]] void fuzz_fail(const char* what, const std::string& detail = std::string());
-inline void fuzz_require(bool holds, const char* what, const std::string& detail = std::string()) {
-    if (!holds) fuzz_fail(what, detail);
-}
-
 // Guards the bytes [from, owner + owner_size) of a static buffer: any read or write there is a
 // fault (under AddressSanitizer). fill_zero of the whole owner lifts the guard; fill_zero of a
 // part of it keeps the guard on what it covers.
@@ -36,8 +32,5 @@ void fuzz_lift_guards();
 // Places `text` where a scanner reads it: in the command tail buffer (zeroed first) when
 // `in_tail`, else in an exact-size copy held by `holder`, so a read behind its NUL is seen.
 char* fuzz_place_text(const std::string& text, bool in_tail, std::unique_ptr<char[]>& holder);
-
-// The printable form of a byte string for failure messages.
-std::string fuzz_show(const std::string& bytes);
 
 #endif
