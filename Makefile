@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 60
 # The build's own make runs below this one; its directory messages are noise here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup configure build run test bench fuzz dist pictures clean
+.PHONY: all setup configure build run test bench fuzz dist pictures record clean
 
 all: build
 
@@ -31,6 +31,15 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+# Writes one whole-program case's expected files from a run: make record CASE=tests/golden/pluglist/host_0.
+# Read every recorded byte against what the program must show before committing it. The suite dist runs
+# on the package that the test dist/package makes, so that test runs first.
+record: build
+	@test -n "$(CASE)" || { echo "usage: make record CASE=<case folder>" >&2; exit 2; }
+	$(if $(findstring /tests/golden/dist/,$(abspath $(CASE))),cd $(BUILD) && ctest -R '^dist/package$$' --output-on-failure >/dev/null)
+	python3 tests/golden/run_case.py --pcsim $(PCSIM) --dos $(BUILD)/dos --machines machines \
+		$(if $(findstring /tests/golden/dist/,$(abspath $(CASE))),--dist $(BUILD)/dist_test/PLUGDYE.ZIP) --record $(CASE)
 
 bench: build
 	python3 tools/bench.py --build $(BUILD) --machine $(MACHINE)

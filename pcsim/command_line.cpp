@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "pcsim/bios/bios_layout.h"
 #include "pcsim/devices/short_text.h"
 #include "pcsim/dos/dos_layout.h"
 #include "pcsim/machine_file.h"

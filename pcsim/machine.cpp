@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include <unicorn/unicorn.h>
+
+#include "pcsim/bios/bios_layout.h"
 #include "pcsim/devices/short_text.h"
 #include "pcsim/dos/dos.h"
 
@@ -24,6 +27,8 @@ constexpr uint64_t RUN_UNTIL = 0x1FFFFF;     // never reached: runs end through 
 constexpr int UC_REG_OF[] = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_SI,
                              UC_X86_REG_DI, UC_X86_REG_BP, UC_X86_REG_SP, UC_X86_REG_DS, UC_X86_REG_ES,
                              UC_X86_REG_SS, UC_X86_REG_CS, UC_X86_REG_IP, UC_X86_REG_FLAGS};
+constexpr int UC_REG32_OF[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
+                               UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP};
 
 const char* exception_name(uint32_t vector) {
     switch (vector) {
@@ -52,6 +57,22 @@ std::string hex2(uint32_t v) {
 }
 }  // namespace
 
+// The engine's side of the machine: every call into the engine's API and its hooks, kept in this file.
+struct machine_engine {
+    static void check(const machine& m, uc_err err, const char* what);
+    static void hook_interrupt(uc_engine* uc, uint32_t vector, void* user);
+    static void hook_block(uc_engine* uc, uint64_t address, uint32_t size, void* user);
+    static void hook_write(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t value, void* user);
+    static bool hook_unmapped(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t value, void* user);
+    static bool hook_invalid(uc_engine* uc, void* user);
+    static uint32_t hook_in(uc_engine* uc, uint32_t port, int size, void* user);
+    static void hook_out(uc_engine* uc, uint32_t port, int size, uint32_t value, void* user);
+};
+
+namespace {
+void check(const machine& m, uc_err err, const char* what) { machine_engine::check(m, err, what); }
+}  // namespace
+
 std::string pc::register_summary() const {
     return "AX=" + hex4(reg(reg16::ax)) + " BX=" + hex4(reg(reg16::bx)) + " CX=" + hex4(reg(reg16::cx)) +
            " DX=" + hex4(reg(reg16::dx)) + " SI=" + hex4(reg(reg16::si)) + " DI=" + hex4(reg(reg16::di)) +
@@ -60,20 +81,21 @@ std::string pc::register_summary() const {
 
 machine::machine(run_config cfg) : config(std::move(cfg)), ram_(new uint8_t[MEMORY_SIZE]()),
                                    owner_map_(MEMORY_SIZE / 16, OWNER_NOBODY) {
-    check(uc_open(UC_ARCH_X86, UC_MODE_16, &uc_), "uc_open");
-    check(uc_mem_map_ptr(uc_, 0, MEMORY_SIZE, UC_PROT_ALL, ram_.get()), "uc_mem_map_ptr");
+    check(*this, uc_open(UC_ARCH_X86, UC_MODE_16, &uc_), "uc_open");
+    check(*this, uc_mem_map_ptr(uc_, 0, MEMORY_SIZE, UC_PROT_ALL, ram_.get()), "uc_mem_map_ptr");
     uc_hook h;
-    check(uc_hook_add(uc_, &h, UC_HOOK_INTR, reinterpret_cast<void*>(&hook_interrupt), this, 1, 0), "hook intr");
-    check(uc_hook_add(uc_, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(&hook_block), this, 1, 0), "hook block");
-    check(uc_hook_add(uc_, &h, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&hook_write), this, 0, MEMORY_SIZE - 1),
+    using e = machine_engine;
+    check(*this, uc_hook_add(uc_, &h, UC_HOOK_INTR, reinterpret_cast<void*>(&e::hook_interrupt), this, 1, 0), "hook intr");
+    check(*this, uc_hook_add(uc_, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(&e::hook_block), this, 1, 0), "hook block");
+    check(*this, uc_hook_add(uc_, &h, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&e::hook_write), this, 0, MEMORY_SIZE - 1),
           "hook write");
-    check(uc_hook_add(uc_, &h, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(&hook_unmapped), this, 1, 0),
+    check(*this, uc_hook_add(uc_, &h, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(&e::hook_unmapped), this, 1, 0),
           "hook unmapped");
-    check(uc_hook_add(uc_, &h, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(&hook_invalid), this, 1, 0),
+    check(*this, uc_hook_add(uc_, &h, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(&e::hook_invalid), this, 1, 0),
           "hook invalid");
-    check(uc_hook_add(uc_, &h, UC_HOOK_INSN, reinterpret_cast<void*>(&hook_in), this, 1, 0, UC_X86_INS_IN),
+    check(*this, uc_hook_add(uc_, &h, UC_HOOK_INSN, reinterpret_cast<void*>(&e::hook_in), this, 1, 0, UC_X86_INS_IN),
           "hook in");
-    check(uc_hook_add(uc_, &h, UC_HOOK_INSN, reinterpret_cast<void*>(&hook_out), this, 1, 0, UC_X86_INS_OUT),
+    check(*this, uc_hook_add(uc_, &h, UC_HOOK_INSN, reinterpret_cast<void*>(&e::hook_out), this, 1, 0, UC_X86_INS_OUT),
           "hook out");
     setup_bios();
     install_bios_video(*this);
@@ -91,17 +113,17 @@ machine::machine(run_config cfg) : config(std::move(cfg)), ram_(new uint8_t[MEMO
 
 machine::~machine() {
     if (uc_ && uc_close(uc_) != UC_ERR_OK) std::fputs("pcsim: unicorn: uc_close failed\n", stderr);
-    for (auto& f : files)
+    for (auto& f : dos.files)
         if (f && f->stream) std::fclose(f->stream);
 }
 
-void machine::check(uc_err err, const char* what) const {
+void machine_engine::check(const machine& m, uc_err err, const char* what) {
     if (err == UC_ERR_OK) return;
     std::string message = std::string("unicorn: ") + what + ": " + uc_strerror(err);
     // Inside a hook the engine is C code below us: no exception may cross it.
-    if (!in_emulation_) throw std::runtime_error(message);
-    if (failure_.empty()) failure_ = message;
-    stop_cpu();
+    if (!m.in_emulation_) throw std::runtime_error(message);
+    if (m.failure_.empty()) m.failure_ = message;
+    m.stop_cpu();
 }
 
 void machine::stop_cpu() const {
@@ -127,7 +149,7 @@ void machine::setup_bios() {
 
 uint16_t machine::reg(reg16 r) const {
     uint16_t v = 0;
-    check(uc_reg_read(uc_, UC_REG_OF[static_cast<int>(r)], &v), "reg read");
+    check(*this, uc_reg_read(uc_, UC_REG_OF[static_cast<int>(r)], &v), "reg read");
     return v;
 }
 
@@ -136,16 +158,18 @@ void machine::set_reg(reg16 r, uint16_t value) {
         // Writing CS:IP inside a hook takes effect at the restart.
         restart_ = true;
     }
-    check(uc_reg_write(uc_, UC_REG_OF[static_cast<int>(r)], &value), "reg write");
+    check(*this, uc_reg_write(uc_, UC_REG_OF[static_cast<int>(r)], &value), "reg write");
 }
 
-uint32_t machine::reg32(int uc_reg) const {
+uint32_t machine::reg(reg32 r) const {
     uint32_t v = 0;
-    check(uc_reg_read(uc_, uc_reg, &v), "reg read");
+    check(*this, uc_reg_read(uc_, UC_REG32_OF[static_cast<int>(r)], &v), "reg read");
     return v;
 }
 
-void machine::set_reg32(int uc_reg, uint32_t value) { check(uc_reg_write(uc_, uc_reg, &value), "reg write"); }
+void machine::set_reg(reg32 r, uint32_t value) {
+    check(*this, uc_reg_write(uc_, UC_REG32_OF[static_cast<int>(r)], &value), "reg write");
+}
 
 void machine::read_memory(uint32_t address, void* dest, size_t length) const {
     auto* out = static_cast<uint8_t*>(dest);
@@ -158,7 +182,7 @@ void machine::write_memory(uint32_t address, const void* src, size_t length) {
 }
 
 void machine::code_changed(uint32_t begin, uint32_t end) {
-    check(uc_ctl_remove_cache(uc_, begin, end), "remove cache");
+    check(*this, uc_ctl_remove_cache(uc_, begin, end), "remove cache");
     for (auto it = block_sizes_.lower_bound(begin); it != block_sizes_.end() && it->first < end;)
         it = block_sizes_.erase(it);
 }
@@ -181,11 +205,11 @@ void machine::add_char_device(char_device device) {
         *old = std::move(device);
         return;
     }
-    devices.push_back(std::make_unique<char_device>(std::move(device)));
+    dos.devices.push_back(std::make_unique<char_device>(std::move(device)));
 }
 
 char_device* machine::find_char_device(std::string_view name) {
-    for (auto& d : devices)
+    for (auto& d : dos.devices)
         if (d->name == name) return d.get();
     return nullptr;
 }
@@ -224,9 +248,9 @@ void machine::rebuild_owner_map() {
 }
 
 void machine::update_peaks() {
-    for (const process& p : processes) {
+    for (const process& p : dos.processes) {
         uint16_t owned = dos_owned_paragraphs(*this, p.psp);
-        program_stats& s = program_peaks[p.name];
+        program_stats& s = stats.program_peaks[p.name];
         if (owned > s.peak_paragraphs) s.peak_paragraphs = owned;
     }
 }
@@ -238,12 +262,12 @@ bool machine::write_allowed(uint32_t address, uint16_t writer) const {
     return address >= name_field && address < name_field + MCB_NAME_LENGTH;
 }
 
-bool machine::program_may_write(uint32_t first, uint32_t last) const {
-    if (write_allowed(first, current_psp) && write_allowed(last, current_psp)) return true;
-    // A parent's code called back by its child writes to the parent's memory: judge by the code's owner.
-    uint32_t code = linear(reg(reg16::cs), reg(reg16::ip));
+bool machine::program_may_write(uint32_t first, uint32_t last, uint32_t code) const {
+    if (write_allowed(first, dos.current_psp) && write_allowed(last, dos.current_psp)) return true;
+    // Code of another program writes to that program's memory: a parent's code called back by its
+    // child, or a resident program's handler called by whoever runs. Judge by the code's owner.
     uint16_t code_owner = owner_of(code);
-    return code_owner != OWNER_NOBODY && code_owner != 0 && code_owner != current_psp &&
+    return code_owner != OWNER_NOBODY && code_owner != 0 && code_owner != dos.current_psp &&
            write_allowed(first, code_owner) && write_allowed(last, code_owner);
 }
 
@@ -251,7 +275,7 @@ bool machine::write_program_buffer(seg_off at, const void* src, size_t length, s
     uint32_t begin = linear(at);
     for (size_t i = 0; i < length; ++i) {
         uint32_t address = static_cast<uint32_t>(begin + i) & (MEMORY_SIZE - 1);
-        if (program_may_write(address, address)) continue;
+        if (program_may_write(address, address, linear(reg(reg16::cs), reg(reg16::ip)))) continue;
         char text[200];
         std::snprintf(text, sizeof text,
                       "guard: %.*s writes %zu byte(s) at %05X (%04X:%04X), and the byte at %05X is outside the "
@@ -265,18 +289,25 @@ bool machine::write_program_buffer(seg_off at, const void* src, size_t length, s
     return true;
 }
 
-void machine::hook_write(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t, void* user) {
+void machine_engine::hook_write(uc_engine* uc, uc_mem_type, uint64_t address, int size, int64_t, void* user) {
     auto* m = static_cast<machine*>(user);
     uint32_t first = static_cast<uint32_t>(address);
     uint32_t last = static_cast<uint32_t>(address + (size > 0 ? size - 1 : 0)) & (MEMORY_SIZE - 1);
-    if (m->program_may_write(first, last)) return;
-    char text[160];
-    std::snprintf(text, sizeof text, "guard: write of %d byte(s) at %05X (%04X:%04X) outside the program's memory by the instruction at %s",
-                  size, first, first >> 4, first & 15, m->where().c_str());
+    // Inside a memory hook the engine leaves the writing instruction's linear address in EIP (CS's
+    // base added), not its offset.
+    uint32_t code = 0;
+    check(*m, uc_reg_read(uc, UC_X86_REG_EIP, &code), "reg read");
+    code &= MEMORY_SIZE - 1;
+    if (m->program_may_write(first, last, code)) return;
+    const uint16_t cs = m->reg(reg16::cs);
+    char text[192];
+    std::snprintf(text, sizeof text, "guard: write of %d byte(s) at %05X (%04X:%04X) outside the program's memory by the "
+                  "instruction at %04X:%04X, AX=%04X", size, first, first >> 4, first & 15, cs,
+                  static_cast<uint16_t>(code - cs * 16u), m->reg(reg16::ax));
     m->fail(text);
 }
 
-bool machine::hook_unmapped(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t, void* user) {
+bool machine_engine::hook_unmapped(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t, void* user) {
     auto* m = static_cast<machine*>(user);
     const char* kind = type == UC_MEM_WRITE_UNMAPPED ? "write" : type == UC_MEM_FETCH_UNMAPPED ? "fetch" : "read";
     char text[160];
@@ -286,13 +317,13 @@ bool machine::hook_unmapped(uc_engine*, uc_mem_type type, uint64_t address, int 
     return false;
 }
 
-bool machine::hook_invalid(uc_engine*, void* user) {
+bool machine_engine::hook_invalid(uc_engine*, void* user) {
     auto* m = static_cast<machine*>(user);
     m->fail("invalid opcode at " + m->where());
     return false;
 }
 
-void machine::hook_block(uc_engine* uc, uint64_t address, uint32_t, void* user) {
+void machine_engine::hook_block(uc_engine* uc, uint64_t address, uint32_t, void* user) {
     auto* m = static_cast<machine*>(user);
     auto it = m->block_sizes_.find(address);
     uint16_t count;
@@ -304,8 +335,8 @@ void machine::hook_block(uc_engine* uc, uint64_t address, uint32_t, void* user) 
         count = tb.icount;
         m->block_sizes_.emplace(address, count);
     }
-    m->instructions += count;
-    if (m->instructions > m->config.budget) {
+    m->stats.instructions += count;
+    if (m->stats.instructions > m->config.budget) {
         // IP is not up to date inside a block hook: the block's own address tells where the program was.
         uint16_t cs = m->reg(reg16::cs);
         m->fail("instruction budget of " + std::to_string(m->config.budget) + " passed (at " + hex4(cs) + ":" +
@@ -313,14 +344,14 @@ void machine::hook_block(uc_engine* uc, uint64_t address, uint32_t, void* user) 
     }
 }
 
-uint32_t machine::hook_in(uc_engine*, uint32_t port, int, void* user) {
+uint32_t machine_engine::hook_in(uc_engine*, uint32_t port, int, void* user) {
     auto* m = static_cast<machine*>(user);
     if (port == SYSTEM_CONTROL_PORT) return m->beeper.read_control();
     m->fail("IN from unknown port " + hex4(port) + "h (at " + m->where() + ")");
     return 0xFF;
 }
 
-void machine::hook_out(uc_engine*, uint32_t port, int size, uint32_t value, void* user) {
+void machine_engine::hook_out(uc_engine*, uint32_t port, int size, uint32_t value, void* user) {
     auto* m = static_cast<machine*>(user);
     if (size == 1 && (port == PIT_CHANNEL2_PORT || port == PIT_CONTROL_PORT || port == SYSTEM_CONTROL_PORT)) {
         m->beeper.write(static_cast<uint16_t>(port), static_cast<uint8_t>(value), m->clock_us_, m->trace_);
@@ -329,7 +360,7 @@ void machine::hook_out(uc_engine*, uint32_t port, int size, uint32_t value, void
     m->fail("OUT " + hex2(value) + "h to unknown port " + hex4(port) + "h (at " + m->where() + ")");
 }
 
-void machine::hook_interrupt(uc_engine*, uint32_t vector, void* user) {
+void machine_engine::hook_interrupt(uc_engine*, uint32_t vector, void* user) {
     auto* m = static_cast<machine*>(user);
     uint16_t cs = m->reg(reg16::cs);
     uint16_t ip = m->reg(reg16::ip);
@@ -354,7 +385,7 @@ void machine::hook_interrupt(uc_engine*, uint32_t vector, void* user) {
         // The CPU pushes the frame as the program's own write: the guard judges it like any other.
         uint32_t first = linear(ss, sp);
         uint32_t last = linear(ss, static_cast<uint16_t>(sp + sizeof frame - 1));
-        if (!m->program_may_write(first, last)) {
+        if (!m->program_may_write(first, last, linear(cs, ip))) {
             char text[160];
             std::snprintf(text, sizeof text, "guard: write of %zu byte(s) at %05X (%04X:%04X) outside the program's "
                           "memory by the instruction at %04X:%04X (INT %02Xh), AX=%04X", sizeof frame, first, ss, sp,
@@ -370,7 +401,7 @@ void machine::hook_interrupt(uc_engine*, uint32_t vector, void* user) {
         m->dispatch(static_cast<uint8_t>(vector));
     }
     if (m->config.live_view) m->video.show_live(m->host_stdout, false);
-    if (m->restart_ || m->finished || !m->failure_.empty()) m->stop_cpu();
+    if (m->restart_ || m->dos.finished || !m->failure_.empty()) m->stop_cpu();
 }
 
 void machine::dispatch(uint8_t vector) {
@@ -393,16 +424,16 @@ int machine::run() {
         std::string key_error;
         auto parsed = parse_key_script(config.keys.value_or(""), key_error);
         if (!parsed) failure_ = "--keys: " + key_error;
-        else keys = std::move(*parsed);
+        else keyboard.keys = std::move(*parsed);
         for (auto& install : config.installers) install(*this);
         if (failure_.empty() && dos_start(*this)) {
-            while (!finished && failure_.empty()) {
+            while (!dos.finished && failure_.empty()) {
                 restart_ = false;
                 uint64_t begin = linear(reg(reg16::cs), reg(reg16::ip));
                 in_emulation_ = true;
                 uc_err err = uc_emu_start(uc_, begin, RUN_UNTIL, 0, 0);
                 in_emulation_ = false;
-                if (!failure_.empty() || finished) break;
+                if (!failure_.empty() || dos.finished) break;
                 if (err != UC_ERR_OK) {
                     failure_ = std::string("CPU stopped: ") + uc_strerror(err) + " (at " + where() + ")";
                     break;
@@ -417,12 +448,12 @@ int machine::run() {
         std::fprintf(host_stderr, "pcsim: %s\n", devices::one_line(failure_, devices::MESSAGE_LINE_MAX).c_str());
         return EXIT_PCSIM_FAILURE;
     }
-    return exit_status;
+    return dos.exit_status;
 }
 
 void machine::finish_outputs() {
     beeper.finish(clock_us_, trace_);
-    for (auto& f : files)
+    for (auto& f : dos.files)
         if (f && f->stream && (std::fflush(f->stream) != 0 || std::ferror(f->stream)) && failure_.empty())
             failure_ = "cannot write the --stdout-file " + *config.stdout_file;
     if (config.live_view) {
@@ -449,18 +480,18 @@ void machine::finish_outputs() {
 bool machine::write_stats() const {
     FILE* out = std::fopen(config.stats_file->c_str(), "wb");
     if (!out) return false;
-    std::fprintf(out, "instructions %llu\n", static_cast<unsigned long long>(instructions));
-    std::fprintf(out, "dos_calls %llu\n", static_cast<unsigned long long>(dos_calls_total));
-    for (const auto& [function, count] : dos_calls) {
+    std::fprintf(out, "instructions %llu\n", static_cast<unsigned long long>(stats.instructions));
+    std::fprintf(out, "dos_calls %llu\n", static_cast<unsigned long long>(stats.dos_calls_total));
+    for (const auto& [function, count] : stats.dos_calls) {
         if (function > 0xFF)
             std::fprintf(out, "dos_call %04X %llu\n", function, static_cast<unsigned long long>(count));
         else
             std::fprintf(out, "dos_call %02X %llu\n", function, static_cast<unsigned long long>(count));
     }
-    for (const auto& [handle, counts] : dos_writes)
+    for (const auto& [handle, counts] : stats.dos_writes)
         std::fprintf(out, "dos_writes %u %llu %llu\n", handle, static_cast<unsigned long long>(counts.first),
                      static_cast<unsigned long long>(counts.second));
-    for (const auto& [name, s] : program_peaks)
+    for (const auto& [name, s] : stats.program_peaks)
         std::fprintf(out, "peak_memory %s %u %u\n", name.empty() ? "-" : name.c_str(), s.peak_paragraphs,
                      s.peak_paragraphs * 16u);
     const bool written = std::ferror(out) == 0;

@@ -1,4 +1,5 @@
-// The machine: Unicorn engine, 1 MiB of memory, hooks, run loop, and the DOS/BIOS state the handlers share.
+// The machine: the CPU engine, 1 MiB of memory, hooks, run loop, and the DOS/BIOS state the handlers share.
+// The engine itself stays in machine.cpp: nothing that includes this header sees its API.
 #ifndef PCSIM_MACHINE_H
 #define PCSIM_MACHINE_H
 
@@ -11,14 +12,15 @@
 #include <string>
 #include <vector>
 
-#include <unicorn/unicorn.h>
-
-#include "pcsim/dos/dos_layout.h"
+#include "pcsim/bios/keyboard_state.h"
+#include "pcsim/bios/speaker.h"
+#include "pcsim/dos/dos_state.h"
 #include "pcsim/machine_file.h"
 #include "pcsim/pc.h"
 #include "pcsim/screen/screen.h"
-#include "pcsim/bios/speaker.h"
 #include "pcsim/trace.h"
+
+struct uc_struct;   // the engine, opaque outside machine.cpp
 
 namespace pcsim {
 
@@ -57,50 +59,20 @@ struct run_config {
     uint64_t budget = DEFAULT_BUDGET;
 };
 
-// One key of the script: the byte and the virtual time it becomes available.
-struct scripted_key {
-    uint8_t code;
-    uint64_t from_ms;
-};
-// Parses the --keys text; nullopt and `error` set on a bad escape.
-std::optional<std::vector<scripted_key>> parse_key_script(const std::string& text, std::string& error);
-
-// An open file or device in the system file table.
-struct open_file {
-    int references = 0;
-    std::string name;                    // DOS name (for devices the device name)
-    char_device* device = nullptr;       // set for character devices
-    bool console = false;                // CON: the screen and the keys
-    bool host_stdout = false;            // the --stdout-file
-    FILE* stream = nullptr;              // --stdout-file stream
-    std::string host_path;               // files on C:
-    std::vector<uint8_t> data;           // file content (read at open)
-    uint32_t position = 0;
-    bool writable = false;
-    bool dirty = false;
-};
-
-// A running program, its parent's state kept while it runs.
-struct process {
-    uint16_t psp = 0;
-    std::string dos_path;                // C:\NAME.EXE
-    std::string name;                    // block name, 8 bytes at most
-    // The parent's registers at its AX=4B00h, restored (16-bit halves) at exit.
-    std::array<uint16_t, 14> parent_regs{};
-};
-
-// One directory entry found by AH=4Eh, waiting for AH=4Fh.
-struct find_match {
-    std::string name;                    // NAME.EXT
-    uint8_t attribute = 0;
-    uint32_t size = 0;
-    uint16_t time = 0;
-    uint16_t date = 0;
-};
-
+// Figures for --stats.
 struct program_stats {
     uint16_t peak_paragraphs = 0;
 };
+
+struct run_stats {
+    uint64_t instructions = 0;
+    std::map<uint16_t, uint64_t> dos_calls;      // by AH (and AX for 44h/33h/4Bh sub-functions: AH<<8|AL)
+    uint64_t dos_calls_total = 0;
+    std::map<uint16_t, std::pair<uint64_t, uint64_t>> dos_writes;  // handle -> calls, bytes
+    std::map<std::string, program_stats> program_peaks;  // by block name
+};
+
+struct machine_engine;
 
 class machine : public pc {
 public:
@@ -116,6 +88,8 @@ public:
     // pc
     uint16_t reg(reg16 r) const override;
     void set_reg(reg16 r, uint16_t value) override;
+    uint32_t reg(reg32 r) const override;
+    void set_reg(reg32 r, uint32_t value) override;
     void read_memory(uint32_t address, void* dest, size_t length) const override;
     void write_memory(uint32_t address, const void* src, size_t length) override;
     using pc::read_memory;
@@ -134,8 +108,6 @@ public:
     void set_service(uint8_t vector, void (*service)(machine&)) {
         set_interrupt_handler(vector, [service](pc& p) { service(static_cast<machine&>(p)); });
     }
-    uint32_t reg32(int uc_reg) const;
-    void set_reg32(int uc_reg, uint32_t value);
     void set_ok() { set_carry(false); }
     void set_dos_error(uint16_t code) { set_reg(reg16::ax, code); set_carry(true); }
     // Ends the run because a call is not served: names vector, function, CS:IP and AX.
@@ -153,32 +125,10 @@ public:
     // Marks code in [begin, end) as changed so no stale translation runs.
     void code_changed(uint32_t begin, uint32_t end);
 
-    // DOS state, shared by the dos_*.cpp files.
     run_config config;
-    uint16_t current_psp = 0;
-    uint16_t shell_psp = 0;
-    seg_off dta{0x80, 0};
-    std::vector<process> processes;      // root program first; the last one runs
-    uint8_t last_child_code = 0;
-    uint8_t last_child_kind = 0;
-    std::map<std::string, program_stats> program_peaks;  // by block name
-    std::vector<std::unique_ptr<open_file>> files;       // system file table; index = system file number
-    std::vector<std::unique_ptr<char_device>> devices;
-    std::string current_dir = "\\";      // of C:, with leading backslash, no trailing one except the root
-    std::map<std::string, std::vector<uint8_t>> placed_files;  // upper-case DOS path -> content
-    std::map<uint32_t, std::vector<find_match>> searches;  // by DTA address: matches not yet given
-    std::vector<scripted_key> keys;
-    size_t next_key = 0;
-    uint32_t empty_polls = 0;            // key polls in a row that found nothing, with no key left
-    std::optional<uint8_t> typed_ahead;  // a keyboard key a status poll took from the terminal, not yet read
-    int exit_status = 0;
-    bool finished = false;
-
-    // Statistics for --stats.
-    uint64_t instructions = 0;
-    std::map<uint16_t, uint64_t> dos_calls;      // by AH (and AX for 44h/33h/4Bh sub-functions: AH<<8|AL)
-    uint64_t dos_calls_total = 0;
-    std::map<uint16_t, std::pair<uint64_t, uint64_t>> dos_writes;  // handle -> calls, bytes
+    dos_state dos;                       // shared by the dos_*.cpp files
+    keyboard_state keyboard;             // the --keys script and the key waits
+    run_stats stats;
 
     screen video;
     speaker beeper;
@@ -192,25 +142,19 @@ public:
     void update_peaks();
 
 private:
-    static void hook_interrupt(uc_engine* uc, uint32_t vector, void* user);
-    static void hook_block(uc_engine* uc, uint64_t address, uint32_t size, void* user);
-    static void hook_write(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t value, void* user);
-    static bool hook_unmapped(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t value, void* user);
-    static bool hook_invalid(uc_engine* uc, void* user);
-    static uint32_t hook_in(uc_engine* uc, uint32_t port, int size, void* user);
-    static void hook_out(uc_engine* uc, uint32_t port, int size, uint32_t value, void* user);
-    void check(uc_err err, const char* what) const;
+    friend struct machine_engine;   // the engine's hooks, in machine.cpp
     void stop_cpu() const;
     void setup_memory();
     void setup_bios();
     void dispatch(uint8_t vector);
     bool write_allowed(uint32_t address, uint16_t writer) const;
-    bool program_may_write(uint32_t first, uint32_t last) const;
+    // `code`: the linear address of the code that writes (the guard's second chance: its owner's memory).
+    bool program_may_write(uint32_t first, uint32_t last, uint32_t code) const;
     std::string where() const;
     bool write_stats() const;
     void finish_outputs();
 
-    uc_engine* uc_ = nullptr;
+    uc_struct* uc_ = nullptr;
     std::unique_ptr<uint8_t[]> ram_;
     std::array<interrupt_handler, 256> vectors_{};
     std::vector<uint16_t> owner_map_;

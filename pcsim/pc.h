@@ -28,6 +28,8 @@ constexpr uint32_t linear(seg_off at) { return linear(at.seg, at.off); }
 
 // The 16-bit registers a handler may read and write. `ip` is already past the INT instruction.
 enum class reg16 { ax, bx, cx, dx, si, di, bp, sp, ds, es, ss, cs, ip, flags };
+// The 32-bit general registers: a 386 program may keep values in the upper halves.
+enum class reg32 { eax, ebx, ecx, edx, esi, edi, ebp, esp };
 
 class pc;
 
@@ -54,6 +56,8 @@ public:
     // Registers (valid inside an interrupt handler).
     virtual uint16_t reg(reg16 r) const = 0;
     virtual void set_reg(reg16 r, uint16_t value) = 0;
+    virtual uint32_t reg(reg32 r) const = 0;
+    virtual void set_reg(reg32 r, uint32_t value) = 0;
     bool carry() const { return (reg(reg16::flags) & FLAG_CARRY) != 0; }
     void set_carry(bool on) {
         uint16_t f = reg(reg16::flags);

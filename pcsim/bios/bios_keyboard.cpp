@@ -1,5 +1,5 @@
 // Keys: the --keys script with its virtual times, the terminal keyboard, INT 16h and the key waits DOS uses.
-#include "pcsim/dos/dos.h"
+#include "pcsim/bios/bios.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -58,7 +58,7 @@ void handle_16_01(machine& m) {
         return;
     }
     m.set_reg(reg16::flags, static_cast<uint16_t>(flags & ~FLAG_ZERO));
-    uint8_t k = m.config.keyboard ? *m.typed_ahead : m.keys[m.next_key].code;
+    uint8_t k = m.config.keyboard ? *m.keyboard.typed_ahead : m.keyboard.keys[m.keyboard.next_key].code;
     m.set_reg(reg16::ax, static_cast<uint16_t>((scan_code(k) << 8) | k));
 }
 
@@ -66,7 +66,7 @@ void handle_16_01(machine& m) {
 void handle_16_02(machine& m) { m.set_al(0); }
 
 void int16(machine& m) {
-    if (m.ah() != 0x01 && m.ah() != 0x11) m.empty_polls = 0;
+    if (m.ah() != 0x01 && m.ah() != 0x11) m.keyboard.empty_polls = 0;
     switch (m.ah()) {
     case 0x00: case 0x10: handle_16_00(m); return;
     case 0x01: case 0x11: handle_16_01(m); return;
@@ -133,24 +133,24 @@ std::optional<std::vector<scripted_key>> parse_key_script(const std::string& tex
 bool key_ready(machine& m, const char* service) {
     if (m.config.keyboard) {
         // The key is taken from the terminal now, so that a status call can tell which key waits.
-        if (!m.typed_ahead && terminal_key_waiting()) m.typed_ahead = read_terminal_key(m, service);
-        return m.typed_ahead.has_value();
+        if (!m.keyboard.typed_ahead && terminal_key_waiting()) m.keyboard.typed_ahead = read_terminal_key(m, service);
+        return m.keyboard.typed_ahead.has_value();
     }
-    if (m.next_key >= m.keys.size()) {
-        if (++m.empty_polls >= STALL_POLLS)
+    if (m.keyboard.next_key >= m.keyboard.keys.size()) {
+        if (++m.keyboard.empty_polls >= STALL_POLLS)
             m.fail(std::string(service) + " polls for a key " + std::to_string(STALL_POLLS) +
                    " times in a row, and no key is left in the script (at " + std::to_string(m.clock_ms()) + " ms)");
         return false;
     }
-    if (m.keys[m.next_key].from_ms <= m.clock_ms()) return true;
+    if (m.keyboard.keys[m.keyboard.next_key].from_ms <= m.clock_ms()) return true;
     m.advance_clock_us(POLL_COST_US);
-    return m.keys[m.next_key].from_ms <= m.clock_ms();
+    return m.keyboard.keys[m.keyboard.next_key].from_ms <= m.clock_ms();
 }
 
 std::optional<uint8_t> key_wait(machine& m, const char* service) {
     if (m.config.keyboard) {
-        std::optional<uint8_t> key = m.typed_ahead;
-        m.typed_ahead.reset();
+        std::optional<uint8_t> key = m.keyboard.typed_ahead;
+        m.keyboard.typed_ahead.reset();
         if (!key) {
             if (m.config.live_view) m.video.show_live(m.host_stdout, true);
             std::fflush(m.host_stdout);
@@ -159,12 +159,12 @@ std::optional<uint8_t> key_wait(machine& m, const char* service) {
         if (key) trace_key(m, *key);
         return key;
     }
-    if (m.next_key >= m.keys.size()) {
+    if (m.keyboard.next_key >= m.keyboard.keys.size()) {
         m.fail(std::string(service) + " waits for a key, and no key is left in the script (at " +
                std::to_string(m.clock_ms()) + " ms)");
         return std::nullopt;
     }
-    const scripted_key& k = m.keys[m.next_key++];
+    const scripted_key& k = m.keyboard.keys[m.keyboard.next_key++];
     if (k.from_ms > m.clock_ms()) m.advance_clock_us(k.from_ms * 1000 - m.clock_us());
     trace_key(m, k.code);
     return k.code;

@@ -1,5 +1,5 @@
 // INT 14h and INT 17h as a BIOS with no serial or parallel ports answers them: every call returns unchanged.
-#include "pcsim/dos/dos.h"
+#include "pcsim/bios/bios.h"
 
 namespace pcsim {
 

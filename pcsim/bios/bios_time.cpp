@@ -1,5 +1,5 @@
 // INT 15h AH=86h and INT 1Ah AH=00h on the virtual clock: waiting costs no real time.
-#include "pcsim/dos/dos.h"
+#include "pcsim/bios/bios.h"
 
 namespace pcsim {
 

@@ -1,5 +1,5 @@
 // INT 10h: text modes 3 and 7, cursor, characters with attributes, teletype, scrolling, EGA/VGA information.
-#include "pcsim/dos/dos.h"
+#include "pcsim/bios/bios.h"
 
 namespace pcsim {
 

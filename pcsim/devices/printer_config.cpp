@@ -1,9 +1,11 @@
 // Reads the machine file's "printer_driver" section into the printer ports model, refusing every wrong field.
 #include "pcsim/devices/printer_config.h"
 
+#include <map>
 #include <string>
 
 #include "pcsim/devices/field_reader.h"
+#include "pcsim/devices/scripted_printers.h"
 #include "pcsim/devices/short_text.h"
 
 namespace pcsim::devices {
@@ -29,40 +31,66 @@ epson_replies read_replies(field_reader& r) {
     return replies;
 }
 
-attached_device read_attached(const nlohmann::json& json, const std::string& path) {
-    field_reader r(json, path);
-    attached_device d;
-    const std::string kind = r.choice("kind", {"device_id_only", "epson"}, "");
-    if (kind.empty()) r.fail("kind", "missing", "\"device_id_only\", \"epson\"");
-    d.kind = kind == "epson" ? attached_kind::epson : attached_kind::device_id_only;
+printer_script read_script(field_reader& r) {
+    printer_script s;
     const auto length_field = r.optional_number("device_id_length", 0, WORD_MAX);
     if (const auto text = r.optional_bytes("device_id", DEVICE_ID_TEXT_MAX)) {
         // IEEE 1284: the length counts the two length bytes too, high byte first.
         const auto length = static_cast<uint16_t>(length_field.value_or(static_cast<uint32_t>(text->size() + 2)));
         std::vector<uint8_t> bytes{static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
         bytes.insert(bytes.end(), text->begin(), text->end());
-        d.device_id = std::move(bytes);
+        s.device_id = std::move(bytes);
     } else if (length_field) {
         r.fail("device_id_length", "given without device_id", "only together with device_id");
     }
-    d.device_id_ax = optional_word(r, "device_id_ax");
-    d.device_id_cx = optional_word(r, "device_id_cx");
-    d.write_fails = r.flag("write_fails", false);
-    d.reads_empty = r.flag("reads_empty", false);
-    if (d.kind == attached_kind::epson) {
-        epson_settings s;
-        s.packet_mode = r.flag("packet_mode", false);
-        s.silent_until_reset = r.flag("silent_until_reset", false);
-        s.replies = read_replies(r);
-        if (const nlohmann::json* after = r.object("after_reset")) {
-            field_reader a(*after, r.path_of("after_reset"));
-            s.after_reset = read_replies(a);
-            a.finish();
-        }
-        d.epson.emplace(std::move(s));
+    s.device_id_ax = optional_word(r, "device_id_ax");
+    s.device_id_cx = optional_word(r, "device_id_cx");
+    s.write_fails = r.flag("write_fails", false);
+    s.reads_empty = r.flag("reads_empty", false);
+    return s;
+}
+
+printer_builder read_device_id_printer(field_reader& r) {
+    return [script = read_script(r)](uint8_t status) mutable {
+        script.status = status;
+        return std::make_unique<device_id_printer>(script);
+    };
+}
+
+printer_builder read_epson_printer(field_reader& r) {
+    printer_script script = read_script(r);
+    epson_settings s;
+    s.packet_mode = r.flag("packet_mode", false);
+    s.silent_until_reset = r.flag("silent_until_reset", false);
+    s.replies = read_replies(r);
+    if (const nlohmann::json* after = r.object("after_reset")) {
+        field_reader a(*after, r.path_of("after_reset"));
+        s.after_reset = read_replies(a);
+        a.finish();
     }
+    return [script, s](uint8_t status) mutable {
+        script.status = status;
+        return std::make_unique<epson_remote_printer>(script, s);
+    };
+}
+
+std::map<std::string, printer_kind_reader>& printer_kinds() {
+    static std::map<std::string, printer_kind_reader> kinds{{"device_id_only", &read_device_id_printer},
+                                                            {"epson", &read_epson_printer}};
+    return kinds;
+}
+
+printer_builder read_attached(const nlohmann::json& json, const std::string& path) {
+    field_reader r(json, path);
+    std::string allowed;
+    for (const auto& [name, reader] : printer_kinds()) allowed += (allowed.empty() ? "\"" : ", \"") + name + "\"";
+    const nlohmann::json* kind = r.value("kind");
+    if (kind == nullptr) r.fail("kind", "missing", allowed);
+    const auto it = kind->is_string() ? printer_kinds().find(kind->get_ref<const std::string&>()) : printer_kinds().end();
+    if (it == printer_kinds().end()) r.fail("kind", "unknown value " + quote_value(*kind), allowed);
+    printer_builder build = it->second(r);
     r.finish();
-    return d;
+    return build;
 }
 
 printer_port read_port(const nlohmann::json& json, const std::string& path, uint8_t index) {
@@ -79,8 +107,14 @@ printer_port read_port(const nlohmann::json& json, const std::string& path, uint
         r.fail("dos_device", "LPT1-LPT3 always open in DOS", "\"character\", \"not_character\"");
     }
     p.open = open == "character" ? lpt_open::character : open == "not_character" ? lpt_open::not_character : lpt_open::none;
-    if (const nlohmann::json* attached = r.object("attached", true)) p.device = read_attached(*attached, r.path_of("attached"));
-    p.status = static_cast<uint8_t>(r.number("status", 0, BYTE_MAX, p.device ? XPS_STATUS_READY : XPS_STATUS_EMPTY_PORT));
+    printer_builder build;
+    if (const nlohmann::json* attached = r.object("attached", true)) build = read_attached(*attached, r.path_of("attached"));
+    const auto status = static_cast<uint8_t>(r.number("status", 0, BYTE_MAX, build ? XPS_STATUS_READY : XPS_STATUS_EMPTY_PORT));
+    if (build) {
+        p.printer = printer_slot(build(status));
+    } else {
+        p.empty_status = status;
+    }
     r.finish();
     return p;
 }
@@ -108,6 +142,10 @@ void read_install_check(field_reader& r, printer_driver_model& model) {
 }
 
 }  // namespace
+
+printer_kind_registration::printer_kind_registration(const char* kind, printer_kind_reader reader) {
+    printer_kinds()[kind] = std::move(reader);
+}
 
 printer_driver_model read_printer_driver(const nlohmann::json& section) {
     field_reader r(section, "");

@@ -1,5 +1,5 @@
-// The ports LPT1-LPT9 behind the simulated printer driver, the devices attached to them, and the
-// answers of the extended printer functions.
+// The ports LPT1-LPT9 behind the simulated printer driver and the answers of the extended printer
+// functions; what is attached to a port answers through attached_printer.h.
 #ifndef PCSIM_DEVICES_PRINTER_PORTS_H
 #define PCSIM_DEVICES_PRINTER_PORTS_H
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pcsim/devices/epson_remote.h"
+#include "pcsim/devices/attached_printer.h"
 
 namespace pcsim::devices {
 
@@ -25,40 +25,17 @@ constexpr uint16_t XPS_ALL_PORTS = 0xFFFF;           // DX of the installation c
 constexpr uint8_t XPS_PORT_COUNT = 9;
 constexpr uint16_t XPS_IOCTL_QUERY_CX = 0x0560;      // AX=4410h: CH=05h printer category, CL=60h
 
-// AX answers of the extended functions.
-constexpr uint16_t XPS_OK = 0x0000;
-constexpr uint16_t XPS_ERR_NOT_SERVED = 0x0001;      // the driver does not serve this port (or DX is no port)
-constexpr uint16_t XPS_TIMEOUT = 0x0009;             // the device stopped before CX bytes: CX is the short count
-
-constexpr uint8_t XPS_STATUS_READY = 0x90;           // not busy, selected
-constexpr uint8_t XPS_STATUS_EMPTY_PORT = 0x30;      // the lines of a port with nothing attached
 constexpr size_t XPS_DEVICE_ID_MAX = 0xFFFF;
 
 enum class lpt_open { character, not_character, none };
 
-enum class attached_kind {
-    device_id_only,   // answers its Device ID, takes print data, never sends anything back
-    epson,            // Epson-like remote mode
-};
-
-struct attached_device {
-    attached_kind kind = attached_kind::device_id_only;
-    // Device ID as the port delivers it: the two length bytes (high first), then the text.
-    std::optional<std::vector<uint8_t>> device_id;
-    std::optional<uint16_t> device_id_ax;   // replaces AX of the Device ID call
-    std::optional<uint16_t> device_id_cx;   // replaces CX of the Device ID call (and caps the copy)
-    bool write_fails = false;               // every write times out with nothing taken
-    bool reads_empty = false;               // every read times out with 0 bytes
-    std::optional<epson_printer> epson;     // kind epson only
-};
-
 struct printer_port {
-    bool listed = false;                    // the machine file names the port
-    bool ioctl = false;                     // the LPTn device answers the IOCTL query
-    bool int17 = false;                     // the INT 17h port test answers
-    lpt_open open = lpt_open::none;         // how "LPTn" opens through DOS
-    uint8_t status = XPS_STATUS_EMPTY_PORT; // INT 17h AH=02h answer in AH
-    std::optional<attached_device> device;
+    bool listed = false;                            // the machine file names the port
+    bool ioctl = false;                             // the LPTn device answers the IOCTL query
+    bool int17 = false;                             // the INT 17h port test answers
+    lpt_open open = lpt_open::none;                 // how "LPTn" opens through DOS
+    uint8_t empty_status = XPS_STATUS_EMPTY_PORT;   // INT 17h AH=02h answer in AH while nothing is attached
+    printer_slot printer;                           // what answers at the other end, if anything
     bool served() const { return ioctl || int17; }
 };
 
@@ -73,21 +50,13 @@ struct printer_driver_model {
     std::optional<uint16_t> install_ax, install_bx, install_cx, install_dx;
 };
 
-// The result of a transfer: AX and CX to return, and the bytes moved.
-struct xps_transfer {
-    uint16_t ax = XPS_OK;
-    uint16_t cx = 0;
-    std::vector<uint8_t> bytes;
-    std::string note;                       // what the device made of it, for the trace
-};
-
 // Installation check: nullopt when the driver does not answer (the call goes on to the BIOS).
 std::optional<xps_registers> xps_install_answer(const printer_driver_model& model);
 // Port test for DX = `port` (0 to 8 are LPT1-LPT9): AX and BX as returned.
 xps_registers xps_port_test(const printer_driver_model& model, uint16_t port);
 // AH=02h: the status byte, or nullopt when the port is not known (the BIOS answers).
-std::optional<uint8_t> xps_status(const printer_driver_model& model, uint16_t port);
-xps_transfer xps_device_id(const printer_driver_model& model, uint16_t port, uint16_t max);
+std::optional<uint8_t> xps_status(printer_driver_model& model, uint16_t port);
+xps_transfer xps_device_id(printer_driver_model& model, uint16_t port, uint16_t max);
 xps_transfer xps_write(printer_driver_model& model, uint16_t port, const uint8_t* data, uint16_t length);
 xps_transfer xps_read(printer_driver_model& model, uint16_t port, uint16_t max);
 // AX=4410h on the LPTn device of `port` with CX as given: true = supported.

@@ -161,6 +161,13 @@ struct usb_override {
     usb_register_patch regs;
 };
 
+// The one model of a USB bus: plain data, built once, then only read by the answers below. Every
+// source of a bus builds this same struct with a builder of its own (the machine file's "usb_host"
+// section through read_usb_bus today; lsusb text or a sysfs tree beside it), and the host driver
+// (drivers/usb_host.*) serves whichever was built. A builder keeps what the answers rely on: host
+// indices 0-15 and each once, device addresses 1-127 and each once per host, notification handles
+// 0-127; an override names only the inputs its function reads. What a source cannot tell stays at
+// the defaults above (a source that knows no power draw leaves power_ma at 0).
 struct usb_bus {
     std::vector<usb_host> hosts;
     std::array<usb_notify_entry, USB_NOTIFY_ENTRIES> notify_table{};

@@ -8,7 +8,9 @@
 
 namespace pcsim::devices {
 
-// Throws config_error naming the first wrong field; never returns a half-read bus.
+// The machine file's builder of the one bus model (usb_bus.h); other sources get builders of their
+// own beside this one, each returning a usb_bus. Throws config_error naming the first wrong field;
+// never returns a half-read bus.
 usb_bus read_usb_bus(const nlohmann::json& section);
 
 }  // namespace pcsim::devices

@@ -20,9 +20,9 @@ bool counted_by_subfunction(uint8_t ah) { return ah == 0x33 || ah == 0x44 || ah 
 
 void int21(machine& m) {
     uint8_t ah = m.ah();
-    if (ah != 0x0B && ah != 0x06) m.empty_polls = 0;
-    ++m.dos_calls_total;
-    ++m.dos_calls[counted_by_subfunction(ah) ? m.reg(reg16::ax) : ah];
+    if (ah != 0x0B && ah != 0x06) m.keyboard.empty_polls = 0;
+    ++m.stats.dos_calls_total;
+    ++m.stats.dos_calls[counted_by_subfunction(ah) ? m.reg(reg16::ax) : ah];
     dos_handler h = services()[ah];
     if (!h) {
         char what[32];

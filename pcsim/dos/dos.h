@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "pcsim/bios/bios.h"
+#include "pcsim/dos/dos_layout.h"
 #include "pcsim/machine.h"
 
 namespace pcsim {
@@ -43,6 +45,9 @@ void dos_free_owned(machine& m, uint16_t owner);
 void dos_set_block_name(machine& m, uint16_t segment, const std::string& name);
 void dos_set_block_owner(machine& m, uint16_t segment, uint16_t owner);
 uint16_t dos_owned_paragraphs(const machine& m, uint16_t owner);
+// AH=4Ah's body: block `segment` to `wanted` paragraphs; 0, or a DOS error code with `available` the
+// most the block can hold.
+uint16_t dos_resize(machine& m, uint16_t segment, uint16_t wanted, uint16_t& available);
 
 // Files and devices (dos_files.cpp).
 // Opens the standard handles of the root shell: CON (or the --stdout-file), AUX, PRN.
@@ -66,21 +71,14 @@ std::optional<uint16_t> dos_write_handle(machine& m, uint16_t handle, const uint
 // Console (dos_console.cpp): bytes that reach CON go to the screen and to our stdout (stderr for handle 2).
 void console_write(machine& m, const uint8_t* data, size_t length, bool error_stream);
 
-// Keys (bios_keyboard.cpp). key_wait takes the next key, advancing the clock to its time; on no key left it
-// fails the run and gives nullopt. key_ready says whether a key can be read now; polling on and on with no
-// key left in the script fails the run as a stall too. `service` names the call in the message.
-std::optional<uint8_t> key_wait(machine& m, const char* service);
-bool key_ready(machine& m, const char* service);
-
-// Sets the start video mode, rows and attribute from the settings (bios_video.cpp).
-void bios_video_start(machine& m);
-// INT 10h AH=0Eh for one byte: the screen's teletype, and the speaker's bell for BEL.
-void bios_teletype(machine& m, uint8_t ch);
-
 // Processes (dos_process.cpp).
 // Builds the root shell and loads the program as its child; false with the run failed.
 bool dos_start(machine& m);
-// Ends the running program with `code` (AL) and `kind` (AH of 4Dh: 0 normal).
+// How a program ended, as AH=4Dh gives it in AH.
+constexpr uint8_t TERMINATE_NORMAL = 0x00;
+constexpr uint8_t TERMINATE_RESIDENT = 0x03;
+// Ends the running program with `code` (AL) and `kind`. A resident program keeps its blocks and
+// its open files; any other gives both back.
 void dos_terminate(machine& m, uint8_t code, uint8_t kind);
 
 }  // namespace pcsim

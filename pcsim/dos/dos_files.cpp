@@ -104,18 +104,18 @@ std::string device_base(const std::string& full) {
 psp read_psp(const machine& m, uint16_t seg) { return m.read_struct<psp>(linear(seg, 0)); }
 
 std::optional<int> new_file(machine& m, std::unique_ptr<open_file> f) {
-    for (size_t i = 0; i < m.files.size(); ++i)
-        if (!m.files[i]) {
-            m.files[i] = std::move(f);
+    for (size_t i = 0; i < m.dos.files.size(); ++i)
+        if (!m.dos.files[i]) {
+            m.dos.files[i] = std::move(f);
             return static_cast<int>(i);
         }
-    if (m.files.size() >= MAX_OPEN_FILES) return std::nullopt;
-    m.files.push_back(std::move(f));
-    return static_cast<int>(m.files.size() - 1);
+    if (m.dos.files.size() >= MAX_OPEN_FILES) return std::nullopt;
+    m.dos.files.push_back(std::move(f));
+    return static_cast<int>(m.dos.files.size() - 1);
 }
 
 void release(machine& m, int sft) {
-    auto& f = m.files[static_cast<size_t>(sft)];
+    auto& f = m.dos.files[static_cast<size_t>(sft)];
     if (!f || --f->references > 0) return;
     if (f->dirty && !f->host_path.empty()) {
         if (FILE* out = std::fopen(f->host_path.c_str(), "wb")) {
@@ -196,8 +196,8 @@ bool wildcard_match(const std::string& name, const std::string& pattern) {
 
 // Writes the next waiting match into the DTA; false when none is left.
 bool give_match(machine& m, uint32_t dta) {
-    auto it = m.searches.find(dta);
-    if (it == m.searches.end() || it->second.empty()) return false;
+    auto it = m.dos.searches.find(dta);
+    if (it == m.dos.searches.end() || it->second.empty()) return false;
     find_match f = it->second.front();
     it->second.erase(it->second.begin());
     find_dta d = m.read_struct<find_dta>(dta);
@@ -208,7 +208,7 @@ bool give_match(machine& m, uint32_t dta) {
     d.size = f.size;
     std::memset(d.name, 0, sizeof d.name);
     std::memcpy(d.name, f.name.data(), std::min(f.name.size(), sizeof d.name - 1));
-    return m.write_program_buffer(m.dta, &d, sizeof d, "INT 21h AH=4Eh/4Fh find (the disk transfer area)");
+    return m.write_program_buffer(m.dos.dta, &d, sizeof d, "INT 21h AH=4Eh/4Fh find (the disk transfer area)");
 }
 
 std::optional<uint16_t> handle_arg(machine& m, int& sft) {
@@ -279,10 +279,10 @@ void handle_21_3d(machine& m) {
         f->name = full;
         f->data = std::move(*content);
         f->writable = access != ACCESS_READ;
-        if (!m.placed_files.count(full)) f->host_path = host.value_or("");
+        if (!m.dos.placed_files.count(full)) f->host_path = host.value_or("");
     }
     f->references = 1;
-    psp p = read_psp(m, m.current_psp);
+    psp p = read_psp(m, m.dos.current_psp);
     size_t handle = 0;
     while (handle < JFT_SIZE && p.jft[handle] != JFT_CLOSED) ++handle;
     if (handle == JFT_SIZE) {
@@ -295,7 +295,7 @@ void handle_21_3d(machine& m) {
         return;
     }
     p.jft[handle] = static_cast<uint8_t>(*sft);
-    m.write_struct(linear(m.current_psp, 0), p);
+    m.write_struct(linear(m.dos.current_psp, 0), p);
     m.set_reg(reg16::ax, static_cast<uint16_t>(handle));
     m.set_ok();
 }
@@ -305,9 +305,9 @@ void handle_21_3e(machine& m) {
     int sft;
     auto handle = handle_arg(m, sft);
     if (!handle) return;
-    psp p = read_psp(m, m.current_psp);
+    psp p = read_psp(m, m.dos.current_psp);
     p.jft[*handle] = JFT_CLOSED;
-    m.write_struct(linear(m.current_psp, 0), p);
+    m.write_struct(linear(m.dos.current_psp, 0), p);
     release(m, sft);
     m.set_ok();
 }
@@ -316,7 +316,7 @@ void handle_21_3e(machine& m) {
 void handle_21_3f(machine& m) {
     int sft;
     if (!handle_arg(m, sft)) return;
-    open_file& f = *m.files[static_cast<size_t>(sft)];
+    open_file& f = *m.dos.files[static_cast<size_t>(sft)];
     uint16_t wanted = m.reg(reg16::cx);
     uint32_t dest = linear(m.reg(reg16::ds), m.reg(reg16::dx));
     std::vector<uint8_t> got;
@@ -359,7 +359,7 @@ void handle_21_40(machine& m) {
 void handle_21_42(machine& m) {
     int sft;
     if (!handle_arg(m, sft)) return;
-    open_file& f = *m.files[static_cast<size_t>(sft)];
+    open_file& f = *m.dos.files[static_cast<size_t>(sft)];
     int64_t offset = static_cast<int32_t>((static_cast<uint32_t>(m.reg(reg16::cx)) << 16) | m.reg(reg16::dx));
     int64_t base = 0;
     switch (m.al()) {
@@ -389,7 +389,7 @@ void handle_21_42(machine& m) {
 void handle_21_4400(machine& m) {
     int sft;
     if (!handle_arg(m, sft)) return;
-    uint16_t info = device_info(*m.files[static_cast<size_t>(sft)]);
+    uint16_t info = device_info(*m.dos.files[static_cast<size_t>(sft)]);
     m.set_reg(reg16::dx, info);
     m.set_reg(reg16::ax, info);
     m.set_ok();
@@ -399,7 +399,7 @@ void handle_21_4400(machine& m) {
 void handle_21_4410(machine& m) {
     int sft;
     if (!handle_arg(m, sft)) return;
-    open_file& f = *m.files[static_cast<size_t>(sft)];
+    open_file& f = *m.dos.files[static_cast<size_t>(sft)];
     if (f.device && f.device->ioctl_query && f.device->ioctl_query(m, m.reg(reg16::cx))) {
         m.set_ok();
         return;
@@ -420,7 +420,7 @@ void handle_21_44(machine& m) {
 void handle_21_4e(machine& m) {
     std::string pattern = m.read_string(linear(m.reg(reg16::ds), m.reg(reg16::dx)), DOS_PATH_LIMIT);
     uint8_t attributes = static_cast<uint8_t>(m.reg(reg16::cx));
-    uint32_t dta = linear(m.dta);
+    uint32_t dta = linear(m.dos.dta);
     std::string full = dos_full_path(m, pattern);
     if (full.empty()) {
         m.set_dos_error(DOS_PATH_NOT_FOUND);
@@ -435,7 +435,7 @@ void handle_21_4e(machine& m) {
         // A folder exists when the host has it or when a placed file lies in it.
         auto host = host_path(m, dir);
         bool on_host = host && is_directory(*host);
-        bool placed_inside = std::any_of(m.placed_files.begin(), m.placed_files.end(), [&](const auto& placed) {
+        bool placed_inside = std::any_of(m.dos.placed_files.begin(), m.dos.placed_files.end(), [&](const auto& placed) {
             return placed.first.compare(0, dir.size() + 1, dir + "\\") == 0;
         });
         if (!on_host && !placed_inside) {
@@ -466,7 +466,7 @@ void handle_21_4e(machine& m) {
         }
         closedir(d);
     }
-    for (const auto& [placed, content] : m.placed_files) {
+    for (const auto& [placed, content] : m.dos.placed_files) {
         if (placed.substr(0, placed.rfind('\\')) != dir) continue;
         std::string entry = placed.substr(placed.rfind('\\') + 1);
         if (!wildcard_match(entry, name)) continue;
@@ -483,8 +483,8 @@ void handle_21_4e(machine& m) {
     d.drive = DRIVE_C + 1;
     d.search_attributes = attributes;
     std::memset(d.pattern, '?', sizeof d.pattern);
-    if (!m.write_program_buffer(m.dta, &d, sizeof d, "INT 21h AH=4Eh find first (the disk transfer area)")) return;
-    m.searches[dta] = std::move(matches);
+    if (!m.write_program_buffer(m.dos.dta, &d, sizeof d, "INT 21h AH=4Eh find first (the disk transfer area)")) return;
+    m.dos.searches[dta] = std::move(matches);
     if (!give_match(m, dta)) {
         m.set_dos_error(DOS_NO_MORE_FILES);
         return;
@@ -494,7 +494,7 @@ void handle_21_4e(machine& m) {
 
 // INT 21/4F - "FINDNEXT" - FIND NEXT MATCHING FILE
 void handle_21_4f(machine& m) {
-    if (!give_match(m, linear(m.dta))) {
+    if (!give_match(m, linear(m.dos.dta))) {
         m.set_dos_error(DOS_NO_MORE_FILES);
         return;
     }
@@ -503,13 +503,13 @@ void handle_21_4f(machine& m) {
 
 // INT 21/1A - SET DISK TRANSFER AREA ADDRESS
 void handle_21_1a(machine& m) {
-    m.dta = {m.reg(reg16::dx), m.reg(reg16::ds)};
+    m.dos.dta = {m.reg(reg16::dx), m.reg(reg16::ds)};
 }
 
 // INT 21/2F - GET DISK TRANSFER AREA ADDRESS
 void handle_21_2f(machine& m) {
-    m.set_reg(reg16::es, m.dta.seg);
-    m.set_reg(reg16::bx, m.dta.off);
+    m.set_reg(reg16::es, m.dos.dta.seg);
+    m.set_reg(reg16::bx, m.dos.dta.off);
 }
 
 // INT 21/19 - GET CURRENT DEFAULT DRIVE
@@ -528,7 +528,7 @@ void handle_21_47(machine& m) {
         m.set_dos_error(DOS_INVALID_DRIVE);
         return;
     }
-    std::string dir = m.current_dir.substr(1);
+    std::string dir = m.dos.current_dir.substr(1);
     if (!m.write_program_buffer({m.reg(reg16::si), m.reg(reg16::ds)}, dir.c_str(), dir.size() + 1,
                                 "INT 21h AH=47h get current directory"))
         return;
@@ -544,7 +544,7 @@ void handle_21_3b(machine& m) {
         m.set_dos_error(DOS_PATH_NOT_FOUND);
         return;
     }
-    m.current_dir = full.substr(2);
+    m.dos.current_dir = full.substr(2);
     m.set_ok();
 }
 
@@ -557,7 +557,7 @@ std::string dos_full_path(const machine& m, const std::string& given) {
         path = path.substr(2);
     }
     std::vector<std::string> parts;
-    if (path.empty() || (path[0] != '\\' && path[0] != '/')) parts = split_path(m.current_dir);
+    if (path.empty() || (path[0] != '\\' && path[0] != '/')) parts = split_path(m.dos.current_dir);
     for (const std::string& part : split_path(path)) {
         if (part == ".") continue;
         if (part == "..") {
@@ -574,8 +574,8 @@ std::string dos_full_path(const machine& m, const std::string& given) {
 }
 
 std::optional<std::vector<uint8_t>> dos_read_whole_file(machine& m, const std::string& dos_path, size_t limit) {
-    auto placed = m.placed_files.find(dos_path);
-    if (placed != m.placed_files.end()) return placed->second;
+    auto placed = m.dos.placed_files.find(dos_path);
+    if (placed != m.dos.placed_files.end()) return placed->second;
     auto host = host_path(m, dos_path);
     if (!host) return std::nullopt;
     return read_host_file(*host, limit);
@@ -583,16 +583,16 @@ std::optional<std::vector<uint8_t>> dos_read_whole_file(machine& m, const std::s
 
 int dos_handle_file(machine& m, uint16_t handle) {
     if (handle >= JFT_SIZE) return -1;
-    psp p = read_psp(m, m.current_psp);
+    psp p = read_psp(m, m.dos.current_psp);
     uint8_t sft = p.jft[handle];
-    if (sft == JFT_CLOSED || sft >= m.files.size() || !m.files[sft]) return -1;
+    if (sft == JFT_CLOSED || sft >= m.dos.files.size() || !m.dos.files[sft]) return -1;
     return sft;
 }
 
 void dos_close_all(machine& m, uint16_t psp_seg) {
     psp p = read_psp(m, psp_seg);
     for (uint8_t& sft : p.jft) {
-        if (sft != JFT_CLOSED && sft < m.files.size() && m.files[sft]) release(m, sft);
+        if (sft != JFT_CLOSED && sft < m.dos.files.size() && m.dos.files[sft]) release(m, sft);
         sft = JFT_CLOSED;
     }
     m.write_struct(linear(psp_seg, 0), p);
@@ -600,7 +600,7 @@ void dos_close_all(machine& m, uint16_t psp_seg) {
 
 void dos_inherit_handles(machine& m, const uint8_t* jft) {
     for (size_t i = 0; i < JFT_SIZE; ++i)
-        if (jft[i] != JFT_CLOSED && jft[i] < m.files.size() && m.files[jft[i]]) ++m.files[jft[i]]->references;
+        if (jft[i] != JFT_CLOSED && jft[i] < m.dos.files.size() && m.dos.files[jft[i]]) ++m.dos.files[jft[i]]->references;
 }
 
 std::optional<uint16_t> dos_write_handle(machine& m, uint16_t handle, const uint8_t* data, uint16_t length) {
@@ -609,10 +609,10 @@ std::optional<uint16_t> dos_write_handle(machine& m, uint16_t handle, const uint
         m.set_dos_error(DOS_INVALID_HANDLE);
         return std::nullopt;
     }
-    auto& counts = m.dos_writes[handle];
+    auto& counts = m.stats.dos_writes[handle];
     ++counts.first;
     counts.second += length;
-    open_file& f = *m.files[static_cast<size_t>(sft)];
+    open_file& f = *m.dos.files[static_cast<size_t>(sft)];
     if (f.console) {
         console_write(m, data, length, handle == STDERR_HANDLE_NUMBER);
         return length;
@@ -639,19 +639,19 @@ std::optional<uint16_t> dos_write_handle(machine& m, uint16_t handle, const uint
 }
 
 void dos_files_init(machine& m) {
-    m.files.clear();
+    m.dos.files.clear();
     auto con = console_file();
     con->references = 2;
-    m.files.push_back(std::move(con));                        // 0: CON for handles 0 and 2
+    m.dos.files.push_back(std::move(con));                        // 0: CON for handles 0 and 2
     auto aux = std::make_unique<open_file>();
     aux->name = "AUX";
     aux->references = 1;
-    m.files.push_back(std::move(aux));                        // 1: AUX
+    m.dos.files.push_back(std::move(aux));                        // 1: AUX
     auto prn = std::make_unique<open_file>();
     prn->name = "PRN";
     prn->device = m.find_char_device("PRN");
     prn->references = 1;
-    m.files.push_back(std::move(prn));                        // 2: PRN
+    m.dos.files.push_back(std::move(prn));                        // 2: PRN
     if (m.config.stdout_file) {
         auto out = std::make_unique<open_file>();
         out->name = "STDOUT";
@@ -660,9 +660,9 @@ void dos_files_init(machine& m) {
         out->references = 1;
         out->stream = std::fopen(m.config.stdout_file->c_str(), "wb");
         if (!out->stream) m.fail("cannot create the --stdout-file " + *m.config.stdout_file);
-        m.files.push_back(std::move(out));                    // 3: the redirected standard output
+        m.dos.files.push_back(std::move(out));                    // 3: the redirected standard output
     } else {
-        ++m.files[0]->references;
+        ++m.dos.files[0]->references;
     }
 }
 

@@ -53,6 +53,15 @@ void changed(machine& m) {
     m.rebuild_owner_map();
     m.update_peaks();
 }
+
+// A block segment given to 49h/4Ah: it must start a block of the chain.
+std::optional<block> find_block(machine& m, uint16_t segment) {
+    auto blocks = dos_blocks(m);
+    if (!blocks) return std::nullopt;
+    for (const block& b : *blocks)
+        if (b.mcb + 1 == segment && b.owner != MCB_OWNER_FREE) return b;
+    return std::nullopt;
+}
 }  // namespace
 
 void dos_memory_init(machine& m) {
@@ -138,16 +147,31 @@ uint16_t dos_owned_paragraphs(const machine& m, uint16_t owner) {
     return static_cast<uint16_t>(std::min<uint32_t>(total, 0xFFFF));
 }
 
-namespace {
-
-// A block segment given to 49h/4Ah: it must start a block of the chain.
-std::optional<block> find_block(machine& m, uint16_t segment) {
-    auto blocks = dos_blocks(m);
-    if (!blocks) return std::nullopt;
-    for (const block& b : *blocks)
-        if (b.mcb + 1 == segment && b.owner != MCB_OWNER_FREE) return b;
-    return std::nullopt;
+uint16_t dos_resize(machine& m, uint16_t segment, uint16_t wanted, uint16_t& available) {
+    auto b = find_block(m, segment);
+    if (!b) return DOS_INVALID_BLOCK;
+    merge_free(m);
+    mcb h = read_mcb(m, b->mcb);
+    uint32_t room = h.size;
+    if (h.kind == MCB_MEMBER) {
+        mcb next = read_mcb(m, static_cast<uint16_t>(b->mcb + 1 + h.size));
+        if (next.owner == MCB_OWNER_FREE) room += 1u + next.size;
+    }
+    available = static_cast<uint16_t>(room);
+    if (wanted > room) return DOS_INSUFFICIENT_MEMORY;
+    if (wanted > h.size) {
+        mcb next = read_mcb(m, static_cast<uint16_t>(b->mcb + 1 + h.size));
+        h.kind = next.kind;
+        h.size = static_cast<uint16_t>(room);
+        write_mcb(m, b->mcb, h);
+    }
+    split(m, b->mcb, wanted);
+    merge_free(m);
+    changed(m);
+    return 0;
 }
+
+namespace {
 
 // INT 21/48 - ALLOCATE MEMORY
 void handle_21_48(machine& m) {
@@ -156,7 +180,7 @@ void handle_21_48(machine& m) {
         m.set_dos_error(DOS_MCB_DESTROYED);
         return;
     }
-    auto seg = dos_allocate(m, m.reg(reg16::bx), m.current_psp, largest);
+    auto seg = dos_allocate(m, m.reg(reg16::bx), m.dos.current_psp, largest);
     if (!seg) {
         m.set_dos_error(DOS_INSUFFICIENT_MEMORY);
         m.set_reg(reg16::bx, largest);
@@ -183,33 +207,12 @@ void handle_21_49(machine& m) {
 
 // INT 21/4A - RESIZE MEMORY BLOCK
 void handle_21_4a(machine& m) {
-    auto b = find_block(m, m.reg(reg16::es));
-    if (!b) {
-        m.set_dos_error(DOS_INVALID_BLOCK);
+    uint16_t available = 0;
+    if (const uint16_t error = dos_resize(m, m.reg(reg16::es), m.reg(reg16::bx), available)) {
+        m.set_dos_error(error);
+        if (error == DOS_INSUFFICIENT_MEMORY) m.set_reg(reg16::bx, available);
         return;
     }
-    uint16_t wanted = m.reg(reg16::bx);
-    merge_free(m);
-    mcb h = read_mcb(m, b->mcb);
-    uint32_t available = h.size;
-    if (h.kind == MCB_MEMBER) {
-        mcb next = read_mcb(m, static_cast<uint16_t>(b->mcb + 1 + h.size));
-        if (next.owner == MCB_OWNER_FREE) available += 1u + next.size;
-    }
-    if (wanted > available) {
-        m.set_dos_error(DOS_INSUFFICIENT_MEMORY);
-        m.set_reg(reg16::bx, static_cast<uint16_t>(available));
-        return;
-    }
-    if (wanted > h.size) {
-        mcb next = read_mcb(m, static_cast<uint16_t>(b->mcb + 1 + h.size));
-        h.kind = next.kind;
-        h.size = static_cast<uint16_t>(available);
-        write_mcb(m, b->mcb, h);
-    }
-    split(m, b->mcb, wanted);
-    merge_free(m);
-    changed(m);
     m.set_ok();
 }
 

@@ -19,10 +19,12 @@ constexpr uint16_t ENTRY_CX = 0x00FF;
 constexpr uint16_t ENTRY_BP = 0x091C;
 constexpr uint16_t SIXTY_FOUR_K_PARAGRAPHS = 0x1000;
 constexpr uint32_t STALE_UPPER_HALF = 0xDEAD0000;
-constexpr uint8_t TERMINATE_NORMAL = 0x00;
 constexpr uint8_t OEM_MICROSOFT = 0xFF;
 constexpr uint8_t UNKNOWN_SUBFUNCTION = 0xFF;
 constexpr uint16_t TRUE_VERSION_FLAGS = 0x1000;   // DX of 3306h: DOS in the HMA, revision 0
+// The least a resident program keeps of its PSP block, whatever DX asks.
+constexpr uint16_t RESIDENT_MINIMUM_PARAGRAPHS = 0x06;
+constexpr uint16_t RESIDENT_MINIMUM_PARAGRAPHS_DOS2 = 0x11;
 
 const std::array<reg16, 14> ALL_REGS = {reg16::ax, reg16::bx, reg16::cx, reg16::dx, reg16::si, reg16::di, reg16::bp,
                                         reg16::sp, reg16::ds, reg16::es, reg16::ss, reg16::cs, reg16::ip, reg16::flags};
@@ -188,22 +190,22 @@ uint16_t load_program(machine& m, const exec_request& r, loaded& out) {
 
 // Starts the loaded program: registers as DOS leaves them, the new process on top.
 void enter_program(machine& m, const loaded& l, const std::string& dos_path) {
-    m.current_psp = l.psp;
-    m.dta = {offsetof(psp, tail_length), l.psp};
+    m.dos.current_psp = l.psp;
+    m.dos.dta = {offsetof(psp, tail_length), l.psp};
     process child;
     child.psp = l.psp;
     child.dos_path = dos_path;
     child.name = block_name_of(dos_path);
-    m.processes.push_back(child);
+    m.dos.processes.push_back(child);
     m.update_peaks();
-    m.set_reg32(UC_X86_REG_EAX, 0);
-    m.set_reg32(UC_X86_REG_EBX, 0);
-    m.set_reg32(UC_X86_REG_ECX, ENTRY_CX);
-    m.set_reg32(UC_X86_REG_EDX, l.psp);
-    m.set_reg32(UC_X86_REG_ESI, l.ip);
-    m.set_reg32(UC_X86_REG_EDI, l.sp);
-    m.set_reg32(UC_X86_REG_EBP, ENTRY_BP);
-    m.set_reg32(UC_X86_REG_ESP, l.sp);
+    m.set_reg(reg32::eax, 0);
+    m.set_reg(reg32::ebx, 0);
+    m.set_reg(reg32::ecx, ENTRY_CX);
+    m.set_reg(reg32::edx, l.psp);
+    m.set_reg(reg32::esi, l.ip);
+    m.set_reg(reg32::edi, l.sp);
+    m.set_reg(reg32::ebp, ENTRY_BP);
+    m.set_reg(reg32::esp, l.sp);
     m.set_reg(reg16::ds, l.psp);
     m.set_reg(reg16::es, l.psp);
     m.set_reg(reg16::ss, l.ss);
@@ -229,7 +231,7 @@ void handle_21_4b00(machine& m) {
     exec_request r;
     r.dos_path = full;
     r.image = std::move(*image);
-    psp parent = m.read_struct<psp>(linear(m.current_psp, 0));
+    psp parent = m.read_struct<psp>(linear(m.dos.current_psp, 0));
     auto env = env_strings(m, b.environment ? b.environment : parent.environment);
     if (!env) {
         m.set_dos_error(DOS_BAD_ENVIRONMENT);
@@ -243,14 +245,14 @@ void handle_21_4b00(machine& m) {
     r.tail[0] = length;
     m.read_memory(linear(b.fcb1_seg, b.fcb1_off), r.fcb1, sizeof r.fcb1);
     m.read_memory(linear(b.fcb2_seg, b.fcb2_off), r.fcb2, sizeof r.fcb2);
-    r.parent = m.current_psp;
+    r.parent = m.dos.current_psp;
     r.return_address = (static_cast<uint32_t>(m.reg(reg16::cs)) << 16) | m.reg(reg16::ip);
 
     std::array<uint16_t, 14> saved{};
     for (size_t i = 0; i < ALL_REGS.size(); ++i) saved[i] = m.reg(ALL_REGS[i]);
     saved[static_cast<size_t>(reg16::flags)] &= static_cast<uint16_t>(~FLAG_CARRY);
     parent.saved_stack = (static_cast<uint32_t>(m.reg(reg16::ss)) << 16) | m.reg(reg16::sp);
-    m.write_struct(linear(m.current_psp, 0), parent);
+    m.write_struct(linear(m.dos.current_psp, 0), parent);
 
     loaded l{};
     if (uint16_t error = load_program(m, r, l)) {
@@ -259,7 +261,7 @@ void handle_21_4b00(machine& m) {
     }
     trace_exec(m, full, r.tail);
     enter_program(m, l, full);
-    m.processes.back().parent_regs = saved;
+    m.dos.processes.back().parent_regs = saved;
 }
 
 // INT 21/4B - EXEC
@@ -274,17 +276,27 @@ void handle_21_4c(machine& m) { dos_terminate(m, m.al(), TERMINATE_NORMAL); }
 // INT 21/00 - TERMINATE PROGRAM
 void handle_21_00(machine& m) { dos_terminate(m, 0, TERMINATE_NORMAL); }
 
+// INT 21/31 - TERMINATE AND STAY RESIDENT
+void handle_21_31(machine& m) {
+    const uint16_t minimum = m.config.dos.version_major < 3 ? RESIDENT_MINIMUM_PARAGRAPHS_DOS2 : RESIDENT_MINIMUM_PARAGRAPHS;
+    const uint16_t keep = std::max(m.reg(reg16::dx), minimum);
+    // A block that cannot grow to the size asked stays as it is: the program is resident all the same.
+    uint16_t available = 0;
+    dos_resize(m, m.dos.current_psp, keep, available);
+    dos_terminate(m, m.al(), TERMINATE_RESIDENT);
+}
+
 // INT 21/4D - GET RETURN CODE (ERRORLEVEL)
 void handle_21_4d(machine& m) {
-    m.set_reg(reg16::ax, static_cast<uint16_t>((m.last_child_kind << 8) | m.last_child_code));
+    m.set_reg(reg16::ax, static_cast<uint16_t>((m.dos.last_child_kind << 8) | m.dos.last_child_code));
     m.set_ok();
 }
 
 // INT 21/62 - GET CURRENT PSP ADDRESS
-void handle_21_62(machine& m) { m.set_reg(reg16::bx, m.current_psp); }
+void handle_21_62(machine& m) { m.set_reg(reg16::bx, m.dos.current_psp); }
 
 // INT 21/50 - SET CURRENT PROCESS ID (SET PSP ADDRESS)
-void handle_21_50(machine& m) { m.current_psp = m.reg(reg16::bx); }
+void handle_21_50(machine& m) { m.dos.current_psp = m.reg(reg16::bx); }
 
 // INT 21/30 - GET DOS VERSION
 void handle_21_30(machine& m) {
@@ -326,28 +338,34 @@ void handle_21_35(machine& m) {
 }  // namespace
 
 void dos_terminate(machine& m, uint8_t code, uint8_t kind) {
-    if (m.processes.empty()) {
+    if (m.dos.processes.empty()) {
         m.fail("terminate with no program running");
         return;
     }
-    process ending = m.processes.back();
-    m.processes.pop_back();
-    m.trace("exit " + ending.dos_path + " code " + std::to_string(code));
-    dos_close_all(m, ending.psp);
-    dos_free_owned(m, ending.psp);
-    if (m.processes.empty()) {
-        m.exit_status = code;
-        m.finished = true;
+    process ending = m.dos.processes.back();
+    m.dos.processes.pop_back();
+    if (kind == TERMINATE_RESIDENT) {
+        // Its blocks stay its own, so the guard lets its code write them when another program calls it.
+        const uint16_t kept = m.read_struct<mcb>(linear(static_cast<uint16_t>(ending.psp - 1), 0)).size;
+        m.trace("exit " + ending.dos_path + " code " + std::to_string(code) + " resident " + std::to_string(kept) +
+                " paragraphs");
+    } else {
+        m.trace("exit " + ending.dos_path + " code " + std::to_string(code));
+        dos_close_all(m, ending.psp);
+        dos_free_owned(m, ending.psp);
+    }
+    if (m.dos.processes.empty()) {
+        m.dos.exit_status = code;
+        m.dos.finished = true;
         return;
     }
-    m.last_child_code = code;
-    m.last_child_kind = kind;
-    m.current_psp = m.processes.back().psp;
-    m.dta = {offsetof(psp, tail_length), m.current_psp};
+    m.dos.last_child_code = code;
+    m.dos.last_child_kind = kind;
+    m.dos.current_psp = m.dos.processes.back().psp;
+    m.dos.dta = {offsetof(psp, tail_length), m.dos.current_psp};
     // The 16-bit registers come back; the upper halves keep what was left in them, as on DOS.
-    constexpr int WIDE[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
-                            UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP};
-    for (int r : WIDE) m.set_reg32(r, STALE_UPPER_HALF);
+    constexpr reg32 WIDE[] = {reg32::eax, reg32::ebx, reg32::ecx, reg32::edx, reg32::esi, reg32::edi, reg32::ebp};
+    for (reg32 r : WIDE) m.set_reg(r, STALE_UPPER_HALF);
     for (size_t i = 0; i < ALL_REGS.size(); ++i)
         if (ALL_REGS[i] != reg16::cs && ALL_REGS[i] != reg16::ip) m.set_reg(ALL_REGS[i], ending.parent_regs[i]);
     m.redirect(ending.parent_regs[static_cast<size_t>(reg16::cs)], ending.parent_regs[static_cast<size_t>(reg16::ip)]);
@@ -355,7 +373,7 @@ void dos_terminate(machine& m, uint8_t code, uint8_t kind) {
 
 bool dos_start(machine& m) {
     dos_memory_init(m);
-    for (const placed_file& f : m.config.dos.files) m.placed_files[f.dos_path] = f.content;
+    for (const placed_file& f : m.config.dos.files) m.dos.placed_files[f.dos_path] = f.content;
 
     // The root shell: its PSP block, named COMMAND unless asked otherwise, is its own parent.
     uint16_t largest = 0;
@@ -364,8 +382,8 @@ bool dos_start(machine& m) {
         m.fail("no memory for the root shell");
         return false;
     }
-    m.shell_psp = *shell;
-    m.current_psp = *shell;
+    m.dos.shell_psp = *shell;
+    m.dos.current_psp = *shell;
     dos_set_block_owner(m, *shell, *shell);
     dos_files_init(m);
     if (!m.failure().empty()) return false;
@@ -467,6 +485,7 @@ void register_dos_process(dos_table& table) {
     table[0x00] = handle_21_00;
     table[0x25] = handle_21_25;
     table[0x30] = handle_21_30;
+    table[0x31] = handle_21_31;
     table[0x33] = handle_21_33;
     table[0x35] = handle_21_35;
     table[0x4B] = handle_21_4b;

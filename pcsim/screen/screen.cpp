@@ -3,9 +3,9 @@
 
 #include <chrono>
 
-#include "pcsim/screen/cp437.h"
-#include "pcsim/dos/dos_layout.h"
+#include "pcsim/bios/bios_layout.h"
 #include "pcsim/pc.h"
+#include "pcsim/screen/cp437.h"
 
 namespace pcsim {
 

@@ -12,8 +12,8 @@ import os
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pcsim"))
-import dos_case  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden"))
+import run_case  # noqa: E402
 
 DOSBOX_TIMEOUT_SECONDS = 30
 SAME_CODE_FILE = "CODE.TXT"
@@ -46,7 +46,7 @@ def run_dosbox(run, status):
     drive = os.path.join(run.tmp, "dosbox")
     os.mkdir(drive)
     run.lay_out_drive(drive)
-    commands = dos_case.read_lines(run.file("dosbox"))
+    commands = run_case.lines_of(run_case.read_bytes(run.file("dosbox")))
     if run.file("expected.file"):
         commands[-1] += f" > {OUTPUT_FILE}"
     commands.append(errorlevel_check(status))
@@ -57,6 +57,11 @@ def run_dosbox(run, status):
     subprocess.run(["dosbox", "-conf", config, "-exit"], env=env, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=DOSBOX_TIMEOUT_SECONDS)
     return drive
+
+
+def compare(label, expected, actual, problems):
+    if expected != actual:
+        problems.append(run_case.readable_diff(label, expected, actual))
 
 
 def produced(path):
@@ -74,7 +79,7 @@ def main():
     parser.add_argument("case")
     options = parser.parse_args()
 
-    run = dos_case.case_run(options.case, options.dos, options.machines)
+    run = run_case.case_run(options.case, options.dos, options.machines)
     problems = []
     try:
         with open(run.file("expected.status")) as f:
@@ -89,12 +94,12 @@ def main():
             if dosbox_out is None:
                 problems.append("--- DOSBox wrote no output file (did the program run?)")
             else:
-                dos_case.compare("DOSBox output against the expected file", expected, dosbox_out, problems)
+                compare("DOSBox output against the expected file", expected, dosbox_out, problems)
 
         if not os.access(options.pcsim, os.X_OK):
             problems.append(f"--- {options.pcsim}: the virtual PC is not built, nothing to compare with")
         else:
-            done = dos_case.run_pcsim(options.pcsim, run)
+            done = run.run(os.path.abspath(options.pcsim))
             if done is None:
                 problems.append("--- pcsim did not end")
             else:
@@ -102,7 +107,7 @@ def main():
                     problems.append(f"--- pcsim's exit status {done.returncode} differs from DOSBox's {status}")
                 if dosbox_out is not None and run.file("expected.file"):
                     pcsim_out = produced(run.places["@OUT@"]) or b""
-                    dos_case.compare("pcsim output against DOSBox output", dosbox_out, pcsim_out, problems)
+                    compare("pcsim output against DOSBox output", dosbox_out, pcsim_out, problems)
     finally:
         run.cleanup()
     for problem in problems:

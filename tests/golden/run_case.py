@@ -1,32 +1,45 @@
 #!/usr/bin/env python3
-"""Runs one golden case (a folder tests/golden/<suite>/<case>/) in pcsim and compares what a user would see.
+"""Runs one whole-program case (a folder) in pcsim and compares what a user would see.
 
-The case folder holds:
+Every case folder runs the same way: the golden cases (tests/golden/<suite>/<case>/) and the virtual PC's
+own cases (tests/pcsim/cases/, tests/pcsim/drivers/cases/). A case folder holds:
   args              pcsim's command line, one argument per line, without the leading "pcsim"
+  drive             optional, as a file: files laid out in @TMP@ before the run, one "DOS\\PATH SOURCE" per line
+                    (SOURCE may use the placeholders); a folder of that name is only what args make of it
   expected.stdout   pcsim's standard output (the bytes that reached the DOS console)
   expected.stderr   pcsim's standard error
+  stderr.regex      instead of expected.stderr: a regular expression that standard error must match (search)
   expected.status   the exit status, a decimal number and LF
   expected.file     the content of the --stdout-file given as @OUT@
   expected.trace    the --trace output, or the lines of it that match the regular expression in trace.filter
-  expected.screen   the --screen-log output
-Every expected file that exists is compared byte for byte. Placeholders in args: @DOS@ (the built DOS programs),
-@CASE@ (the case folder), @MACHINES@ (the repository's machines/ folder), @OUT@ (a fresh file name), @TMP@ (a fresh
-folder), @TRACE@ and @SCREEN@ (fresh file names; when expected.trace or expected.screen exists and args do not
-name the file, the runner adds --trace or --screen-log itself), @DIST@ (a fresh folder into which the DOS package
-given by --dist ZIP is unpacked, with Debian's unzip; the suite dist uses it as drive C:).
+  expected.screen   the --screen-log output (UTF-8 text)
+  dosbox            optional: the case also runs under DOSBox (tests/dosbox/second_opinion.py)
+Every expected file that exists is compared byte for byte; a difference is shown as a unified diff with code
+page 437 as UTF-8 (the screen log as the UTF-8 it is) and every line's end made visible. Placeholders in args:
+@DOS@ (the built DOS programs), @CASE@ (the case folder), @MACHINES@ (the repository's machines/ folder), @OUT@
+(a fresh file name), @TMP@ (a fresh folder), @TRACE@ and @SCREEN@ (fresh file names; when expected.trace or
+expected.screen exists and args do not name the file, the runner adds --trace or --screen-log itself), @DIST@
+(a fresh folder into which the DOS package given by --dist ZIP is unpacked, with Debian's unzip; the suite
+dist uses it as drive C:).
 
---record writes expected.stdout, expected.stderr and expected.status from a run, expected.file when args use @OUT@,
-and expected.trace / expected.screen when they exist already. Every recorded byte must be read and checked against
-what the program is meant to show before it is committed.
+A failing case keeps its work folder and prints the pcsim command that re-runs it as it ran.
+
+--record writes expected.stdout, expected.status, expected.stderr (unless stderr.regex stands in for it) from a
+run, expected.file when args use @OUT@, and expected.trace / expected.screen when they exist already. Every
+recorded byte must be read and checked against what the program is meant to show before it is committed.
 """
 import argparse
 import difflib
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from cp437_text import shown  # noqa: E402
 
 TIMEOUT_SECONDS = 30
 
@@ -36,20 +49,13 @@ def read_bytes(path):
         return f.read()
 
 
-def shown(data):
-    """Bytes as a person sees them: code page 437 as UTF-8, control bytes other than LF and TAB as \\xHH."""
-    out = []
-    for b in data:
-        if b in (0x0A, 0x09) or 0x20 <= b < 0x7F:
-            out.append(chr(b))
-        elif b < 0x20 or b == 0x7F:
-            out.append(f"\\x{b:02X}")
-        else:
-            out.append(bytes([b]).decode("cp437"))
-    return "".join(out)
+def lines_of(data):
+    """The lines of a text file's bytes, without their LF."""
+    text = data.decode("latin-1")
+    return text.split("\n")[:-1] if text.endswith("\n") else text.split("\n")
 
 
-def readable_diff(label, expected, actual, utf8):
+def readable_diff(label, expected, actual, utf8=False):
     """A unified diff of two byte strings, line by line, with each line's end made visible."""
     def lines(data):
         text = data.decode("utf-8", "replace") if utf8 else shown(data)
@@ -59,11 +65,11 @@ def readable_diff(label, expected, actual, utf8):
 
 
 class case_run:
-    """One run of a case: its temporary folder, its placeholders and the command line."""
+    """One run of a case: its work folder, its placeholders and the command line."""
 
     def __init__(self, case, dos_dir, machines_dir, dist_zip=None):
         self.case = os.path.abspath(case)
-        self.tmp = tempfile.mkdtemp(prefix="golden_")
+        self.tmp = tempfile.mkdtemp(prefix="case_")
         self.places = {
             "@DOS@": os.path.abspath(dos_dir),
             "@CASE@": self.case,
@@ -75,18 +81,18 @@ class case_run:
             "@DIST@": os.path.join(self.tmp, "dist"),
         }
         os.mkdir(self.places["@TMP@"])
-        with open(os.path.join(self.case, "args"), "rb") as f:
-            raw = f.read().decode("latin-1")
+        raw = read_bytes(os.path.join(self.case, "args")).decode("latin-1")
         if "@DIST@" in raw:
             if dist_zip is None:
                 raise SystemExit(f"{case}: args use @DIST@, and no --dist package is given")
             subprocess.run(["unzip", "-q", dist_zip, "-d", self.places["@DIST@"]], check=True)
-        self.raw_args = raw.split("\n")[:-1] if raw.endswith("\n") else raw.split("\n")
+        self.raw_args = lines_of(raw.encode("latin-1"))
         self.args = [self.expand(a) for a in self.raw_args]
         if self.exists("expected.trace") and "@TRACE@" not in raw:
             self.args = ["--trace", self.places["@TRACE@"]] + self.args
         if self.exists("expected.screen") and "@SCREEN@" not in raw:
             self.args = ["--screen-log", self.places["@SCREEN@"]] + self.args
+        self.lay_out_drive(self.places["@TMP@"])
 
     def expand(self, text):
         for key, value in self.places.items():
@@ -96,8 +102,37 @@ class case_run:
     def exists(self, name):
         return os.path.exists(os.path.join(self.case, name))
 
+    def file(self, name):
+        """The path of the case's file `name`, or None."""
+        return os.path.join(self.case, name) if self.exists(name) else None
+
     def expected(self, name):
         return read_bytes(os.path.join(self.case, name)) if self.exists(name) else None
+
+    def lay_out_drive(self, folder):
+        """Copies the files that a `drive` file lists into `folder` (DOS paths, upper case)."""
+        listing = self.file("drive")
+        if listing is None or not os.path.isfile(listing):
+            return
+        for line in lines_of(read_bytes(listing)):
+            if not line.strip():
+                continue
+            dos_path, source = line.split(" ", 1)
+            target = os.path.join(folder, *dos_path.split("\\"))
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            shutil.copyfile(self.expand(source), target)
+
+    def run(self, pcsim):
+        """pcsim's finished run (stdin empty, outputs captured), or None when it did not end in time."""
+        try:
+            return subprocess.run([pcsim] + self.args, stdin=subprocess.DEVNULL, capture_output=True,
+                                  timeout=TIMEOUT_SECONDS)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def rerun_command(self, pcsim):
+        """A shell command that runs pcsim as the runner did: no input, and standard output not a terminal."""
+        return shlex.join([pcsim] + self.args) + " </dev/null | cat"
 
     def cleanup(self):
         shutil.rmtree(self.tmp, ignore_errors=True)
@@ -118,7 +153,7 @@ def filtered_trace(run, trace):
 
 def outcomes(run, done):
     """What the run produced, by expected-file name."""
-    got = {
+    return {
         "expected.stdout": done.stdout,
         "expected.stderr": done.stderr,
         "expected.status": f"{done.returncode}\n".encode(),
@@ -126,7 +161,37 @@ def outcomes(run, done):
         "expected.trace": filtered_trace(run, produced(run.places["@TRACE@"])),
         "expected.screen": produced(run.places["@SCREEN@"]),
     }
-    return got
+
+
+def differences(run, done):
+    """A readable text for each way the run differs from the case's expected files."""
+    problems = []
+    for name, actual in outcomes(run, done).items():
+        want = run.expected(name)
+        if want is None or want == actual:
+            continue
+        problems.append(readable_diff(name[len("expected."):], want, actual, utf8=name == "expected.screen"))
+    if (pattern := run.expected("stderr.regex")) is not None:
+        pattern = pattern.decode("utf-8").strip()
+        if not re.search(pattern, done.stderr.decode("latin-1")):
+            problems.append(f"--- standard error does not match /{pattern}/:\n{shown(done.stderr)}")
+    if problems and run.expected("expected.stderr") is None and done.stderr:
+        problems.append("--- pcsim's standard error:\n" + shown(done.stderr))
+    return problems
+
+
+def record(run, done):
+    names = ["expected.stdout", "expected.status"]
+    if not run.exists("stderr.regex"):
+        names.append("expected.stderr")
+    if any("@OUT@" in a for a in run.raw_args):
+        names.append("expected.file")
+    names += [n for n in ("expected.trace", "expected.screen") if run.exists(n)]
+    got = outcomes(run, done)
+    for name in names:
+        with open(os.path.join(run.case, name), "wb") as f:
+            f.write(got[name])
+        print(f"recorded {name}: read it against what the program must show before committing")
 
 
 def main():
@@ -138,45 +203,28 @@ def main():
     parser.add_argument("--record", action="store_true", help="write the expected files from this run")
     parser.add_argument("case")
     options = parser.parse_args()
-    if not os.access(options.pcsim, os.X_OK):
-        print(f"{options.pcsim}: the virtual PC is not built", file=sys.stderr)
+    pcsim = os.path.abspath(options.pcsim)
+    if not os.access(pcsim, os.X_OK):
+        print(f"{pcsim}: the virtual PC is not built", file=sys.stderr)
         return 1
     run = case_run(options.case, options.dos, options.machines, options.dist)
-    try:
-        try:
-            done = subprocess.run([options.pcsim] + run.args, stdin=subprocess.DEVNULL, capture_output=True,
-                                  timeout=TIMEOUT_SECONDS)
-        except subprocess.TimeoutExpired:
-            print(f"pcsim did not end within {TIMEOUT_SECONDS} s: {' '.join(run.args)}")
-            return 1
-        got = outcomes(run, done)
-        if options.record:
-            names = ["expected.stdout", "expected.stderr", "expected.status"]
-            if any("@OUT@" in a for a in run.raw_args):
-                names.append("expected.file")
-            names += [n for n in ("expected.trace", "expected.screen") if run.exists(n)]
-            for name in names:
-                with open(os.path.join(run.case, name), "wb") as f:
-                    f.write(got[name])
-                print(f"recorded {name}: read it against what the program must show before committing")
-            return 0
-        problems = []
-        for name, actual in got.items():
-            want = run.expected(name)
-            if want is None or want == actual:
-                continue
-            label = name[len("expected."):]
-            problems.append(readable_diff(label, want, actual, utf8=name == "expected.screen"))
-        if problems:
-            print("pcsim " + " ".join(run.args))
-            for p in problems:
-                print(p)
-            if run.expected("expected.stderr") is None and done.stderr:
-                print("--- pcsim's standard error:\n" + shown(done.stderr))
-            return 1
-        return 0
-    finally:
+    done = run.run(pcsim)
+    if done is None:
+        problems = [f"pcsim did not end within {TIMEOUT_SECONDS} s"]
+    elif options.record:
+        record(run, done)
         run.cleanup()
+        return 0
+    else:
+        problems = differences(run, done)
+    if not problems:
+        run.cleanup()
+        return 0
+    for p in problems:
+        print(p)
+    print(f"--- the work folder stays: {run.tmp}")
+    print(f"--- re-run: {run.rerun_command(pcsim)}")
+    return 1
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "pcsim/devices/epson_remote.h"
 #include "pcsim/devices/printer_config.h"
 #include "pcsim/devices/usb_bus_config.h"
 

@@ -3,8 +3,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "pcsim/devices/epson_remote.h"
 #include "pcsim/devices/printer_config.h"
 #include "pcsim/devices/printer_ports.h"
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -71,7 +76,7 @@ TEST(PrinterPorts, IoctlQueryAnswersOnlyTheIoctlPortsAndOnlyCategory05Function60
 }
 
 TEST(PrinterPorts, StatusIsTheMachineFilesByteAndUnnamedPortsAreLeftToTheBios) {
-    const printer_driver_model m = ports();
+    printer_driver_model m = ports();
     EXPECT_EQ(xps_status(m, 0), 0x90);
     EXPECT_EQ(xps_status(m, 1), 0x10);
     EXPECT_EQ(xps_status(m, 4), 0x90);
@@ -81,7 +86,7 @@ TEST(PrinterPorts, StatusIsTheMachineFilesByteAndUnnamedPortsAreLeftToTheBios) {
 }
 
 TEST(PrinterPorts, DeviceIdCarriesItsLengthBytesAndIsCutToTheLengthAsked) {
-    const printer_driver_model m = ports();
+    printer_driver_model m = ports();
     const xps_transfer whole = xps_device_id(m, 0, 1022);
     EXPECT_EQ(whole.ax, XPS_OK);
     ASSERT_EQ(whole.cx, 38);
@@ -95,7 +100,8 @@ TEST(PrinterPorts, DeviceIdCarriesItsLengthBytesAndIsCutToTheLengthAsked) {
 }
 
 TEST(PrinterPorts, DeviceIdAnswerCanBeAShortCountWithAx0009) {
-    const xps_transfer t = xps_device_id(ports(), 5, 1022);
+    printer_driver_model m = ports();
+    const xps_transfer t = xps_device_id(m, 5, 1022);
     EXPECT_EQ(t.ax, XPS_TIMEOUT);
     EXPECT_EQ(t.cx, 10);
     EXPECT_EQ(t.bytes.size(), 10u);
@@ -156,3 +162,63 @@ TEST(PrinterPorts, HpLikePrinterTakesPrintDataAndSendsNothingBack) {
 }
 
 }  // namespace
+
+// A kind from outside the built-in ones: it echoes each write back through reads.
+class echo_printer final : public attached_printer {
+public:
+    explicit echo_printer(uint8_t status) : status_(status) {}
+    uint8_t status() override { return status_; }
+    xps_transfer device_id(uint16_t) override { return xps_refused(XPS_TIMEOUT, "no Device ID"); }
+    xps_transfer write(const uint8_t* data, uint16_t length) override {
+        pending_.assign(data, data + length);
+        xps_transfer t;
+        t.cx = length;
+        return t;
+    }
+    xps_transfer read(uint16_t max) override { return xps_read_answer(std::move(pending_), max, "echo"); }
+    std::unique_ptr<attached_printer> clone() const override { return std::make_unique<echo_printer>(*this); }
+
+private:
+    uint8_t status_;
+    std::vector<uint8_t> pending_;
+};
+
+printer_builder read_echo_printer(field_reader& r) {
+    r.flag("loud", false);
+    return [](uint8_t status) { return std::make_unique<echo_printer>(status); };
+}
+
+const printer_kind_registration echo_kind{"echo", &read_echo_printer};
+
+TEST(PrinterPorts, RegisteredKindIsReadWithItsOwnFieldsAndAnswersThePortFunctions) {
+    printer_driver_model m = read_printer_driver(
+        nlohmann::json::parse(R"({"ports": {"LPT4": {"status": "0x18", "attached": {"kind": "echo", "loud": true}}}})"));
+    EXPECT_EQ(xps_status(m, 3), 0x18);
+    const uint8_t data[] = {'p', 'i', 'n', 'g'};
+    EXPECT_EQ(xps_write(m, 3, data, 4).cx, 4);
+    const xps_transfer r = xps_read(m, 3, 3);
+    EXPECT_EQ(r.ax, XPS_OK);
+    EXPECT_EQ(text(r.bytes), "pin");
+    EXPECT_EQ(r.note, "echo");
+    EXPECT_THROW(read_printer_driver(nlohmann::json::parse(R"({"ports": {"LPT4": {"attached": {"kind": "echo", "device_id": "X"}}}})")),
+                 config_error);
+}
+
+TEST(PrinterPorts, UnknownKindIsRefusedNamingEveryKindThatIsThere) {
+    try {
+        read_printer_driver(nlohmann::json::parse(R"({"ports": {"LPT1": {"attached": {"kind": "laser"}}}})"));
+        ADD_FAILURE() << "accepted";
+    } catch (const config_error& e) {
+        EXPECT_EQ(e.field, "ports.LPT1.attached.kind");
+        EXPECT_EQ(e.problem, "unknown value \"laser\"");
+        EXPECT_EQ(e.allowed, "\"device_id_only\", \"echo\", \"epson\"");
+    }
+}
+
+TEST(PrinterPorts, EachCopyOfAModelHasPrintersOfItsOwn) {
+    printer_driver_model first = ports();
+    printer_driver_model second = first;
+    xps_write(first, 2, EPSON_INK_QUANTITY.data(), static_cast<uint16_t>(EPSON_INK_QUANTITY.size()));
+    EXPECT_EQ(xps_read(second, 2, 511).cx, 0);
+    EXPECT_EQ(xps_read(first, 2, 511).cx, 13);
+}

@@ -160,3 +160,29 @@ TEST(UsbBus, InstallationCheckCanAnswerWrongly) {
 }
 
 }  // namespace
+
+// Another source of a bus fills the same struct and leaves unknown fields at their defaults: those
+// defaults must mean what a machine file that leaves the fields out means.
+TEST(UsbBus, BusBuiltInCodeWithDefaultsAnswersLikeTheMachineFileThatOmitsTheFields) {
+    usb_bus built;
+    usb_host& host = built.hosts.emplace_back();
+    host.index = 0;
+    host.type = 1;
+    usb_device& device = host.devices.emplace_back();
+    device.address = 2;
+    device.vendor = 0x04B8;
+    device.product = 0x0005;
+    device.interfaces.push_back({0, {usb_setting{0, 7, 1, 2, false, false}}});
+    const usb_bus read = read_usb_bus(nlohmann::json::parse(R"({"hosts": [{"index": 0, "type": "UHCI", "devices": [
+        {"address": 2, "vendor": "0x04B8", "product": "0x0005",
+         "interfaces": [{"number": 0, "settings": [{"setting": 0, "class": 7, "subclass": 1, "protocol": 2}]}]}]}]})"));
+    for (const uint8_t function : {USB_FN_HOST_INFO, USB_FN_HOST_PCI_IDS, USB_FN_DEVICE_STATUS, USB_FN_DEVICE_IDS,
+                                   USB_FN_DEVICE_CLASS, USB_FN_DEVICE_HUB, USB_FN_DEVICE_POWER, USB_FN_INTERFACE}) {
+        const usb_answer a = usb_call(built, block(function, 0, 2));
+        const usb_answer b = usb_call(read, block(function, 0, 2));
+        EXPECT_EQ(a.regs.ax, b.regs.ax) << "function " << int(function);
+        EXPECT_EQ(a.regs.bx, b.regs.bx) << "function " << int(function);
+        EXPECT_EQ(a.regs.cx, b.regs.cx) << "function " << int(function);
+        EXPECT_EQ(a.regs.dx, b.regs.dx) << "function " << int(function);
+    }
+}

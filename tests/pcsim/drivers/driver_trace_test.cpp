@@ -21,6 +21,16 @@ class bench_pc : public pc {
 public:
     uint16_t reg(reg16 r) const override { return regs_[static_cast<size_t>(r)]; }
     void set_reg(reg16 r, uint16_t value) override { regs_[static_cast<size_t>(r)] = value; }
+    // reg32 lists EAX-ESP in the order reg16 lists AX-SP: the low half is the 16-bit register.
+    uint32_t reg(reg32 r) const override {
+        const auto i = static_cast<size_t>(r);
+        return static_cast<uint32_t>(upper_[i]) << 16 | regs_[i];
+    }
+    void set_reg(reg32 r, uint32_t value) override {
+        const auto i = static_cast<size_t>(r);
+        upper_[i] = static_cast<uint16_t>(value >> 16);
+        regs_[i] = static_cast<uint16_t>(value);
+    }
     void read_memory(uint32_t address, void* dest, size_t length) const override {
         for (size_t i = 0; i < length; ++i) static_cast<uint8_t*>(dest)[i] = ram_[(address + i) % MEMORY_SIZE];
     }
@@ -58,6 +68,7 @@ public:
 
 private:
     uint16_t regs_[14] = {};
+    uint16_t upper_[8] = {};
     std::vector<uint8_t> ram_ = std::vector<uint8_t>(MEMORY_SIZE);
     std::map<uint8_t, interrupt_handler> vectors_;
     std::map<std::string, char_device> devices_;

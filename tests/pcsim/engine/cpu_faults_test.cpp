@@ -60,6 +60,15 @@ TEST_P(cpu_faults, end_the_run_with_125_and_name_the_fault) {
 INSTANTIATE_TEST_SUITE_P(table, cpu_faults, testing::ValuesIn(FAULTS),
                          [](const testing::TestParamInfo<fault_case>& i) { return std::string(i.param.name); });
 
+TEST(guard, failure_names_the_writing_instruction_by_its_segment_and_offset) {
+    // 100: xor ax,ax / mov es,ax
+    // 104: mov byte es:[0084h],0                       the INT 21h vector
+    auto r = engine_test::run_bytes({0x31, 0xC0, 0x8E, 0xC0, 0x26, 0xC6, 0x06, 0x84, 0x00, 0x00});
+    char at[32];
+    std::snprintf(at, sizeof at, "instruction at %04X:0104, AX=0000", r.pc->dos.current_psp);
+    EXPECT_NE(r.pc->failure().find(at), std::string::npos) << r.pc->failure();
+}
+
 TEST(guard, allows_writes_into_a_block_the_program_allocated) {
     // mov ax,4A00h / mov bx,0020h / int 21h     shrink, so 48h finds memory
     // mov ax,4800h / mov bx,0010h / int 21h     allocate 10h paragraphs

@@ -1,5 +1,6 @@
 // Processes as DOS builds them: block names, PSP fields, environment and path, EXE allocation, EXEC.
 #include <cstring>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ std::string name_of(const mcb& h) { return std::string(h.name, sizeof h.name); }
 
 TEST(psp, com_block_carries_file_name_and_owns_itself) {
     auto r = run_staying("PROBE.COM", " a b");
-    uint16_t seg = r.pc->current_psp;
+    uint16_t seg = r.pc->dos.current_psp;
     mcb h = r.pc->read_struct<mcb>(linear(seg - 1, 0));
     EXPECT_EQ(h.owner, seg);
     EXPECT_EQ(name_of(h), std::string("PROBE\0\0\0", 8));
@@ -37,37 +38,37 @@ TEST(psp, com_block_carries_file_name_and_owns_itself) {
 
 TEST(psp, fields_are_as_dos_builds_them) {
     auto r = run_staying("PROBE.COM", " a b");
-    psp p = r.pc->read_struct<psp>(linear(r.pc->current_psp, 0));
+    psp p = r.pc->read_struct<psp>(linear(r.pc->dos.current_psp, 0));
     EXPECT_EQ(p.int20[0], 0xCD);
     EXPECT_EQ(p.int20[1], 0x20);
-    EXPECT_EQ(p.parent, r.pc->shell_psp);
+    EXPECT_EQ(p.parent, r.pc->dos.shell_psp);
     EXPECT_EQ(p.tail_length, 4);
     EXPECT_EQ(std::string(p.tail, 5), " a b\r");
     EXPECT_EQ(p.fcb1[1], 'A');
     EXPECT_EQ(p.fcb2[1], 'B');
-    EXPECT_EQ(r.pc->dta.seg, r.pc->current_psp);
-    EXPECT_EQ(r.pc->dta.off, 0x80);
+    EXPECT_EQ(r.pc->dos.dta.seg, r.pc->dos.current_psp);
+    EXPECT_EQ(r.pc->dos.dta.off, 0x80);
     // A .COM starts with SP at the top of its 64K and a zero word there (RET reaches INT 20h).
-    EXPECT_EQ(r.pc->reg(pcsim::reg16::ss), r.pc->current_psp);
+    EXPECT_EQ(r.pc->reg(pcsim::reg16::ss), r.pc->dos.current_psp);
 }
 
 TEST(psp, environment_has_strings_then_count_then_full_path) {
     auto r = run_staying("PROBE.COM", "");
-    psp p = r.pc->read_struct<psp>(linear(r.pc->current_psp, 0));
+    psp p = r.pc->read_struct<psp>(linear(r.pc->dos.current_psp, 0));
     char env[32];
     r.pc->read_memory(linear(p.environment, 0), env, sizeof env);
     EXPECT_EQ(std::string(env, 24), std::string("FOO=BAR\0\0\x01\0C:\\PROBE.COM\0", 24));
     mcb h = r.pc->read_struct<mcb>(linear(p.environment - 1, 0));
-    EXPECT_EQ(h.owner, r.pc->current_psp);
+    EXPECT_EQ(h.owner, r.pc->dos.current_psp);
 }
 
 TEST(psp, root_shell_block_is_command_unless_named) {
     auto plain = run_staying("PROBE.COM", "");
-    EXPECT_EQ(name_of(plain.pc->read_struct<mcb>(linear(plain.pc->shell_psp - 1, 0))), std::string("COMMAND\0", 8));
+    EXPECT_EQ(name_of(plain.pc->read_struct<mcb>(linear(plain.pc->dos.shell_psp - 1, 0))), std::string("COMMAND\0", 8));
     auto empty = run_staying("PROBE.COM", "", "");
-    EXPECT_EQ(name_of(empty.pc->read_struct<mcb>(linear(empty.pc->shell_psp - 1, 0))), std::string(8, '\0'));
+    EXPECT_EQ(name_of(empty.pc->read_struct<mcb>(linear(empty.pc->dos.shell_psp - 1, 0))), std::string(8, '\0'));
     auto full = run_staying("PROBE.COM", "", "ABCDEFGH");
-    EXPECT_EQ(name_of(full.pc->read_struct<mcb>(linear(full.pc->shell_psp - 1, 0))), "ABCDEFGH");
+    EXPECT_EQ(name_of(full.pc->read_struct<mcb>(linear(full.pc->dos.shell_psp - 1, 0))), "ABCDEFGH");
 }
 
 TEST(exe_loader, honours_max_alloc_and_leaves_the_rest_free) {
@@ -85,7 +86,7 @@ TEST(exe_loader, honours_max_alloc_and_leaves_the_rest_free) {
     file.push_back(0xEB);
     file.push_back(0xFE);
     auto r = engine_test::run_bytes(file, "SMALL.EXE", [](pcsim::run_config& c, const std::string&) { c.budget = 1000; });
-    uint16_t seg = r.pc->current_psp;
+    uint16_t seg = r.pc->dos.current_psp;
     mcb own = r.pc->read_struct<mcb>(linear(seg - 1, 0));
     EXPECT_EQ(own.size, 0x10 + 1 + 0x10);   // PSP, one image paragraph, max_alloc
     EXPECT_EQ(name_of(own), std::string("SMALL\0\0\0", 8));
@@ -126,7 +127,7 @@ TEST(exec, parent_gets_its_registers_back_with_stale_upper_halves_and_the_child_
     EXPECT_EQ(r.pc->reg(pcsim::reg16::di), 0x1234);
     EXPECT_EQ(r.pc->reg(pcsim::reg16::si), 0x5678);
     EXPECT_EQ(r.pc->reg(pcsim::reg16::cx), 0x0007);
-    EXPECT_EQ(r.pc->reg32(UC_X86_REG_ECX) >> 16, 0xDEADu);
+    EXPECT_EQ(r.pc->reg(pcsim::reg32::ecx) >> 16, 0xDEADu);
     EXPECT_EQ(r.trace.substr(0, r.trace.find("\nexit C:\\CHILD.COM")),
               "exec C:\\PARENT.COM \"\"\nexec C:\\CHILD.COM \" hi\"");
     EXPECT_NE(r.trace.find("exit C:\\CHILD.COM code 7\n"), std::string::npos);
@@ -139,6 +140,82 @@ TEST(exec, child_linked_to_an_endless_device_is_not_found) {
     });
     EXPECT_EQ(r.status, 1) << r.pc->failure();
     EXPECT_EQ(r.trace.find("exec C:\\CHILD.COM"), std::string::npos) << r.trace;
+}
+
+}  // namespace
+
+namespace {
+
+struct resident_case {
+    const char* name;
+    uint8_t dos_major;
+    uint16_t dx;
+    uint16_t kept;   // 0: the block stays as large as it was (it cannot grow)
+};
+
+const resident_case RESIDENT_CASES[] = {
+    {"the_size_asked", 5, 0x0020, 0x0020},
+    {"at_least_6_paragraphs_in_dos_5", 5, 0x0001, 0x0006},
+    {"at_least_11h_paragraphs_in_dos_2", 2, 0x0001, 0x0011},
+    {"a_block_that_cannot_grow_as_it_is", 5, 0xFFFF, 0},
+};
+
+// A failing case names itself, not the bytes of its record.
+void PrintTo(const resident_case& c, std::ostream* os) { *os << c.name; }
+
+class keep_resident : public testing::TestWithParam<resident_case> {};
+
+TEST_P(keep_resident, ends_with_al_and_keeps_its_block) {
+    const resident_case& c = GetParam();
+    // mov dx,NNNN / mov ax,3107h / int 21h
+    auto r = engine_test::run_bytes({0xBA, static_cast<uint8_t>(c.dx), static_cast<uint8_t>(c.dx >> 8), 0xB8, 0x07,
+                                     0x31, 0xCD, 0x21},
+                                    "PROBE.COM", [&](pcsim::run_config& cfg, const std::string&) {
+                                        cfg.budget = 1000;
+                                        cfg.dos.version_major = c.dos_major;
+                                    });
+    EXPECT_EQ(r.status, 7) << r.pc->failure();
+    const uint16_t seg = r.pc->dos.current_psp;
+    const mcb h = r.pc->read_struct<mcb>(linear(seg - 1, 0));
+    const uint16_t kept = c.kept ? c.kept : static_cast<uint16_t>(0xA000 - seg);
+    EXPECT_EQ(h.owner, seg);
+    EXPECT_EQ(h.size, kept);
+    EXPECT_NE(r.trace.find("exit C:\\PROBE.COM code 7 resident " + std::to_string(kept) + " paragraphs\n"),
+              std::string::npos) << r.trace;
+}
+
+INSTANTIATE_TEST_SUITE_P(table, keep_resident, testing::ValuesIn(RESIDENT_CASES),
+                         [](const testing::TestParamInfo<resident_case>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// 100: mov ax,3D00h / mov dx,0114h / int 21h      open PROBE.COM for reading
+// 108: mov dx,0020h / mov ax,<end> / int 21h        end with code 7
+// 110: jmp $ / nop / nop
+// 114: "PROBE.COM", 0
+std::vector<uint8_t> open_then_end(uint8_t end_function) {
+    std::vector<uint8_t> code = {0xB8, 0x00, 0x3D, 0xBA, 0x14, 0x01, 0xCD, 0x21, 0xBA, 0x20, 0x00, 0xB8,
+                                 0x07, end_function, 0xCD, 0x21, 0xEB, 0xFE, 0x90, 0x90};
+    for (const char c : std::string("PROBE.COM")) code.push_back(static_cast<uint8_t>(c));
+    code.push_back(0);
+    return code;
+}
+
+bool probe_file_open(const pcsim::machine& m) {
+    for (const auto& f : m.dos.files)
+        if (f && f->host_path.size() >= 9 && f->host_path.compare(f->host_path.size() - 9, 9, "PROBE.COM") == 0) return true;
+    return false;
+}
+
+TEST(resident_program, keeps_its_open_files_while_a_normal_exit_closes_them) {
+    auto resident = engine_test::run_bytes(open_then_end(0x31));
+    EXPECT_EQ(resident.status, 7) << resident.pc->failure();
+    EXPECT_TRUE(probe_file_open(*resident.pc));
+    auto ended = engine_test::run_bytes(open_then_end(0x4C));
+    EXPECT_EQ(ended.status, 7) << ended.pc->failure();
+    EXPECT_FALSE(probe_file_open(*ended.pc));
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ TEST(get_psp, both_functions_give_the_running_programs_psp) {
     for (uint8_t function : {0x62, 0x51}) {
         // mov ah,function / int 21h / jmp $
         auto r = run_until_stopped({0xB4, function, 0xCD, 0x21, 0xEB, 0xFE}, 3, 25);
-        EXPECT_EQ(r.pc->reg(reg16::bx), r.pc->current_psp) << std::hex << int(function);
-        EXPECT_NE(r.pc->current_psp, r.pc->shell_psp);
+        EXPECT_EQ(r.pc->reg(reg16::bx), r.pc->dos.current_psp) << std::hex << int(function);
+        EXPECT_NE(r.pc->dos.current_psp, r.pc->dos.shell_psp);
     }
 }
 

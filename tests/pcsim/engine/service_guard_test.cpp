@@ -73,7 +73,7 @@ TEST(service_guard, buffer_inside_the_program_is_written) {
     });
     EXPECT_EQ(r.status, 0) << r.pc->failure();
     // Entry 0's notify segment (table bytes 14 and 15) landed in the program's buffer.
-    EXPECT_EQ(r.pc->read16(pcsim::linear(r.pc->current_psp, 0x0500 + 14)), 0x1234);
+    EXPECT_EQ(r.pc->read16(pcsim::linear(r.pc->dos.current_psp, 0x0500 + 14)), 0x1234);
 }
 
 }  // namespace
