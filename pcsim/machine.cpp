@@ -417,10 +417,11 @@ void machine::dispatch(uint8_t vector) {
 }
 
 int machine::run() {
+    // The screen exists before anything can fail: the outputs of a failed run show it too.
+    bios_video_start(*this);
     if (config.trace_file && !trace_.open(*config.trace_file)) {
         failure_ = "cannot create the trace file " + *config.trace_file;
     } else {
-        bios_video_start(*this);
         std::string key_error;
         auto parsed = parse_key_script(config.keys.value_or(""), key_error);
         if (!parsed) failure_ = "--keys: " + key_error;

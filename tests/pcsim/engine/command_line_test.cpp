@@ -85,6 +85,11 @@ const refused_case REFUSED[] = {
     {"stdout_file_on_a_full_device",
      [](const std::string& d) { return words{"--stdout-file", "/dev/full", d + "/HELLO.COM"}; },
      "pcsim: cannot write the --stdout-file /dev/full"},
+    {"trace_in_a_missing_folder_with_a_screen_log",
+     [](const std::string& d) {
+         return words{"--trace", d + "/no/t.txt", "--screen-log", d + "/s.txt", "--png", d + "/s.png", d + "/HELLO.COM"};
+     },
+     "pcsim: cannot create the trace file "},
     {"drive_c_folder_missing", [](const std::string& d) { return words{"--drive-c", d + "/no", d + "/HELLO.COM"}; },
      "pcsim: --drive-c: no folder "},
     {"drive_c_that_is_a_file",
