@@ -89,8 +89,9 @@ void write_png(const machine& m, const std::string& file) {
 
 }  // namespace
 
+// Arguments are any bytes: the problem that quotes one stays one line.
 command_line_error::command_line_error(const std::string& problem, bool usage)
-    : std::runtime_error(problem), show_usage(usage) {}
+    : std::runtime_error(devices::one_line(problem, devices::MESSAGE_LINE_MAX)), show_usage(usage) {}
 
 command_line read_command_line(const std::vector<std::string>& args) {
     command_line line;

@@ -113,6 +113,9 @@ const refused_case REFUSED[] = {
          return words{"--machine", d + "/m.json", d + "/HELLO.COM"};
      },
      "pcsim: "},
+    {"drive_c_with_a_line_break_in_its_name",
+     [](const std::string& d) { return words{"--drive-c", d + "/a\nb", d + "/HELLO.COM"}; },
+     "pcsim: --drive-c: no folder /tmp/"},
     {"argument_with_a_line_break_in_a_refusal",
      [](const std::string& d) { return words{"--budget", "1\n2", d + "/HELLO.COM"}; },
      "pcsim: --budget needs a whole number of instructions, not \"1\\x0A2\""},
@@ -126,6 +129,9 @@ TEST_P(refused_command_line, ends_with_125_and_one_pcsim_line) {
     EXPECT_EQ(o.errors.rfind(GetParam().message, 0), 0u) << o.errors;
     const std::string first_line = o.errors.substr(0, o.errors.find('\n'));
     EXPECT_EQ(first_line.find("pcsim: ", 1), std::string::npos) << o.errors;
+    // Whatever follows the line is the usage, never more of the problem.
+    const std::string rest = o.errors.substr(first_line.size());
+    EXPECT_TRUE(rest == "\n" || rest.rfind("\nusage: pcsim ", 0) == 0) << o.errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(table, refused_command_line, testing::ValuesIn(REFUSED),
