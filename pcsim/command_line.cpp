@@ -17,7 +17,7 @@ namespace {
 const char USAGE[] =
     "usage: pcsim [--machine FILE] [--drive-c DIR] [--stdout-file FILE] [--screen-log FILE] [--keys KEYS]\n"
     "             [--parent NAME] [--env NAME=VALUE]... [--trace FILE] [--stats FILE] [--budget N]\n"
-    "             [--png FILE] PROGRAM [ARGS...]\n";
+    "             [--png FILE] [--screen-text] PROGRAM [ARGS...]\n";
 
 const char HELP[] =
     "Runs a DOS program on a virtual PC (pcsim/README.md has the details).\n"
@@ -26,6 +26,8 @@ const char HELP[] =
     "  --stdout-file FILE  DOS standard output goes to FILE, as >FILE does\n"
     "  --screen-log FILE   the screen history and the final screen as text\n"
     "  --png FILE          the final screen as a PNG picture in the look of a VGA text screen\n"
+    "  --screen-text       standard output, when not a terminal, gets what the screen showed as UTF-8 text\n"
+    "                      (history and final screen) instead of the console's bytes; for logs\n"
     "  --keys KEYS         the key script (\\r, \\e, \\xHH, \\w<ms>; ...)\n"
     "  --parent NAME       the root shell's block name (default COMMAND)\n"
     "  --env NAME=VALUE    adds a variable to the root environment\n"
@@ -120,6 +122,7 @@ command_line read_command_line(const std::vector<std::string>& args) {
         else if (a == "--trace") value(config.trace_file);
         else if (a == "--stats") value(config.stats_file);
         else if (a == "--png") value(line.png_file);
+        else if (a == "--screen-text") config.screen_text = true;
         else if (a == "--env") {
             value(v);
             auto eq = v->find('=');

@@ -8,6 +8,7 @@
 #include "pcsim/bios/bios_layout.h"
 #include "pcsim/devices/short_text.h"
 #include "pcsim/dos/dos.h"
+#include "pcsim/screen/screen_text.h"
 
 namespace pcsim {
 
@@ -460,6 +461,10 @@ void machine::finish_outputs() {
     if (config.live_view) {
         video.show_live(host_stdout, true);
         std::fputs("\r\n", host_stdout);
+    }
+    if (config.screen_text) {
+        std::string text = screen_text(video);
+        std::fwrite(text.data(), 1, text.size(), host_stdout);
     }
     std::fflush(host_stdout);
     if (config.screen_log) {

@@ -55,6 +55,7 @@ struct run_config {
     std::optional<std::string> stats_file;
     std::optional<std::string> keys;     // the key script, unescaped by key_script
     bool live_view = false;              // our stdout is a terminal: show the screen there
+    bool screen_text = false;            // --screen-text and no terminal: our stdout gets the screen as text
     bool keyboard = false;               // no script and stdin is a terminal
     uint64_t budget = DEFAULT_BUDGET;
 };

@@ -54,6 +54,8 @@ int run(int argc, char** argv) {
         return 0;
     }
     line.config.live_view = isatty(1) != 0;
+    // A terminal shows the live screen; the screen as text is for logs.
+    line.config.screen_text = line.config.screen_text && !line.config.live_view;
     line.config.keyboard = !line.config.keys && isatty(0) != 0;
     std::optional<raw_terminal> raw;
     if (line.config.keyboard) raw.emplace();

@@ -46,6 +46,7 @@ struct bad_case {
     const char* json;
     const char* message;
 };
+void PrintTo(const bad_case& c, std::ostream* os) { *os << "machine file " << testing::PrintToString(c.json); }
 
 const bad_case BAD[] = {
     {"not_json", "{", "m.json: (file): not valid JSON"},
