@@ -85,7 +85,7 @@ const refused_case REFUSED[] = {
     {"stdout_file_on_a_full_device",
      [](const std::string& d) { return words{"--stdout-file", "/dev/full", d + "/HELLO.COM"}; },
      "pcsim: cannot write the --stdout-file /dev/full"},
-    {"trace_in_a_missing_folder_with_a_screen_log",
+    {"unmade_trace_with_screen_log_and_png",
      [](const std::string& d) {
          return words{"--trace", d + "/no/t.txt", "--screen-log", d + "/s.txt", "--png", d + "/s.png", d + "/HELLO.COM"};
      },
@@ -121,9 +121,12 @@ const refused_case REFUSED[] = {
      "pcsim: --budget needs a whole number of instructions, not \"1\\x0A2\""},
 };
 
+// The arguments are made in the test's folder (links, pipes): a failure shows the expected refusal.
+void PrintTo(const refused_case& c, std::ostream* os) { *os << "refused as " << testing::PrintToString(c.message); }
+
 class refused_command_line : public command_folder, public testing::WithParamInterface<refused_case> {};
 
-TEST_P(refused_command_line, ends_with_125_and_one_pcsim_line) {
+TEST_P(refused_command_line, status_125_one_line) {
     const outcome o = run_pcsim(GetParam().args(dir));
     EXPECT_EQ(o.status, pcsim::EXIT_PCSIM_FAILURE) << o.errors;
     EXPECT_EQ(o.errors.rfind(GetParam().message, 0), 0u) << o.errors;

@@ -159,9 +159,12 @@ const hostile_case HOSTILE[] = {
      "m.json: dos.drive_c: no folder /nonexistent/drive"},
 };
 
+// The texts are megabytes: a failure shows the message the row expects.
+void PrintTo(const hostile_case& c, std::ostream* os) { *os << "refused as " << testing::PrintToString(c.message); }
+
 class hostile_machine_file : public testing::TestWithParam<hostile_case> {};
 
-TEST_P(hostile_machine_file, is_refused_with_one_short_line) {
+TEST_P(hostile_machine_file, one_short_line) {
     try {
         pcsim::parse_machine_file(GetParam().text(), "m.json", ".");
         FAIL() << "accepted";
