@@ -132,6 +132,7 @@ SEEDS = {
                         b'--stdout-file', b'out.txt', b'--png', b'screen.png', b'HELLO.COM'),
         'drive': args(b'--drive-c', b'DIR', b'--parent', b'\\xCDSHELL', b'--env', b'A=b', b'--budget', b'5000',
                       b'LINK.COM'),
+        'screen_text': args(b'--screen-text', b'--keys', b'', b'HELLO.COM'),
         'help': args(b'--help'),
         'not_a_program': args(b'DIR'),
     },
