@@ -21,7 +21,8 @@ const char USAGE[] =
 
 const char HELP[] =
     "Runs a DOS program on a virtual PC (pcsim/README.md has the details).\n"
-    "  --machine FILE      the machine file (drivers, DOS and video settings)\n"
+    "  --machine FILE      the machine file (drivers, DOS and video settings); \"host\" or \"host:ROOT\":\n"
+    "                      the USB bus and USB printers of this Linux machine (or a copy of them in ROOT)\n"
     "  --drive-c DIR       the host folder that is drive C: (default: PROGRAM's folder)\n"
     "  --stdout-file FILE  DOS standard output goes to FILE, as >FILE does\n"
     "  --screen-log FILE   the screen history and the final screen as text\n"
@@ -95,7 +96,12 @@ void write_png(const machine& m, const std::string& file) {
 command_line_error::command_line_error(const std::string& problem, bool usage)
     : std::runtime_error(devices::one_line(problem, devices::MESSAGE_LINE_MAX)), show_usage(usage) {}
 
-command_line read_command_line(const std::vector<std::string>& args) {
+machine_description load_machine_file(const std::string& file, const std::string& program_dir,
+                                      std::vector<std::string>&) {
+    return read_machine_file(file, program_dir);
+}
+
+command_line read_command_line(const std::vector<std::string>& args, const machine_loader& load) {
     command_line line;
     run_config& config = line.config;
     std::optional<std::string> machine_file, drive_c, parent;
@@ -143,10 +149,10 @@ command_line read_command_line(const std::vector<std::string>& args) {
 
     if (machine_file) {
         try {
-            machine_description d = read_machine_file(*machine_file, folder_of(config.program));
+            machine_description d = load(*machine_file, folder_of(config.program), line.notes);
             config.dos = std::move(d.dos);
             config.installers = std::move(d.installers);
-        } catch (const machine_file_error& e) {
+        } catch (const std::runtime_error& e) {   // a machine file error, or a host bus that cannot be read
             throw command_line_error(e.what(), false);
         }
     }
@@ -180,6 +186,10 @@ void write_failure(FILE* err, const std::string& problem) {
 }
 
 void write_help(FILE* out) { std::fprintf(out, "%s%s", USAGE, HELP); }
+
+void write_notes(FILE* err, const command_line& line) {
+    for (const std::string& note : line.notes) write_failure(err, "host: " + note);
+}
 
 void write_refusal(FILE* err, const command_line_error& error) {
     write_failure(err, error.what());

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "pcsim/command_line.h"
+#include "pcsim/import/host_machine.h"
 
 namespace {
 
@@ -41,14 +42,23 @@ private:
     bool active_ = false;
 };
 
+// A machine file, or "host" / "host:ROOT" for the live USB bus and printers of this Linux machine.
+pcsim::machine_description load_machine(const std::string& argument, const std::string& program_dir,
+                                        std::vector<std::string>& notes) {
+    const auto root = pcsim::import::host_machine_root(argument);
+    if (!root) return pcsim::read_machine_file(argument, program_dir);
+    return pcsim::import::host_machine(root->sysfs_root, root->printer_folder, notes);
+}
+
 int run(int argc, char** argv) {
     pcsim::command_line line;
     try {
-        line = pcsim::read_command_line(std::vector<std::string>(argv + 1, argv + argc));
+        line = pcsim::read_command_line(std::vector<std::string>(argv + 1, argv + argc), load_machine);
     } catch (const pcsim::command_line_error& e) {
         pcsim::write_refusal(stderr, e);
         return pcsim::EXIT_PCSIM_FAILURE;
     }
+    pcsim::write_notes(stderr, line);
     if (line.help) {
         pcsim::write_help(stdout);
         return 0;

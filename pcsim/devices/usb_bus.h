@@ -46,6 +46,11 @@ constexpr uint16_t USB_ERR_ENUMERATING = 0x0006;     // device still being enume
 
 // Function 2, BX; function 67, BX.
 constexpr uint16_t USB_HOST_TYPE_MASK = 0x000F;
+constexpr uint8_t USB_HOST_UNKNOWN = 0;
+constexpr uint8_t USB_HOST_UHCI = 1;
+constexpr uint8_t USB_HOST_OHCI = 2;
+constexpr uint8_t USB_HOST_EHCI = 3;
+constexpr uint8_t USB_HOST_XHCI = 4;                  // a type with no name in the driver's convention
 constexpr uint16_t USB_HOST_PCI_BUS = 0x0010;
 constexpr uint16_t USB_DEV_ENUMERATING = 0x8000;
 constexpr uint16_t USB_DEV_TEST_MODE = 0x0800;        // bit 11
@@ -85,16 +90,19 @@ struct usb_setting {
     uint8_t cls = 0, subclass = 0, protocol = 0;
     bool active = false;       // function 113 CX bit 8
     bool owned = false;        // function 113 CX bit 9
+    bool operator==(const usb_setting&) const = default;
 };
 
 struct usb_interface {
     uint8_t number = 0;
     std::vector<usb_setting> settings;
+    bool operator==(const usb_interface&) const = default;
 };
 
 struct usb_reset_error {
     uint8_t stage = 0;         // function 67 CL
     uint16_t code = 0;         // function 67 DX
+    bool operator==(const usb_reset_error&) const = default;
 };
 
 struct usb_device {
@@ -111,6 +119,7 @@ struct usb_device {
     uint16_t power_ma = 0;
     bool power_flag = false;
     std::vector<usb_interface> interfaces;
+    bool operator==(const usb_device&) const = default;
 };
 
 struct usb_host {
@@ -121,6 +130,7 @@ struct usb_host {
     uint8_t root_ports = 0;
     uint16_t pci_vendor = 0, pci_device = 0;
     std::vector<usb_device> devices;
+    bool operator==(const usb_host&) const = default;
 };
 
 // 16 bytes per handle.
@@ -137,6 +147,7 @@ struct usb_notify_entry {
     uint16_t packet_id;        // 10 user packet ID
     uint16_t notify_off;       // 12 notify address, offset
     uint16_t notify_seg;       // 14 notify address, segment (0: not in use)
+    bool operator==(const usb_notify_entry&) const = default;
 };
 #pragma pack(pop)
 static_assert(sizeof(usb_notify_entry) == 16);
@@ -151,6 +162,7 @@ struct usb_registers {
 // Registers that replace an answer's (nullopt = keep the answer's).
 struct usb_register_patch {
     std::optional<uint16_t> ax, bx, cx, dx;
+    bool operator==(const usb_register_patch&) const = default;
 };
 void usb_apply_patch(const usb_register_patch& patch, usb_registers& regs);
 
@@ -159,11 +171,12 @@ struct usb_override {
     uint8_t function = 0;
     std::optional<uint8_t> host, address, interface, setting;
     usb_register_patch regs;
+    bool operator==(const usb_override&) const = default;
 };
 
 // The one model of a USB bus: plain data, built once, then only read by the answers below. Every
 // source of a bus builds this same struct with a builder of its own (the machine file's "usb_host"
-// section through read_usb_bus today; lsusb text or a sysfs tree beside it), and the host driver
+// section through read_usb_bus; lsusb text and a sysfs tree through pcsim/import/), and the host driver
 // (drivers/usb_host.*) serves whichever was built. A builder keeps what the answers rely on: host
 // indices 0-15 and each once, device addresses 1-127 and each once per host, notification handles
 // 0-127; an override names only the inputs its function reads. What a source cannot tell stays at
@@ -173,6 +186,7 @@ struct usb_bus {
     std::array<usb_notify_entry, USB_NOTIFY_ENTRIES> notify_table{};
     std::vector<usb_override> overrides;
     usb_register_patch install_patch;   // replaces registers of the installation check's answer
+    bool operator==(const usb_bus&) const = default;
 };
 
 // What a function call does: the registers to return and, for the table copy, how many bytes
