@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 60
 # The build's own make runs below this one; its directory messages are noise here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup configure build run test bench fuzz dist pictures record clean
+.PHONY: all setup configure build run test bench speed fuzz dist pictures record clean
 
 all: build
 
@@ -21,13 +21,15 @@ configure: setup
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-# Both programs on the default machine, as a person at the screen sees them; a non-zero
-# return code of the first does not hide the second. At a terminal the keyboard answers the
-# MORE prompts; without one, a few blanks do.
-RUN_KEYS := $(shell [ -t 0 ] || echo "--keys '        '")
+# Both programs on the default machine, as a person at the screen sees them; a non-zero return code of the
+# first does not hide the second. At a terminal the screen is shown live and the keyboard answers the MORE
+# prompts. Otherwise (a log, a pipe, a file) a few blanks answer them and what the screen showed is written
+# as UTF-8 text (--screen-text).
+RUN_PCSIM = $(PCSIM) --machine $(MACHINE) --screen-text
+RUN_KEYS = set -- --keys '        '; shown="--keys '        ' "; if [ -t 0 ] && [ -t 1 ]; then set --; shown=; fi
 run: build
-	-$(PCSIM) --machine $(MACHINE) $(RUN_KEYS) $(BUILD)/dos/PLUGLIST.EXE
-	-$(PCSIM) --machine $(MACHINE) $(RUN_KEYS) $(BUILD)/dos/DYEMETER.EXE
+	-@$(RUN_KEYS); echo "$(RUN_PCSIM) $${shown}$(BUILD)/dos/PLUGLIST.EXE"; $(RUN_PCSIM) "$$@" $(BUILD)/dos/PLUGLIST.EXE
+	-@$(RUN_KEYS); echo "$(RUN_PCSIM) $${shown}$(BUILD)/dos/DYEMETER.EXE"; $(RUN_PCSIM) "$$@" $(BUILD)/dos/DYEMETER.EXE
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
@@ -43,6 +45,10 @@ record: build
 
 bench: build
 	python3 tools/bench.py --build $(BUILD) --machine $(MACHINE)
+
+# Instructions per second of small loops, start-up times and whole runs, in pcsim and in DOSBox.
+speed: build
+	python3 tools/speed.py --build $(BUILD) --machine $(MACHINE)
 
 # The fuzz targets (clang, sanitizers, in build-fuzz/) and the randomised runs in the virtual PC.
 fuzz: build

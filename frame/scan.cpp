@@ -16,7 +16,7 @@ constexpr uint16_t HEX_DIGIT_ROOM_LIMIT = 0x1000;
 // Above every 16-bit value: a decimal run that reaches it stays there, whatever follows.
 constexpr uint32_t DECIMAL_BEYOND_16_BITS = 0x10000;
 
-int hex_digit_value(char ch) {
+int16_t hex_digit_value(char ch) {
     if (ch >= '0' && ch <= '9') return ch - '0';
     if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
     return -1;
@@ -37,25 +37,25 @@ void copy_command_tail() {
     }
 }
 
-template <class cursor_type> int skip_blanks(cursor_type* cursor) {
+template <class cursor_type> int16_t skip_blanks(cursor_type* cursor) {
     while (**cursor == ' ') ++*cursor;
     return **cursor != '\0' ? 1 : 0;
 }
 
-template <class cursor_type> int skip_switch_prefix(cursor_type* cursor) {
+template <class cursor_type> int16_t skip_switch_prefix(cursor_type* cursor) {
     if (**cursor != '-' && **cursor != '/') return 1;
     ++*cursor;
     return skip_blanks(cursor);
 }
 
-template <class cursor_type> int read_hex_number(cursor_type* cursor, uint16_t* value) {
+template <class cursor_type> int16_t read_hex_number(cursor_type* cursor, uint16_t* value) {
     cursor_type at = *cursor;
     if (!skip_blanks(&at)) return 0;
     uint16_t number = 0;
     uint16_t digits = 0;
     for (;; ++at) {
         char ch = upper_ascii(*at);
-        int digit = hex_digit_value(ch);
+        int16_t digit = hex_digit_value(ch);
         if (digit >= 0) {
             if (number >= HEX_DIGIT_ROOM_LIMIT) return 0;
             number = static_cast<uint16_t>(number * 16 + digit);
@@ -72,7 +72,7 @@ template <class cursor_type> int read_hex_number(cursor_type* cursor, uint16_t* 
     return 1;
 }
 
-template <class cursor_type> int read_callback_address(cursor_type* cursor, uint16_t* segment, uint16_t* offset) {
+template <class cursor_type> int16_t read_callback_address(cursor_type* cursor, uint16_t* segment, uint16_t* offset) {
     cursor_type at = *cursor;
     uint16_t seg;
     uint16_t off;
@@ -107,7 +107,7 @@ template <class cursor_type> char lookup_keyword(cursor_type* cursor, const char
 }
 
 template <class cursor_type>
-int read_decimal_in_range(cursor_type* cursor, uint16_t low, uint16_t high, uint16_t* value) {
+int16_t read_decimal_in_range(cursor_type* cursor, uint16_t low, uint16_t high, uint16_t* value) {
     cursor_type at = *cursor;
     if (!is_decimal_digit(*at)) return 0;
     uint32_t number = 0;
@@ -123,11 +123,11 @@ int read_decimal_in_range(cursor_type* cursor, uint16_t low, uint16_t high, uint
 
 // Both kinds of cursor; each program keeps only the ones it uses.
 #define INSTANTIATE_SCANNERS(cursor_type)                                                            \
-    template int skip_blanks(cursor_type*);                                                          \
-    template int skip_switch_prefix(cursor_type*);                                                   \
-    template int read_hex_number(cursor_type*, uint16_t*);                                           \
-    template int read_callback_address(cursor_type*, uint16_t*, uint16_t*);                          \
+    template int16_t skip_blanks(cursor_type*);                                                          \
+    template int16_t skip_switch_prefix(cursor_type*);                                                   \
+    template int16_t read_hex_number(cursor_type*, uint16_t*);                                           \
+    template int16_t read_callback_address(cursor_type*, uint16_t*, uint16_t*);                          \
     template char lookup_keyword(cursor_type*, const char*);                                         \
-    template int read_decimal_in_range(cursor_type*, uint16_t, uint16_t, uint16_t*);
+    template int16_t read_decimal_in_range(cursor_type*, uint16_t, uint16_t, uint16_t*);
 INSTANTIATE_SCANNERS(const char*)
 INSTANTIATE_SCANNERS(far_text)

@@ -7,6 +7,7 @@
 
 #include "pcsim/bios/bios_layout.h"
 #include "pcsim/dos/dos.h"
+#include "pcsim/screen/screen_text.h"
 
 namespace pcsim {
 
@@ -458,6 +459,10 @@ void machine::finish_outputs() {
         video.show_live(host_stdout, true);
         std::fputs("\r\n", host_stdout);
     }
+    if (config.screen_text) {
+        std::string text = screen_text(video);
+        std::fwrite(text.data(), 1, text.size(), host_stdout);
+    }
     std::fflush(host_stdout);
     if (config.screen_log) {
         FILE* out = std::fopen(config.screen_log->c_str(), "wb");
@@ -487,6 +492,8 @@ void machine::write_stats() const {
     for (const auto& [handle, counts] : stats.dos_writes)
         std::fprintf(out, "dos_writes %u %llu %llu\n", handle, static_cast<unsigned long long>(counts.first),
                      static_cast<unsigned long long>(counts.second));
+    std::fprintf(out, "disk_bytes_loaded %llu\n", static_cast<unsigned long long>(stats.disk_bytes_loaded));
+    std::fprintf(out, "disk_bytes_read %llu\n", static_cast<unsigned long long>(stats.disk_bytes_read));
     for (const auto& [name, s] : stats.program_peaks)
         std::fprintf(out, "peak_memory %s %u %u\n", name.empty() ? "-" : name.c_str(), s.peak_paragraphs,
                      s.peak_paragraphs * 16u);

@@ -122,6 +122,13 @@ public:
         return v;
     }
 
+    // What an importer had to assume, for people: checked for its shape and otherwise ignored.
+    void notes(const json& j) const {
+        const std::string allowed = "a list of strings";
+        if (!j.is_array()) fail("notes", "not a list", allowed);
+        for (size_t i = 0; i < j.size(); ++i) string_field(j[i], "notes[" + std::to_string(i) + "]", allowed);
+    }
+
     void dos(const json& j, dos_settings& d) const {
         object_fields(j, "dos", {"version", "true_version", "environment", "shell_name", "drive_c", "files"});
         if (j.contains("version")) {
@@ -242,11 +249,13 @@ machine_description parse_machine_file(const std::string& text, const std::strin
     r.program_dir = program_dir;
     if (!j.is_object()) r.fail("(file)", "not an object", "a JSON object");
     machine_description out;
-    std::string allowed = "description, dos, video";
+    std::string allowed = "description, notes, dos, video";
     for (const auto& [name, factory] : machine_sections()) allowed += ", " + name;
     for (const auto& [key, value] : j.items()) {
         if (key == "description") {
             r.string_field(value, key, "a string");
+        } else if (key == "notes") {
+            r.notes(value);
         } else if (key == "dos") {
             r.dos(value, out.dos);
         } else if (key == "video") {

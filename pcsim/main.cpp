@@ -8,6 +8,7 @@
 
 #include "pcsim/bios/bios_layout.h"
 #include "pcsim/dos/dos_layout.h"
+#include "pcsim/import/host_machine.h"
 #include "pcsim/machine.h"
 #include "pcsim/machine_file.h"
 #include "pcsim/screen/png_screen.h"
@@ -19,15 +20,18 @@ using pcsim::EXIT_PCSIM_FAILURE;
 const char USAGE[] =
     "usage: pcsim [--machine FILE] [--drive-c DIR] [--stdout-file FILE] [--screen-log FILE] [--keys KEYS]\n"
     "             [--parent NAME] [--env NAME=VALUE]... [--trace FILE] [--stats FILE] [--budget N]\n"
-    "             [--png FILE] PROGRAM [ARGS...]\n";
+    "             [--png FILE] [--screen-text] PROGRAM [ARGS...]\n";
 
 const char HELP[] =
     "Runs a DOS program on a virtual PC (pcsim/README.md has the details).\n"
-    "  --machine FILE      the machine file (drivers, DOS and video settings)\n"
+    "  --machine FILE      the machine file (drivers, DOS and video settings); \"host\" or \"host:ROOT\":\n"
+    "                      the USB bus and USB printers of this Linux machine (or a copy of them in ROOT)\n"
     "  --drive-c DIR       the host folder that is drive C: (default: PROGRAM's folder)\n"
     "  --stdout-file FILE  DOS standard output goes to FILE, as >FILE does\n"
     "  --screen-log FILE   the screen history and the final screen as text\n"
     "  --png FILE          the final screen as a PNG picture in the look of a VGA text screen\n"
+    "  --screen-text       standard output, when not a terminal, gets what the screen showed as UTF-8 text\n"
+    "                      (history and final screen) instead of the console's bytes; for logs\n"
     "  --keys KEYS         the key script (\\r, \\e, \\xHH, \\w<ms>; ...)\n"
     "  --parent NAME       the root shell's block name (default COMMAND)\n"
     "  --env NAME=VALUE    adds a variable to the root environment\n"
@@ -122,11 +126,22 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A machine file, or "host" / "host:ROOT" for the live USB bus and printers of this Linux machine (notes on standard error).
+pcsim::machine_description load_machine(const std::string& argument, const std::string& program_dir) {
+    const auto root = pcsim::import::host_machine_root(argument);
+    if (!root) return pcsim::read_machine_file(argument, program_dir);
+    std::vector<std::string> notes;
+    pcsim::machine_description d = pcsim::import::host_machine(root->sysfs_root, root->printer_folder, notes);
+    for (const std::string& note : notes) std::fprintf(stderr, "pcsim: host: %s\n", note.c_str());
+    return d;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     pcsim::run_config config;
     std::optional<std::string> machine_file, drive_c, parent, png_file;
+    bool screen_text = false;
     std::vector<std::pair<std::string, std::string>> env;
     int i = 1;
     for (; i < argc; ++i) {
@@ -152,6 +167,7 @@ int main(int argc, char** argv) {
         else if (a == "--trace") ok = value(config.trace_file);
         else if (a == "--stats") ok = value(config.stats_file);
         else if (a == "--png") ok = value(png_file);
+        else if (a == "--screen-text") screen_text = true;
         else if (a == "--env") {
             ok = value(v);
             if (ok) {
@@ -177,11 +193,11 @@ int main(int argc, char** argv) {
 
     try {
         if (machine_file) {
-            pcsim::machine_description d = pcsim::read_machine_file(*machine_file, folder_of(config.program));
+            pcsim::machine_description d = load_machine(*machine_file, folder_of(config.program));
             config.dos = std::move(d.dos);
             config.installers = std::move(d.installers);
         }
-    } catch (const pcsim::machine_file_error& e) {
+    } catch (const std::runtime_error& e) {   // a machine file error, or a host bus that cannot be read
         std::fprintf(stderr, "pcsim: %s\n", e.what());
         return EXIT_PCSIM_FAILURE;
     }
@@ -203,6 +219,7 @@ int main(int argc, char** argv) {
     if (drive_c) config.dos.drive_c = *drive_c;
     if (!config.dos.drive_c) config.dos.drive_c = folder_of(config.program);
     config.live_view = isatty(1) != 0;
+    config.screen_text = screen_text && !config.live_view;
     config.keyboard = !config.keys && isatty(0) != 0;
 
     std::optional<raw_terminal> raw;

@@ -19,7 +19,7 @@ int16_t reject(far_text at) {
 }
 }  // namespace
 
-int16_t scan_options(far_text text, int validate_only) {
+int16_t scan_options(far_text text, int16_t validate_only) {
     far_text cursor = text;
     int16_t count = 0;
     while (skip_blanks(&cursor)) {

@@ -23,7 +23,7 @@ extern far_text error_position;
 
 // The number of counted items (host indexes and "N"), or -1 at a bad item (see error_position).
 // The execution pass (validate_only 0) also runs the reports in the order of the items.
-int16_t scan_options(far_text text, int validate_only);
+int16_t scan_options(far_text text, int16_t validate_only);
 
 // The reports on standard error for a bad item; `value` is the environment value.
 void report_environment_error(far_text value);

@@ -35,7 +35,7 @@ uint8_t run_pluglist() {
     // The value is scanned where it stands in the environment block, however long it is.
     far_text environment_value;
     far_text tail = near_far_text(command_tail);
-    int environment_set = dos_env_text(program_name, &environment_value);
+    int16_t environment_set = dos_env_text(program_name, &environment_value);
     int16_t environment_items = 0;
     if (environment_set) {
         environment_items = scan_options(environment_value, 1);
@@ -68,13 +68,13 @@ uint8_t run_pluglist() {
     usb_driver_present();
 
     if (environment_items > 0) {
-        write_newlines(1);
+        write_line_end();
         write_text("Environment: PLUGLIST=");
         write_far_text(environment_value, write_text);
-        write_newlines(1);
+        write_line_end();
         scan_options(environment_value, 0);
         scan_options(tail, 0);
-        write_newlines(1);
+        write_line_end();
     } else if (command_line_items > 0) {
         scan_options(tail, 0);
     } else {

@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ make binutils python3          # the build, the DOS chain and the test scripts
+    pkg-config                                # finds the CPU emulator's library for the build
     libunicorn-dev nlohmann-json3-dev         # the virtual PC
     libgtest-dev googletest                   # unit tests
     dosbox                                    # the second opinion on DOS behaviour

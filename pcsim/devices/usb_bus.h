@@ -46,12 +46,20 @@ constexpr uint16_t USB_ERR_ENUMERATING = 0x0006;     // device still being enume
 
 // Function 2, BX; function 67, BX.
 constexpr uint16_t USB_HOST_TYPE_MASK = 0x000F;
+constexpr uint8_t USB_HOST_UNKNOWN = 0;
+constexpr uint8_t USB_HOST_UHCI = 1;
+constexpr uint8_t USB_HOST_OHCI = 2;
+constexpr uint8_t USB_HOST_EHCI = 3;
+constexpr uint8_t USB_HOST_XHCI = 4;                  // a type with no name in the driver's convention
 constexpr uint16_t USB_HOST_PCI_BUS = 0x0010;
 constexpr uint16_t USB_DEV_ENUMERATING = 0x8000;
 constexpr uint16_t USB_DEV_TEST_MODE = 0x0800;        // bit 11
 constexpr uint16_t USB_DEV_WAKEUP_ENABLED = 0x0400;   // bit 10
 constexpr uint16_t USB_DEV_WAKEUP_CAPABLE = 0x0200;   // bit 9
 constexpr uint16_t USB_DEV_RESET_FAILED = 0x0100;     // bit 8
+// Function 65, DX; function 49, CX.
+constexpr uint16_t USB_DEV_LOW_SPEED = 0x0001;        // bit 0
+constexpr uint16_t USB_DEV_POWER_FLAG = 0x0001;       // bit 0
 // Function 113, CX.
 constexpr uint16_t USB_IF_ACTIVE = 0x0100;            // bit 8
 constexpr uint16_t USB_IF_OWNED = 0x0200;             // bit 9
@@ -67,8 +75,8 @@ struct usb_request_block {
     uint8_t reserved_05;       // 05h
     uint8_t interface;         // 06h interface number
     uint8_t reserved_07[17];   // 07h
-    uint16_t buffer_off;       // 18h buffer offset
-    uint16_t buffer_seg;       // 1Ah buffer segment
+    uint16_t buffer_offset;       // 18h buffer offset
+    uint16_t buffer_segment;       // 1Ah buffer segment
     uint16_t buffer_length;    // 1Ch buffer length in bytes
     uint8_t reserved_1e[34];   // 1Eh
 };
@@ -77,7 +85,7 @@ static_assert(sizeof(usb_request_block) == 64);
 static_assert(offsetof(usb_request_block, host) == 0x02);
 static_assert(offsetof(usb_request_block, setting) == 0x04);
 static_assert(offsetof(usb_request_block, interface) == 0x06);
-static_assert(offsetof(usb_request_block, buffer_off) == 0x18);
+static_assert(offsetof(usb_request_block, buffer_offset) == 0x18);
 static_assert(offsetof(usb_request_block, buffer_length) == 0x1C);
 
 struct usb_setting {
@@ -85,16 +93,19 @@ struct usb_setting {
     uint8_t cls = 0, subclass = 0, protocol = 0;
     bool active = false;       // function 113 CX bit 8
     bool owned = false;        // function 113 CX bit 9
+    bool operator==(const usb_setting&) const = default;
 };
 
 struct usb_interface {
     uint8_t number = 0;
     std::vector<usb_setting> settings;
+    bool operator==(const usb_interface&) const = default;
 };
 
 struct usb_reset_error {
     uint8_t stage = 0;         // function 67 CL
     uint16_t code = 0;         // function 67 DX
+    bool operator==(const usb_reset_error&) const = default;
 };
 
 struct usb_device {
@@ -111,6 +122,7 @@ struct usb_device {
     uint16_t power_ma = 0;
     bool power_flag = false;
     std::vector<usb_interface> interfaces;
+    bool operator==(const usb_device&) const = default;
 };
 
 struct usb_host {
@@ -121,6 +133,7 @@ struct usb_host {
     uint8_t root_ports = 0;
     uint16_t pci_vendor = 0, pci_device = 0;
     std::vector<usb_device> devices;
+    bool operator==(const usb_host&) const = default;
 };
 
 // 16 bytes per handle.
@@ -135,13 +148,14 @@ struct usb_notify_entry {
     uint8_t interface_subclass;  // 8
     uint8_t interface_protocol;  // 9
     uint16_t packet_id;        // 10 user packet ID
-    uint16_t notify_off;       // 12 notify address, offset
-    uint16_t notify_seg;       // 14 notify address, segment (0: not in use)
+    uint16_t notify_offset;    // 12 notify address, offset
+    uint16_t notify_segment;   // 14 notify address, segment (0: not in use)
+    bool operator==(const usb_notify_entry&) const = default;
 };
 #pragma pack(pop)
 static_assert(sizeof(usb_notify_entry) == 16);
 static_assert(offsetof(usb_notify_entry, packet_id) == 10);
-static_assert(offsetof(usb_notify_entry, notify_seg) == 14);
+static_assert(offsetof(usb_notify_entry, notify_segment) == 14);
 static_assert(sizeof(usb_notify_entry) * USB_NOTIFY_ENTRIES == USB_NOTIFY_TABLE_SIZE);
 
 struct usb_registers {
@@ -151,6 +165,7 @@ struct usb_registers {
 // Registers that replace an answer's (nullopt = keep the answer's).
 struct usb_register_patch {
     std::optional<uint16_t> ax, bx, cx, dx;
+    bool operator==(const usb_register_patch&) const = default;
 };
 void usb_apply_patch(const usb_register_patch& patch, usb_registers& regs);
 
@@ -159,11 +174,12 @@ struct usb_override {
     uint8_t function = 0;
     std::optional<uint8_t> host, address, interface, setting;
     usb_register_patch regs;
+    bool operator==(const usb_override&) const = default;
 };
 
 // The one model of a USB bus: plain data, built once, then only read by the answers below. Every
 // source of a bus builds this same struct with a builder of its own (the machine file's "usb_host"
-// section through read_usb_bus today; lsusb text or a sysfs tree beside it), and the host driver
+// section through read_usb_bus; lsusb text and a sysfs tree through pcsim/import/), and the host driver
 // (drivers/usb_host.*) serves whichever was built. A builder keeps what the answers rely on: host
 // indices 0-15 and each once, device addresses 1-127 and each once per host, notification handles
 // 0-127; an override names only the inputs its function reads. What a source cannot tell stays at
@@ -173,6 +189,7 @@ struct usb_bus {
     std::array<usb_notify_entry, USB_NOTIFY_ENTRIES> notify_table{};
     std::vector<usb_override> overrides;
     usb_register_patch install_patch;   // replaces registers of the installation check's answer
+    bool operator==(const usb_bus&) const = default;
 };
 
 // What a function call does: the registers to return and, for the table copy, how many bytes

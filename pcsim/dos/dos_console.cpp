@@ -83,6 +83,7 @@ void console_write(machine& m, const uint8_t* data, size_t length, bool error_st
             bios_teletype(m, data[i]);
         }
     }
+    if (m.config.screen_text) return;   // the screen text at the end holds these bytes where they stood
     if (error_stream) {
         std::fflush(m.host_stdout);
         std::fwrite(data, 1, length, m.host_stderr);

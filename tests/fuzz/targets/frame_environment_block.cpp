@@ -1,4 +1,4 @@
-// The DOS services that read the environment block (frame/dos.cpp itself, on a fake memory):
+// The DOS services that read the environment block (frame/platform/dos.cpp itself, on a fake memory):
 // variables and the program path behind strings of any size, also past 32 KiB.
 //
 // Input: a byte (bits 0-1 which name is asked for, bits 2-3 spare paragraphs behind the block's
@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "frame/dos.h"
-#include "frame/dos_layout.h"
+#include "frame/platform/dos_layout.h"
 #include "frame/far_text.h"
-#include "frame/machine.h"
+#include "frame/platform/machine.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {
@@ -33,7 +33,7 @@ const char* const NAMES[] = {"PLUGLIST", "DYEMETER", "PATH", "P"};
 
 std::vector<uint8_t> memory(MEMORY_BYTES);
 
-// This target links frame/dos.cpp in place of the platform fakes, so it has its own checks.
+// This target links frame/platform/dos.cpp in place of the platform fakes, so it has its own checks.
 [[noreturn]] void fuzz_fail(const char* what, const std::string& detail) {
     fprintf(stderr, "\nFUZZ CHECK FAILED: %s\n%s\n", what, detail.c_str());
     abort();
@@ -70,7 +70,7 @@ std::string show(const std::string& s) { return printable(s.substr(0, 200)) + " 
 }  // namespace
 
 // The machine seam, over the fake memory. Only the environment services run here.
-void machine_int(uint8_t, cpu_regs& r) { r.flags = FLAG_CARRY; }
+void machine_int_stub(uint16_t, cpu_regs& r) { r.flags = FLAG_CARRY; }
 uint16_t machine_own_segment() { return OWN_SEGMENT; }
 uint8_t far_peek8(seg_off at) { return read_byte(linear(at)); }
 uint16_t far_peek16(seg_off at) {

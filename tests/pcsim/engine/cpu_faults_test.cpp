@@ -10,6 +10,10 @@ struct fault_case {
     std::vector<uint8_t> code;
     const char* message;    // part of the failure text
 };
+void PrintTo(const fault_case& c, std::ostream* os) {
+    *os << c.name << ", code";
+    for (uint8_t byte : c.code) *os << ' ' << "0123456789ABCDEF"[byte >> 4] << "0123456789ABCDEF"[byte & 15];
+}
 
 const fault_case FAULTS[] = {
     // mov ax,5A00h / int 21h
@@ -37,7 +41,7 @@ const fault_case FAULTS[] = {
     // 100: mov ax,2560h / mov dx,0114h / int 21h       INT 60h -> CS:0114 (iret)
     // 108: xor ax,ax / mov ss,ax / mov sp,0600h         a stack below the first memory block
     // 10F: int 60h / jmp $ / nop / iret
-    {"interrupt_frame_pushed_outside_the_program_is_caught",
+    {"interrupt_frame_outside_is_caught",
      {0xB8, 0x60, 0x25, 0xBA, 0x14, 0x01, 0xCD, 0x21, 0x31, 0xC0, 0x8E, 0xD0, 0xBC, 0x00, 0x06, 0xCD, 0x60, 0xEB,
       0xFE, 0x90, 0xCF},
      "guard: write of 6 byte(s) at 005FA (0000:05FA) outside the program's memory by the instruction at "},
@@ -47,7 +51,7 @@ const fault_case FAULTS[] = {
 
 class cpu_faults : public testing::TestWithParam<fault_case> {};
 
-TEST_P(cpu_faults, end_the_run_with_125_and_name_the_fault) {
+TEST_P(cpu_faults, end_with_125_naming_the_fault) {
     const fault_case& c = GetParam();
     auto r = engine_test::run_bytes(c.code, "PROBE.COM", [](pcsim::run_config& cfg, const std::string&) {
         cfg.budget = 10000;

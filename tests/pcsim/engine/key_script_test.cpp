@@ -11,6 +11,7 @@ struct key_case {
     std::vector<std::pair<uint8_t, uint64_t>> keys;   // empty with `error` for a bad script
     const char* error;
 };
+void PrintTo(const key_case& c, std::ostream* os) { *os << "key script " << testing::PrintToString(c.text); }
 
 const key_case KEYS[] = {
     {"plain_characters_stay", "ab ", {{'a', 0}, {'b', 0}, {' ', 0}}, nullptr},

@@ -46,10 +46,13 @@ struct bad_case {
     const char* json;
     const char* message;
 };
+void PrintTo(const bad_case& c, std::ostream* os) { *os << "machine file " << testing::PrintToString(c.json); }
 
 const bad_case BAD[] = {
     {"not_json", "{", "m.json: (file): not valid JSON"},
-    {"unknown_section", R"({"floppy": {}})", "m.json: floppy: unknown section; allowed: description, dos, video"},
+    {"unknown_section", R"({"floppy": {}})", "m.json: floppy: unknown section; allowed: description, notes, dos, video"},
+    {"notes_not_a_list", R"({"notes": "imported"})", "m.json: notes: not a list; allowed: a list of strings"},
+    {"note_not_a_string", R"({"notes": ["ok", 1]})", "m.json: notes[1]: not a string; allowed: a list of strings"},
     {"unknown_dos_field", R"({"dos": {"verison": "5.00"}})", "m.json: dos.verison: unknown field; allowed: version,"},
     {"version_not_m_mm", R"({"dos": {"version": "5.5"}})", "m.json: dos.version: not a version (5.5)"},
     {"version_not_string", R"({"dos": {"version": 5}})", "m.json: dos.version: not a string"},

@@ -32,6 +32,9 @@ struct video_query {
     reg16 reg;
     uint16_t mask, expected;
 };
+void PrintTo(const video_query& c, std::ostream* os) {
+    *os << c.name << " in mode " << int(c.mode) << " with " << int(c.rows) << " rows";
+}
 
 // mov ax,1130h / xor bh,bh / int 10h / jmp $
 const std::vector<uint8_t> FONT_INFO = {0xB8, 0x30, 0x11, 0x30, 0xFF, 0xCD, 0x10, 0xEB, 0xFE};
@@ -56,7 +59,7 @@ const video_query QUERIES[] = {
 
 class video_queries : public testing::TestWithParam<video_query> {};
 
-TEST_P(video_queries, answer_as_a_vga_bios_does) {
+TEST_P(video_queries, answer_as_a_vga_bios) {
     const video_query& q = GetParam();
     auto r = run_until_stopped(q.code, q.mode, q.rows);
     EXPECT_NE(r.pc->failure().find("budget"), std::string::npos) << r.pc->failure();

@@ -14,6 +14,9 @@ struct service_case {
     std::vector<uint8_t> code;
     const char* message;             // start of the failure after "guard: "
 };
+void PrintTo(const service_case& c, std::ostream* os) {
+    *os << c.name << " on machine " << testing::PrintToString(c.machine);
+}
 
 // Function 229 with a 64-byte request block at offset 0120h: host 0FFh, buffer SEG:0500, length 2048. SEG is 0
 // or, with `own_segment`, the program's own (its CS is stored into the block first).
@@ -37,22 +40,22 @@ constexpr const char* TABLE_MACHINE =
 
 const service_case CASES[] = {
     // xor ax,ax / mov ds,ax / mov si,0500h / mov ah,47h / xor dl,dl / int 21h / mov ax,4C00h / int 21h
-    {"current_directory_into_memory_of_nobody", "{}",
+    {"current_directory", "{}",
      {0x31, 0xC0, 0x8E, 0xD8, 0xBE, 0x00, 0x05, 0xB4, 0x47, 0x30, 0xD2, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21},
      "INT 21h AH=47h get current directory writes 1 byte(s) at 00500 (0000:0500)"},
     // xor ax,ax / mov ds,ax / mov bx,0500h / mov cx,0020h / xor dx,dx / mov ax,1B20h / int 17h
     // mov ax,4C00h / int 21h
-    {"device_id_into_memory_of_nobody",
+    {"device_id",
      R"({"printer_driver": {"ports": {"LPT1": {"attached": {"kind": "device_id_only", "device_id": "MFG:HP;CLS:PRINTER;"}}}}})",
      {0x31, 0xC0, 0x8E, 0xD8, 0xBB, 0x00, 0x05, 0xB9, 0x20, 0x00, 0x31, 0xD2, 0xB8, 0x20, 0x1B, 0xCD, 0x17, 0xB8,
       0x00, 0x4C, 0xCD, 0x21},
      "INT 17h AX=1B20h get Device ID writes 21 byte(s) at 00500 (0000:0500)"},
-    {"notification_table_into_memory_of_nobody", TABLE_MACHINE, table_copy_program(false), "INT 14h function 229 (the notification table copy) writes 2048 byte(s) at 00500 (0000:0500)"},
+    {"notification_table", TABLE_MACHINE, table_copy_program(false), "INT 14h function 229 (the notification table copy) writes 2048 byte(s) at 00500 (0000:0500)"},
 };
 
 class service_guard : public testing::TestWithParam<service_case> {};
 
-TEST_P(service_guard, buffer_outside_the_program_fails_the_run_and_stays_unwritten) {
+TEST_P(service_guard, buffer_of_nobody_fails_run_unwritten) {
     const service_case& c = GetParam();
     auto r = engine_test::run_bytes(c.code, "PROBE.COM", [&](pcsim::run_config& cfg, const std::string&) {
         cfg.budget = 10000;

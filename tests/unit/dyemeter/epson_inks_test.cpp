@@ -3,6 +3,7 @@
 
 #include "dyemeter/decoders.h"
 #include "tests/unit/dyemeter/support.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -88,10 +89,12 @@ TEST(QueryEpsonInks, NinePairsNameSevenInksThenTwoUnknown) {
 }
 
 struct answer_case {
+    const char* name;
     const char* answer;
     std::vector<std::string> shown;
     const char* status_line;
 };
+void PrintTo(const answer_case& c, std::ostream* os) { *os << "answer " << testing::PrintToString(c.answer); }
 
 class QueryEpsonAnswer : public testing::TestWithParam<answer_case> {};
 
@@ -108,11 +111,11 @@ TEST_P(QueryEpsonAnswer, PairsStopAtTheSemicolonOrTheEndOfTheReceivedBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, QueryEpsonAnswer, testing::Values(
-    answer_case{"IQ:;", {}, "IQ:;"},
-    answer_case{"IQ:4065;", {ink("Black:        ", 64), "Cyan:                Illegal %"}, "IQ:4065;"},
-    answer_case{"IQ:404", {ink("Black:        ", 64), "Cyan:                Illegal %"}, "IQ:404"},
-    answer_case{"IQ:404;", {ink("Black:        ", 64), "Cyan:                Illegal %"}, "IQ:404;"},
-    answer_case{"IQ:40", {ink("Black:        ", 64)}, "IQ:40"}));
+    answer_case{"no_pairs", "IQ:;", {}, "IQ:;"},
+    answer_case{"second_level_above_64", "IQ:4065;", {ink("Black:        ", 64), "Cyan:                Illegal %"}, "IQ:4065;"},
+    answer_case{"odd_byte_at_the_end", "IQ:404", {ink("Black:        ", 64), "Cyan:                Illegal %"}, "IQ:404"},
+    answer_case{"odd_byte_then_semicolon", "IQ:404;", {ink("Black:        ", 64), "Cyan:                Illegal %"}, "IQ:404;"},
+    answer_case{"one_pair_without_semicolon", "IQ:40", {ink("Black:        ", 64)}, "IQ:40"}), row_name());
 
 TEST(QueryEpsonInks, ADriverClaimingMoreBytesThanItSentCannotExtendTheAnswer) {
     start_redirected();

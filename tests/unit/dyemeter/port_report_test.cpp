@@ -3,6 +3,7 @@
 
 #include "dyemeter/port_report.h"
 #include "tests/unit/dyemeter/support.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -18,9 +19,11 @@ std::string times(const std::string& s, int n) {
 }
 
 struct gauge_case {
+    const char* name;
     int16_t percent;
     std::string shown;  // everything behind the label and its blank, up to the line end
 };
+void PrintTo(const gauge_case& c, std::ostream* os) { *os << "percent " << c.percent; }
 
 class WriteGauge : public testing::TestWithParam<gauge_case> {};
 
@@ -31,16 +34,16 @@ TEST_P(WriteGauge, HalfCellBarOfFiftyOneCells) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WriteGauge, testing::Values(
-    gauge_case{0, "  0% " + times(" ", 51)},
-    gauge_case{1, "  1% " + RIGHT_HALF + times(" ", 50)},
-    gauge_case{2, "  2% " + RIGHT_HALF + LEFT_HALF + times(" ", 49)},
-    gauge_case{3, "  3% " + RIGHT_HALF + FULL + times(" ", 49)},
-    gauge_case{10, " 10% " + RIGHT_HALF + times(FULL, 4) + LEFT_HALF + times(" ", 45)},
-    gauge_case{50, " 50% " + RIGHT_HALF + times(FULL, 24) + LEFT_HALF + times(" ", 25)},
-    gauge_case{99, " 99% " + RIGHT_HALF + times(FULL, 49) + " "},
-    gauge_case{100, "100% " + RIGHT_HALF + times(FULL, 49) + LEFT_HALF},
-    gauge_case{-1, "      Illegal %"},
-    gauge_case{101, "      Illegal %"}));
+    gauge_case{"percent_0", 0, "  0% " + times(" ", 51)},
+    gauge_case{"percent_1", 1, "  1% " + RIGHT_HALF + times(" ", 50)},
+    gauge_case{"percent_2", 2, "  2% " + RIGHT_HALF + LEFT_HALF + times(" ", 49)},
+    gauge_case{"percent_3", 3, "  3% " + RIGHT_HALF + FULL + times(" ", 49)},
+    gauge_case{"percent_10", 10, " 10% " + RIGHT_HALF + times(FULL, 4) + LEFT_HALF + times(" ", 45)},
+    gauge_case{"percent_50", 50, " 50% " + RIGHT_HALF + times(FULL, 24) + LEFT_HALF + times(" ", 25)},
+    gauge_case{"percent_99", 99, " 99% " + RIGHT_HALF + times(FULL, 49) + " "},
+    gauge_case{"percent_100", 100, "100% " + RIGHT_HALF + times(FULL, 49) + LEFT_HALF},
+    gauge_case{"minus_1_is_illegal", -1, "      Illegal %"},
+    gauge_case{"percent_101_is_illegal", 101, "      Illegal %"}), row_name());
 
 TEST(WritePortLabel, TwoLineEndsLptDigitColonTwoBlanks) {
     start_redirected();

@@ -3,6 +3,7 @@
 
 #include "dyemeter/probe.h"
 #include "tests/unit/dyemeter/support.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -16,6 +17,10 @@ struct probe_case {
     const char* message;
     std::vector<std::string> calls;
 };
+void PrintTo(const probe_case& c, std::ostream* os) {
+    *os << (c.served ? "served" : "not served") << ", status " << std::hex << int(c.status) << std::dec << "h, Device ID "
+        << (c.answers ? testing::PrintToString(c.device_id) : "unanswered") << ", count " << c.count;
+}
 
 const std::vector<std::string> ALL_TESTS = {"test 3", "status 3", "id 3 1022"};
 
@@ -44,20 +49,20 @@ TEST_P(ProbePort, TheFirstFailingTestEndsTheProbeWithItsReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProbePort, testing::Values(
-    probe_case{"not served", false, 0x90, true, 0, "CLS:PRINTER;",
+    probe_case{"not_served", false, 0x90, true, 0, "CLS:PRINTER;",
                "Extended Int 17 Functions are not installed on this Port.", {"test 3"}},
     probe_case{"busy", true, 0x10, true, 0, "CLS:PRINTER;",
                "No Printer is currently attached to this Port.", {"test 3", "status 3"}},
     probe_case{"acknowledging", true, 0xD0, true, 0, "CLS:PRINTER;",
                "No Printer is currently attached to this Port.", {"test 3", "status 3"}},
-    probe_case{"no device id", true, 0x90, false, 0, "CLS:PRINTER;",
+    probe_case{"no_device_id", true, 0x90, false, 0, "CLS:PRINTER;",
                "This Device did not respond to the Device ID Request.", ALL_TESTS},
-    probe_case{"ten bytes", true, 0x90, true, 10, "CLS:PRINTER;CMD:PCL;VSTATUS:,KP050;",
+    probe_case{"ten_bytes", true, 0x90, true, 10, "CLS:PRINTER;CMD:PCL;VSTATUS:,KP050;",
                "This Device did not respond to the Device ID Request.", ALL_TESTS},
-    probe_case{"no class", true, 0x90, true, 0, "MFG:ACME;CMD:ESCP;",
+    probe_case{"no_class", true, 0x90, true, 0, "MFG:ACME;CMD:ESCP;",
                "This Device does not appear to be a compatible Printer.", ALL_TESTS},
-    probe_case{"no decoder", true, 0x90, true, 0, "MFG:ACME;CLS:PRINTER;CMD:PCL;",
-               "This Printer is not compatible with DYEMETER.", ALL_TESTS}));
+    probe_case{"no_decoder", true, 0x90, true, 0, "MFG:ACME;CLS:PRINTER;CMD:PCL;",
+               "This Printer is not compatible with DYEMETER.", ALL_TESTS}), row_name());
 
 TEST(ProbePort, ADecoderWritesItsOwnReportEvenInAScan) {
     start_redirected();

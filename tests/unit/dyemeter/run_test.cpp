@@ -5,13 +5,16 @@
 #include "frame/far_text.h"
 #include "frame/scan.h"
 #include "tests/unit/dyemeter/support.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
 struct grammar_case {
+    const char* name;
     const char* text;
     int16_t count;
 };
+void PrintTo(const grammar_case& c, std::ostream* os) { *os << "text " << testing::PrintToString(c.text); }
 
 class ScanPorts : public testing::TestWithParam<grammar_case> {};
 
@@ -22,12 +25,29 @@ TEST_P(ScanPorts, ValidatesPortNumbersOneToNine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScanPorts, testing::Values(
-    grammar_case{"", 0}, grammar_case{"   ", 0}, grammar_case{" 3", 1}, grammar_case{" lpt3:", 1},
-    grammar_case{" /3", 1}, grammar_case{" - LPT3", 1}, grammar_case{" LPT1:2", 2}, grammar_case{" LPT1LPT2", 2},
-    grammar_case{" 1 2 1", 3}, grammar_case{" Lpt9", 1}, grammar_case{" 10", -1}, grammar_case{" LPT0", -1},
-    grammar_case{" LPT 3", -1}, grammar_case{" 3:", -1}, grammar_case{" 65537", -1}, grammar_case{" /", -1},
-    grammar_case{" LPT", -1}, grammar_case{" ?", -1}, grammar_case{" --3", -1}, grammar_case{" 01", -1},
-    grammar_case{" 3LPT4:", 2}, grammar_case{" LP3", -1}, grammar_case{" 4294967297", -1}));
+    grammar_case{"empty", "", 0},
+    grammar_case{"blanks_only", "   ", 0},
+    grammar_case{"digit", " 3", 1},
+    grammar_case{"lower_case_lpt_colon", " lpt3:", 1},
+    grammar_case{"slash_prefix", " /3", 1},
+    grammar_case{"dash_and_blank_prefix", " - LPT3", 1},
+    grammar_case{"colon_then_digit", " LPT1:2", 2},
+    grammar_case{"unseparated_ports", " LPT1LPT2", 2},
+    grammar_case{"port_named_twice", " 1 2 1", 3},
+    grammar_case{"mixed_case_nine", " Lpt9", 1},
+    grammar_case{"ten", " 10", -1},
+    grammar_case{"lpt0", " LPT0", -1},
+    grammar_case{"blank_inside", " LPT 3", -1},
+    grammar_case{"colon_after_digit", " 3:", -1},
+    grammar_case{"wraps_at_16_bits", " 65537", -1},
+    grammar_case{"lone_slash", " /", -1},
+    grammar_case{"lone_lpt", " LPT", -1},
+    grammar_case{"question_mark", " ?", -1},
+    grammar_case{"double_dash", " --3", -1},
+    grammar_case{"leading_zero", " 01", -1},
+    grammar_case{"digit_then_lpt", " 3LPT4:", 2},
+    grammar_case{"lp_prefix", " LP3", -1},
+    grammar_case{"wraps_at_32_bits", " 4294967297", -1}), row_name());
 
 TEST(ScanPorts, TheExecutionPassProbesEachNamedPortInOrder) {
     start_redirected();

@@ -92,7 +92,7 @@ uint16_t dos_read(uint16_t handle, void* data, uint16_t length) {
     return count;
 }
 
-int dos_open(const char* path, uint8_t, uint16_t* handle) {
+int16_t dos_open(const char* path, uint8_t, uint16_t* handle) {
     std::string name = upper(path);
     bool plain_file = fake.files.count(name) != 0;
     if (!fake.openable.count(name) && !plain_file) return 0;
@@ -104,7 +104,18 @@ int dos_open(const char* path, uint8_t, uint16_t* handle) {
     return 1;
 }
 
-int dos_close(uint16_t handle) {
+int16_t dos_lseek(uint16_t handle, uint32_t offset, uint8_t origin, uint32_t* position) {
+    auto file = fake.open_files.find(handle);
+    if (file == fake.open_files.end()) return 0;
+    uint32_t size = static_cast<uint32_t>(fake.files[file->second.name].size());
+    if (origin == SEEK_FROM_START) file->second.position = offset;
+    else if (origin == SEEK_FROM_END) file->second.position = size + offset;
+    else return 0;
+    *position = file->second.position;
+    return 1;
+}
+
+int16_t dos_close(uint16_t handle) {
     fake.open_files.erase(handle);
     return open_names.erase(handle) ? 1 : 0;
 }
@@ -114,14 +125,14 @@ uint16_t dos_device_info(uint16_t handle) {
     return it == fake.device_info.end() ? 0 : it->second;
 }
 
-int dos_ioctl_query(uint16_t handle, uint8_t, uint8_t) {
+int16_t dos_ioctl_query(uint16_t handle, uint8_t, uint8_t) {
     auto it = open_names.find(handle);
     return it != open_names.end() && fake.ioctl_query_ok.count(it->second) ? 1 : 0;
 }
 
 uint8_t dos_major_version() { return fake.major_version; }
 uint16_t dos_true_version() { return fake.true_version; }
-int dos_key_available() { return fake.keys.empty() ? 0 : 1; }
+int16_t dos_key_available() { return fake.keys.empty() ? 0 : 1; }
 
 uint8_t dos_read_key() {
     if (fake.keys.empty()) throw fake_exit{0xFF};  // a stall: no key will ever come
@@ -130,11 +141,11 @@ uint8_t dos_read_key() {
     return k;
 }
 
-int dos_find_first(const char* path, uint16_t) { return fake.existing_files.count(upper(path)) ? 1 : 0; }
+int16_t dos_find_first(const char* path, uint16_t) { return fake.existing_files.count(upper(path)) ? 1 : 0; }
 
-int dos_exec(const char* path, const char* argument) { return run_child(path, path, argument); }
+int16_t dos_exec(const char* path, const char* argument) { return run_child(path, path, argument); }
 
-int dos_exec_along_path(const char* name, const char* argument) {
+int16_t dos_exec_along_path(const char* name, const char* argument) {
     return run_child(base_name(name), name, argument);
 }
 
@@ -156,7 +167,7 @@ void dos_parent_block_name(char dest[8]) {
 
 void dos_set_own_block_name(const char name[8]) { fake.own_name.assign(name, 8); }
 
-int dos_get_env(const char* name, char* dest, uint16_t capacity) {
+int16_t dos_get_env(const char* name, char* dest, uint16_t capacity) {
     auto it = fake.env.find(name);
     if (it == fake.env.end()) return 0;
     size_t n = std::min<size_t>(it->second.size(), capacity - 1u);
@@ -165,7 +176,7 @@ int dos_get_env(const char* name, char* dest, uint16_t capacity) {
     return 1;
 }
 
-int dos_env_text(const char* name, far_text* value) {
+int16_t dos_env_text(const char* name, far_text* value) {
     auto it = fake.env.find(name);
     if (it == fake.env.end()) return 0;
     // DOS strings end at their first zero byte.
@@ -173,7 +184,7 @@ int dos_env_text(const char* name, far_text* value) {
     return 1;
 }
 
-int dos_program_path_bytes(char* dest, uint16_t length) {
+int16_t dos_program_path_bytes(char* dest, uint16_t length) {
     if (!fake.program_path_available) return 0;
     std::string bytes = fake.program_path;
     bytes.resize(std::max<size_t>(bytes.size(), length), '\0');
@@ -185,7 +196,7 @@ int dos_program_path_bytes(char* dest, uint16_t length) {
 
 uint8_t bios_video_mode() { return fake.video_mode; }
 uint8_t bios_screen_columns() { return fake.columns; }
-int bios_ega_present() { return fake.ega ? 1 : 0; }
+int16_t bios_ega_present() { return fake.ega ? 1 : 0; }
 uint8_t bios_rows_minus_one() { return fake.rows_minus_one; }
 uint8_t bios_attribute_at_cursor() { return fake.attribute_at_cursor; }
 

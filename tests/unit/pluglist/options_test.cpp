@@ -82,7 +82,7 @@ TEST_F(option_grammar, call_back_address_only_from_a_program_and_only_as_the_las
 TEST_F(option_grammar, execution_pass_runs_the_reports_in_the_order_of_the_items) {
     EXPECT_EQ(scan_options(near_far_text(" NewTable 3 007"), 0), 3);
     std::vector<std::pair<int, int>> calls;
-    for (const usb_request& rq : usb.calls) calls.push_back({rq.function, rq.host_index});
+    for (const usb_request_block& rq : usb.calls) calls.push_back({rq.function, rq.host});
     EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{229, 0xFF}, {2, 3}, {2, 7}}));
 }
 

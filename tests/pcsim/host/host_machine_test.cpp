@@ -1,0 +1,47 @@
+// pcsim --machine host: LPT1-LPT9 bridged to the printers lp0-lp8 of a folder, LPT9 served even without one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "pcsim/import/host_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pcsim::devices;
+
+TEST(HostMachine, EachPrinterInTheFolderIsBridgedToItsPortAndLpt9IsAlwaysServed) {
+    const fs::path folder = fs::temp_directory_path() / ("host_printers_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    ASSERT_EQ(mkfifo((folder / "lp1").c_str(), 0600), 0);   // opens like a device node, answers no Device ID
+    std::vector<std::string> notes;
+    printer_driver_model m = pcsim::import::host_printer_ports(folder.string(), notes);
+    fs::remove_all(folder);
+    EXPECT_FALSE(m.ports[0].listed) << "no lp0: LPT1 is not served";
+    ASSERT_TRUE(m.ports[1].printer);
+    EXPECT_TRUE(m.ports[1].served());
+    EXPECT_EQ(m.ports[1].open, lpt_open::character);
+    EXPECT_EQ(xps_status(m, 1), XPS_STATUS_READY);
+    EXPECT_EQ(xps_device_id(m, 1, 1024).ax, XPS_TIMEOUT);
+    EXPECT_TRUE(m.ports[8].served());
+    EXPECT_FALSE(m.ports[8].printer);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "LPT2 is the printer " + (folder / "lp1").string());
+}
+
+TEST(HostMachine, HostAndHostRootNameWhereTheBusAndPrintersAreRead) {
+    const auto live = pcsim::import::host_machine_root("host");
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->sysfs_root, "/sys");
+    EXPECT_EQ(live->printer_folder, "/dev/usb");
+    const auto copy = pcsim::import::host_machine_root("host:/tmp/tree");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->sysfs_root, "/tmp/tree");
+    EXPECT_EQ(copy->printer_folder, "/tmp/tree/dev/usb");
+    EXPECT_FALSE(pcsim::import::host_machine_root("host:"));
+    EXPECT_FALSE(pcsim::import::host_machine_root("machines/host.json"));
+}
+
+}  // namespace
