@@ -2,7 +2,7 @@
 #
 # add_dos_objects(<target> SOURCES <file.cpp|file.S>...)
 #     An OBJECT library of DOS code. C++ is compiled with g++ -m16 for a 386, freestanding and
-#     size-optimised; .S files are assembled as 16-bit code. The include path is the repository
+#     size-optimised (with link-time optimisation: the objects hold GIMPLE, not code); .S files are assembled as 16-bit code. The include path is the repository
 #     root (#include "frame/dos.h"). Only freestanding headers and header-only parts of the
 #     standard library work: there is no C library and no libstdc++ at link time.
 #
@@ -18,17 +18,18 @@
 #     A COM gets what DOS gives a COM (the largest free block).
 #
 # Example (pluglist/CMakeLists.txt):
-#     file(GLOB pluglist_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+#     file(GLOB pluglist_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+#          ${CMAKE_CURRENT_SOURCE_DIR}/platform/*.cpp)
 #     add_dos_objects(pluglist_dos SOURCES ${pluglist_sources})
 #     add_dos_program(PLUGLIST FORMAT EXE OBJECTS pluglist_dos frame_dos)
 #
-# Besides, every header of frame/, pluglist/, dyemeter/ and lookups/ is compiled on its own
+# Besides, every header of frame/, pluglist/, dyemeter/ and lookups/ (their platform/ folders
+# included) is compiled on its own
 # (target header_check, part of the default build), so each one includes what it uses.
 
 set(DOS_DEFAULT_STACK 4096)
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/frame/link.ld)
 
-find_program(DOS_LD NAMES ld REQUIRED)
 find_program(DOS_OBJCOPY NAMES objcopy REQUIRED)
 
 # -m16 selects the 64-bit libstdc++ configuration, whose headers want gnu/stubs-32.h from a
@@ -37,11 +38,20 @@ set(DOS_SYSTEM_INCLUDE ${CMAKE_BINARY_DIR}/dos_include)
 file(CONFIGURE OUTPUT ${DOS_SYSTEM_INCLUDE}/gnu/stubs-32.h
      CONTENT "/* Empty: DOS programs use no C library. */\n")
 
+# For size, where every byte is loaded from disk on each run and held in memory below the 640 KiB line:
+#   -flto               the whole program is optimised at the link, across files (inlining of the
+#                       small service and output functions, unused code gone); objects hold GIMPLE
+#                       and the link runs through g++ (see add_dos_program).
+#   -malign-data=abi    arrays and strings aligned as the ABI needs them (1-4 bytes), not to the
+#                       32 bytes that suit a cache line; a DOS program gains nothing by the padding.
+#   -Oz                 size before speed even where -Os would take a longer instruction for speed
+#                       (constants through push/pop, no alignment); the reports wait on DOS and the
+#                       driver, not on the processor.
 set(DOS_CXX_FLAGS
-    -m16 -march=i386 -Os -fomit-frame-pointer -mpreferred-stack-boundary=2 -mregparm=3
+    -m16 -march=i386 -Oz -fomit-frame-pointer -mpreferred-stack-boundary=2 -mregparm=3
     -ffreestanding -fno-pic -fno-pie -fno-exceptions -fno-rtti -fno-threadsafe-statics
     -fno-use-cxa-atexit -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections
-    -std=c++20)
+    -flto -malign-data=abi -std=c++20)
 set(DOS_ASM_FLAGS -m16 -march=i386 -fno-pic -fno-pie)
 
 function(add_dos_objects target)
@@ -87,8 +97,12 @@ function(add_dos_program name)
         OUTPUT ${elf} ${map}
         # --defsym must come before -T: the script's DEFINED(__stack_size) is decided when the
         # script is read, so a later --defsym would leave every program the default stack.
-        COMMAND ${DOS_LD} -m elf_i386 --gc-sections --no-warn-rwx-segments
-                --defsym=__stack_size=${arg_STACK} -T ${DOS_LINKER_SCRIPT} -Map=${map} -o ${elf} ${objects}
+        # The link-time optimisation runs in the link, so the link goes through the compiler driver
+        # with the compile flags; it links only this way, with the script, static and with no C
+        # library or start files.
+        COMMAND ${CMAKE_CXX_COMPILER} ${DOS_CXX_FLAGS} -static -no-pie -nostdlib
+                -Wl,--gc-sections -Wl,--no-warn-rwx-segments -Wl,--build-id=none
+                -Wl,--defsym=__stack_size=${arg_STACK} -T ${DOS_LINKER_SCRIPT} -Wl,-Map=${map} -o ${elf} ${objects}
         DEPENDS ${arg_OBJECTS} ${objects} ${DOS_LINKER_SCRIPT}
         COMMAND_EXPAND_LISTS
         COMMENT "Linking DOS program ${name}")
@@ -106,7 +120,8 @@ endfunction()
 function(add_header_check)
     set(units "")
     foreach(dir frame pluglist dyemeter lookups)
-        file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+        file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${dir}/*.h
+             ${CMAKE_SOURCE_DIR}/${dir}/platform/*.h)
         foreach(header IN LISTS headers)
             string(MAKE_C_IDENTIFIER ${header} unit)
             set(file ${CMAKE_BINARY_DIR}/header_check/${unit}.cpp)

@@ -43,7 +43,7 @@ const char* find_device_id_key(const char* long_key, const char* short_key) {
     return at;
 }
 
-int is_printer_class() {
+int16_t is_printer_class() {
     const char* value = find_device_id_key(";CLASS:", ";CLS:");
     if (!value) return 0;
     return word_in_value(value, "PRINTER") || word_in_value(value, "Printer") || word_in_value(value, "printer");

@@ -27,7 +27,7 @@ void delimit_device_id();
 // The value behind the first `long_key` (";CLASS:"), or behind the first `short_key` when the
 // long form is absent; nullptr when neither is there.
 const char* find_device_id_key(const char* long_key, const char* short_key);
-int is_printer_class();
+int16_t is_printer_class();
 printer_kind classify_command_set();
 // The printer's name on the current line, straight to standard output.
 void write_printer_name();

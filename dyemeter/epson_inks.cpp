@@ -55,7 +55,7 @@ constexpr int16_t UNKNOWN_INK = sizeof(EPSON_INKS) / sizeof(EPSON_INKS[0]) - 1;
 
 constexpr const char* NO_ANSWER = "This printer did not respond to an Epson Ink Quantity Request.";
 
-int try_every_form(int16_t port_index) {
+int16_t try_every_form(int16_t port_index) {
     for (int16_t form = 0; form < REQUEST_FORMS; ++form)
         if (send_ink_quantity_request(port_index, form)) return 1;
     return 0;
@@ -68,7 +68,7 @@ uint8_t read_one_key() {
     return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
 }
 
-int ask_for_reset(int16_t port_index) {
+int16_t ask_for_reset(int16_t port_index) {
     write_dialogue_text("The Epson Printer on LPT");
     stream_put_char(STDERR_HANDLE, static_cast<char>('1' + port_index));
     write_dialogue_text(" did not respond to the Ink Quantity Request.\n"
@@ -109,7 +109,7 @@ void show_levels(int16_t port_index, const char* answer) {
 
 }  // namespace
 
-int send_ink_quantity_request(int16_t port_index, int16_t form) {
+int16_t send_ink_quantity_request(int16_t port_index, int16_t form) {
     fill_zero(epson_reply, EPSON_REPLY_SIZE);
     if (form == 0 && !xps_write(port_index, EXIT_PACKET_MODE, sizeof(EXIT_PACKET_MODE))) return 0;
     bool status_form = form % 2 == 1;
@@ -125,7 +125,7 @@ int send_ink_quantity_request(int16_t port_index, int16_t form) {
     return find_text(epson_reply, "IQ:") ? 1 : 0;
 }
 
-int query_epson_inks(int16_t port_index) {
+int16_t query_epson_inks(int16_t port_index) {
     if (!try_every_form(port_index)) {
         if (!ask_for_reset(port_index)) {
             report_printer_error(port_index, NO_ANSWER);

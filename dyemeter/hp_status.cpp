@@ -74,7 +74,7 @@ void report_undecoded_status(int16_t port_index, const char* field) {
     write_text("\n");
 }
 
-int decode_hp_vstatus(int16_t port_index) {
+int16_t decode_hp_vstatus(int16_t port_index) {
     const char* key = find_text(device_id_text(), ";VSTATUS:");
     if (!key) return 0;
     const char* field = key + 1;
@@ -92,7 +92,7 @@ int decode_hp_vstatus(int16_t port_index) {
     return 1;
 }
 
-int decode_hp_status_field(int16_t port_index) {
+int16_t decode_hp_status_field(int16_t port_index) {
     const char* text = device_id_text();
     const char* key = find_text(text, ";S:");
     if (!key) return 0;

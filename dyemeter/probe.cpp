@@ -26,7 +26,7 @@ constexpr const char* FAILURE_MESSAGES[] = {
 };
 
 // The first three failures come before any Device ID is at hand, so their report has none.
-int port_fails(int16_t port_index, int16_t report_failure, probe_failure failure) {
+int16_t port_fails(int16_t port_index, int16_t report_failure, probe_failure failure) {
     if (report_failure) {
         if (failure <= failure_no_device_id)
             report_port_error(port_index, FAILURE_MESSAGES[failure]);
@@ -38,7 +38,7 @@ int port_fails(int16_t port_index, int16_t report_failure, probe_failure failure
 
 }  // namespace
 
-int probe_port(int16_t port_index, int16_t report_failure) {
+int16_t probe_port(int16_t port_index, int16_t report_failure) {
     fill_zero(device_id_buffer, DEVICE_ID_SIZE);
     if (!xps_test_port(port_index)) return port_fails(port_index, report_failure, failure_no_services);
     if (!xps_printer_attached(port_index)) return port_fails(port_index, report_failure, failure_no_printer);

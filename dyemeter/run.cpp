@@ -11,10 +11,7 @@
 
 namespace {
 
-// Longer environment values are cut: no port list needs more.
-constexpr uint16_t ENV_VALUE_SIZE = 128;
-
-uint16_t lpt_prefix_at(const char* cursor) {
+uint16_t lpt_prefix_at(far_text cursor) {
     // Compared one character at a time, so a text that ends early stops the test at its zero.
     const char* prefix = "LPT";
     for (uint16_t i = 0; prefix[i]; ++i) {
@@ -27,9 +24,9 @@ uint16_t lpt_prefix_at(const char* cursor) {
 
 void write_error(const char* text) { stream_write_text(STDERR_HANDLE, text); }
 
-void report_environment_error(const char* value) {
+void report_environment_error(far_text value) {
     write_error("\nError in the Environment variable:\n  DYEMETER=");
-    write_error(value);
+    write_far_text(value, write_error);
     write_error("\n\nReset the Environment variable (type 'SET DYEMETER=') and then\n"
                 "  type 'DYEMETER ?' for Help.\n\n");
 }
@@ -51,9 +48,9 @@ void show_syntax() {
     end_run(EXIT_NO_SERVICES);
 }
 
-void echo_environment(const char* value) {
+void echo_environment(far_text value) {
     write_text("\nEnvironment: DYEMETER=");
-    write_text(value);
+    write_far_text(value, write_text);
     write_text("\n");
 }
 
@@ -66,13 +63,13 @@ void scan_every_port() {
 
 }  // namespace
 
-int16_t scan_ports(const char* text, int16_t validate_only) {
-    const char* cursor = text;
+int16_t scan_ports(far_text text, int16_t validate_only) {
+    far_text cursor = text;
     int16_t count = 0;
     while (skip_blanks(&cursor)) {
         if (!skip_switch_prefix(&cursor)) return -1;
         uint16_t prefix = lpt_prefix_at(cursor);
-        cursor += prefix;
+        cursor = cursor + prefix;
         if (*cursor < '1' || *cursor > '9') return -1;
         uint16_t number;
         if (!read_decimal_in_range(&cursor, 1, PORT_COUNT, &number)) return -1;
@@ -84,12 +81,14 @@ int16_t scan_ports(const char* text, int16_t validate_only) {
 }
 
 void run_dyemeter() {
-    static char env_value[ENV_VALUE_SIZE];
     detect_console();
     show_banner();
     copy_command_tail();
     int16_t env_ports = 0;
-    bool env_set = dos_get_env("DYEMETER", env_value, ENV_VALUE_SIZE) != 0;
+    // The value is scanned where it stands in the environment block, however long it is.
+    far_text env_value;
+    far_text tail = near_far_text(command_tail);
+    bool env_set = dos_env_text("DYEMETER", &env_value) != 0;
     if (env_set) {
         env_ports = scan_ports(env_value, 1);
         if (env_ports < 0) {
@@ -97,7 +96,7 @@ void run_dyemeter() {
             end_run(EXIT_BAD_ENVIRONMENT);
         }
     }
-    int16_t tail_ports = scan_ports(command_tail, 1);
+    int16_t tail_ports = scan_ports(tail, 1);
     if (tail_ports < 0) {
         show_syntax();
         end_run(EXIT_BAD_COMMAND_LINE);
@@ -107,10 +106,10 @@ void run_dyemeter() {
     if (env_set && env_ports > 0) {
         echo_environment(env_value);
         scan_ports(env_value, 0);
-        scan_ports(command_tail, 0);
+        scan_ports(tail, 0);
         write_text("\n");
     } else if (tail_ports > 0) {
-        scan_ports(command_tail, 0);
+        scan_ports(tail, 0);
         write_text("\n");
     } else {
         scan_every_port();

@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "frame/far_text.h"
+
 // Return codes (errorlevels).
 constexpr uint8_t EXIT_OK = 0;
 constexpr uint8_t EXIT_BAD_ENVIRONMENT = 1;
@@ -14,7 +16,7 @@ constexpr uint8_t EXIT_NO_SERVICES = 4;
 
 // The number of port numbers in `text`, or -1 at a bad item. With `validate_only` 0 each port
 // is probed as it is read.
-int16_t scan_ports(const char* text, int16_t validate_only);
+int16_t scan_ports(far_text text, int16_t validate_only);
 // The whole run; ends through end_run.
 [[noreturn]] void run_dyemeter();
 

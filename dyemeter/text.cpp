@@ -18,7 +18,7 @@ const char* field_end(const char* from) {
     return from;
 }
 
-int word_in_value(const char* value, const char* word) {
+int16_t word_in_value(const char* value, const char* word) {
     const char* at = find_text(value, word);
     return at && at < field_end(value) ? 1 : 0;
 }

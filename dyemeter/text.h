@@ -11,7 +11,7 @@ const char* find_text(const char* text, const char* word);
 // The first ";" at or behind `from`, or the text's terminating zero when none follows.
 const char* field_end(const char* from);
 // 1 when `word` occurs in the value at `value`, beginning before the value's ending ";".
-int word_in_value(const char* value, const char* word);
+int16_t word_in_value(const char* value, const char* word);
 // The value of one hexadecimal digit, or -1.
 int16_t hex_digit_value(char ch);
 // Writes the characters from `from` up to, not including, `to` through write_text.

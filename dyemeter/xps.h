@@ -8,17 +8,17 @@
 constexpr int16_t PORT_COUNT = 9;
 
 // 0 when the services are installed, -1 when not.
-int xps_present();
+int16_t xps_present();
 // 1 when the services serve the port.
-int xps_test_port(int16_t port_index);
+int16_t xps_test_port(int16_t port_index);
 // 1 only when the printer reports exactly "not busy" and "selected".
-int xps_printer_attached(int16_t port_index);
+int16_t xps_printer_attached(int16_t port_index);
 // 1 when the driver delivered an IEEE 1284 Device ID (two length bytes, then the text) of more
 // than ten bytes into `buffer`.
-int xps_get_device_id(int16_t port_index, char* buffer, uint16_t length);
+int16_t xps_get_device_id(int16_t port_index, char* buffer, uint16_t length);
 // The number of bytes the printer sent into `buffer` (never more than `length`), 0 on failure.
 uint16_t xps_read(int16_t port_index, char* buffer, uint16_t length);
 // 1 when the driver took all `length` bytes for the printer.
-int xps_write(int16_t port_index, const uint8_t* data, uint16_t length);
+int16_t xps_write(int16_t port_index, const uint8_t* data, uint16_t length);
 
 #endif

@@ -12,7 +12,7 @@ uint8_t bios_video_mode();
 // INT 10h AH=0Fh: the number of character columns (AH).
 uint8_t bios_screen_columns();
 // INT 10h AH=12h BL=10h: 1 when an EGA or VGA answers.
-int bios_ega_present();
+int16_t bios_ega_present();
 // The BIOS data area's row count byte at 0040:0084 (rows minus one).
 uint8_t bios_rows_minus_one();
 // INT 10h AH=08h, page 0: the attribute of the cell under the cursor.

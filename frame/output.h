@@ -30,6 +30,8 @@ void write_text(const char* text);
 void write_chars(uint8_t ch, uint16_t count);
 // "\n" `count` times; 0 or less writes nothing.
 void write_newlines(int16_t count);
+// One "\n": write_newlines(1) without an argument to load at each of PLUGLIST's many line ends.
+void write_line_end();
 // Right-aligned in `width` columns, never cut; negative values get a leading "-".
 void write_decimal(int16_t value, int16_t width);
 // `lead_blanks` blanks, four upper-case hex digits, then `suffix_char` unless it is 0.

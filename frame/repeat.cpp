@@ -10,6 +10,8 @@ void write_newlines(int16_t count) {
     for (int16_t i = 0; i < count; ++i) write_text("\n");
 }
 
+void write_line_end() { write_text("\n"); }
+
 void write_text_times(const char* text, int16_t count) {
     for (int16_t i = 0; i < count; ++i) write_text(text);
 }

@@ -3,6 +3,7 @@
 
 #include "frame/ascii.h"
 #include "frame/dos.h"
+#include "frame/far_text.h"
 
 char command_tail[COMMAND_TAIL_SIZE + 1];
 
@@ -15,7 +16,7 @@ constexpr uint16_t HEX_DIGIT_ROOM_LIMIT = 0x1000;
 // Above every 16-bit value: a decimal run that reaches it stays there, whatever follows.
 constexpr uint32_t DECIMAL_BEYOND_16_BITS = 0x10000;
 
-int hex_digit_value(char ch) {
+int16_t hex_digit_value(char ch) {
     if (ch >= '0' && ch <= '9') return ch - '0';
     if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
     return -1;
@@ -36,25 +37,25 @@ void copy_command_tail() {
     }
 }
 
-int skip_blanks(const char** cursor) {
+template <class cursor_type> int16_t skip_blanks(cursor_type* cursor) {
     while (**cursor == ' ') ++*cursor;
     return **cursor != '\0' ? 1 : 0;
 }
 
-int skip_switch_prefix(const char** cursor) {
+template <class cursor_type> int16_t skip_switch_prefix(cursor_type* cursor) {
     if (**cursor != '-' && **cursor != '/') return 1;
     ++*cursor;
     return skip_blanks(cursor);
 }
 
-int read_hex_number(const char** cursor, uint16_t* value) {
-    const char* at = *cursor;
+template <class cursor_type> int16_t read_hex_number(cursor_type* cursor, uint16_t* value) {
+    cursor_type at = *cursor;
     if (!skip_blanks(&at)) return 0;
     uint16_t number = 0;
     uint16_t digits = 0;
     for (;; ++at) {
         char ch = upper_ascii(*at);
-        int digit = hex_digit_value(ch);
+        int16_t digit = hex_digit_value(ch);
         if (digit >= 0) {
             if (number >= HEX_DIGIT_ROOM_LIMIT) return 0;
             number = static_cast<uint16_t>(number * 16 + digit);
@@ -71,8 +72,8 @@ int read_hex_number(const char** cursor, uint16_t* value) {
     return 1;
 }
 
-int read_callback_address(const char** cursor, uint16_t* segment, uint16_t* offset) {
-    const char* at = *cursor;
+template <class cursor_type> int16_t read_callback_address(cursor_type* cursor, uint16_t* segment, uint16_t* offset) {
+    cursor_type at = *cursor;
     uint16_t seg;
     uint16_t off;
     if (!read_hex_number(&at, &seg)) return 0;
@@ -87,8 +88,8 @@ int read_callback_address(const char** cursor, uint16_t* segment, uint16_t* offs
     return 1;
 }
 
-char lookup_keyword(const char** cursor, const char* table) {
-    const char* text = *cursor;
+template <class cursor_type> char lookup_keyword(cursor_type* cursor, const char* table) {
+    cursor_type text = *cursor;
     for (const char* entry = table; *entry != '\0';) {
         uint16_t length = 0;
         // The text's NUL never equals a keyword character, so the text is not read past its end.
@@ -105,8 +106,9 @@ char lookup_keyword(const char** cursor, const char* table) {
     return 0;
 }
 
-int read_decimal_in_range(const char** cursor, uint16_t low, uint16_t high, uint16_t* value) {
-    const char* at = *cursor;
+template <class cursor_type>
+int16_t read_decimal_in_range(cursor_type* cursor, uint16_t low, uint16_t high, uint16_t* value) {
+    cursor_type at = *cursor;
     if (!is_decimal_digit(*at)) return 0;
     uint32_t number = 0;
     for (; is_decimal_digit(*at); ++at) {
@@ -118,3 +120,14 @@ int read_decimal_in_range(const char** cursor, uint16_t low, uint16_t high, uint
     *cursor = at;
     return 1;
 }
+
+// Both kinds of cursor; each program keeps only the ones it uses.
+#define INSTANTIATE_SCANNERS(cursor_type)                                                            \
+    template int16_t skip_blanks(cursor_type*);                                                          \
+    template int16_t skip_switch_prefix(cursor_type*);                                                   \
+    template int16_t read_hex_number(cursor_type*, uint16_t*);                                           \
+    template int16_t read_callback_address(cursor_type*, uint16_t*, uint16_t*);                          \
+    template char lookup_keyword(cursor_type*, const char*);                                         \
+    template int16_t read_decimal_in_range(cursor_type*, uint16_t, uint16_t, uint16_t*);
+INSTANTIATE_SCANNERS(const char*)
+INSTANTIATE_SCANNERS(far_text)

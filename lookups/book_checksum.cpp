@@ -1,4 +1,4 @@
-// The checksum that guards NAMEBOOK.DAT's directory and each of its blocks.
+// The checksum that guards the parts of NAMEBOOK.DAT and LEXIDESK.DAT: index, directory, blocks, sections.
 #include "lookups/book_layout.h"
 
 uint16_t book_checksum(const void* data, uint16_t length) {

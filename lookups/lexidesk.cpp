@@ -15,14 +15,16 @@ constexpr uint16_t CODE_LIMIT = 0xFF;
 
 // Six decimal codes from 0 to 255, each behind blanks: device class, subclass, protocol, then
 // the interface's.
-int read_class_codes(const char** cursor, usb_class_codes* device, usb_class_codes* interface) {
-    uint8_t* fields[] = {&device->cls, &device->subclass, &device->protocol,
-                         &interface->cls, &interface->subclass, &interface->protocol};
-    for (uint8_t* field : fields) {
+constexpr uint16_t CLASS_CODE_COUNT = 6;
+int16_t read_class_codes(const char** cursor, usb_class_codes* device, usb_class_codes* interface) {
+    uint8_t codes[CLASS_CODE_COUNT];
+    for (uint8_t& code : codes) {
         uint16_t value;
         if (!skip_blanks(cursor) || !read_decimal_in_range(cursor, 0, CODE_LIMIT, &value)) return 0;
-        *field = static_cast<uint8_t>(value);
+        code = static_cast<uint8_t>(value);
     }
+    *device = {codes[0], codes[1], codes[2]};
+    *interface = {codes[3], codes[4], codes[5]};
     return 1;
 }
 

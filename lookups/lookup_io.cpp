@@ -1,18 +1,32 @@
 // The lookup programs' command tail, call-back address and fixed-width output.
 #include "lookups/lookup_io.h"
 
+#include "frame/dos.h"
+#include "frame/far.h"
 #include "frame/output.h"
 #include "frame/scan.h"
 #include "frame/startup_checks.h"
-#include "frame/stream.h"
 
 void begin_lookup() {
-    streams_init();
     copy_command_tail();
     check_parent_shell();
 }
 
-int finish_argument(const char** cursor) {
+int16_t data_file_path(const char* file_name, char path[LOOKUP_PATH_SIZE]) {
+    uint16_t directory_end = 0;
+    if (dos_program_path_bytes(path, LOOKUP_PATH_SIZE - 1)) {
+        path[LOOKUP_PATH_SIZE - 1] = '\0';
+        for (uint16_t i = 0; path[i] != '\0'; ++i)
+            if (path[i] == '\\' || path[i] == ':') directory_end = static_cast<uint16_t>(i + 1);
+    }
+    for (uint16_t i = 0;; ++i) {
+        if (directory_end + i >= LOOKUP_PATH_SIZE) return 0;
+        path[directory_end + i] = file_name[i];
+        if (file_name[i] == '\0') return 1;
+    }
+}
+
+int16_t finish_argument(const char** cursor) {
     if (!skip_blanks(cursor)) return 1;
     uint16_t segment;
     uint16_t offset;
@@ -28,5 +42,13 @@ void write_columns(const char* text, uint16_t columns) {
     for (; i < columns && text[i] != '\0'; ++i) line[i] = text[i];
     for (; i < columns; ++i) line[i] = ' ';
     line[columns] = '\0';
-    write_text(line);
+    // One piece with no line end: the call-back takes it as it stands, and standard output in
+    // one write. The report writer's paging and buffering would add to every lookup's load a
+    // kilobyte of code that such a text never needs.
+    if (callback_address.seg != 0)
+        far_call_with_dx(callback_address, line);
+    else
+        dos_write(STDOUT_HANDLE, line, columns);
 }
+
+void end_lookup() { dos_exit(0); }

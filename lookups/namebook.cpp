@@ -10,29 +10,10 @@ namespace {
 
 // Keyword, NUL, letter, NUL; an empty keyword ends the table.
 constexpr char BUS_KEYWORDS[] = "PCI\0P\0USB\0U\0";
-// A DOS program path is at most 67 characters plus drive; this leaves room for any of them.
-constexpr uint16_t PATH_SIZE = 128;
-
-// The program's own directory and BOOK_FILE_NAME, or the bare name (the current directory) when
-// DOS gives no program path. 0 when the directory and the name do not fit.
-int book_path(char path[PATH_SIZE]) {
-    uint16_t directory_end = 0;
-    if (dos_program_path_bytes(path, PATH_SIZE - 1)) {
-        path[PATH_SIZE - 1] = '\0';
-        for (uint16_t i = 0; path[i] != '\0'; ++i)
-            if (path[i] == '\\' || path[i] == ':') directory_end = static_cast<uint16_t>(i + 1);
-    }
-    for (uint16_t i = 0; BOOK_FILE_NAME[i] != '\0'; ++i) {
-        if (directory_end + i >= PATH_SIZE - 1) return 0;
-        path[directory_end + i] = BOOK_FILE_NAME[i];
-    }
-    path[directory_end + sizeof(BOOK_FILE_NAME) - 1] = '\0';
-    return 1;
-}
 
 const char* vendor_text(uint8_t bus, uint16_t id, char* name) {
-    char path[PATH_SIZE];
-    if (!book_path(path)) return TEXT_BOOK_MISSING;
+    char path[LOOKUP_PATH_SIZE];
+    if (!data_file_path(BOOK_FILE_NAME, path)) return TEXT_BOOK_MISSING;
     switch (lookup_vendor_name(path, bus, id, name)) {
     case book_found:
         return name;

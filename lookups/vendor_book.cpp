@@ -1,17 +1,22 @@
-// Reads NAMEBOOK.DAT in place: the header, the directory, then the one block that can hold the ID.
+// Reads NAMEBOOK.DAT in place: the header, the index, one segment of the directory, then the one block that can hold the ID.
 #include "lookups/vendor_book.h"
 
 #include "frame/dos.h"
-#include "lookups/dos_file.h"
 
 namespace {
 
-// The directory and one block: the only parts of the book ever in memory.
-uint32_t directory[BOOK_MAX_BLOCKS];
-static_assert(sizeof(directory[0]) == BOOK_KEY_SIZE);
+// The index, one segment of the directory and one block: the only parts of the book ever in memory.
+book_index_entry index[BOOK_MAX_SEGMENTS];
+uint32_t segment[BOOK_SEGMENT_KEYS];
+static_assert(sizeof(segment[0]) == BOOK_KEY_SIZE);
 uint8_t block[BOOK_BLOCK_SIZE];
 
 bool read_exactly(uint16_t handle, void* dest, uint16_t length) { return dos_read(handle, dest, length) == length; }
+
+bool read_at(uint16_t handle, uint32_t offset, void* dest, uint16_t length) {
+    uint32_t position;
+    return dos_lseek(handle, offset, SEEK_FROM_START, &position) && read_exactly(handle, dest, length);
+}
 
 bool header_sound(const book_header& header) {
     for (uint16_t i = 0; i < sizeof(BOOK_MAGIC); ++i)
@@ -21,30 +26,13 @@ bool header_sound(const book_header& header) {
            header.block_count <= BOOK_MAX_BLOCKS;
 }
 
-// Reads and checks the directory: its checksum, and keys that rise strictly.
-bool read_directory(uint16_t handle, const book_header& header) {
-    uint16_t bytes = static_cast<uint16_t>(header.block_count * BOOK_KEY_SIZE);
-    if (!read_exactly(handle, directory, bytes)) return false;
-    if (book_checksum(directory, bytes) != header.directory_sum) return false;
-    for (uint16_t i = 1; i < header.block_count; ++i)
-        if (directory[i] <= directory[i - 1]) return false;
-    return true;
-}
-
-// The last block whose first key is not above `key`; -1 when the key lies before the first.
-int16_t block_for(uint16_t block_count, uint32_t key) {
-    int16_t low = 0;
-    int16_t high = static_cast<int16_t>(block_count - 1);
+// The last of `count` keys, `stride` bytes apart from `first`, that is not above `key`; -1 when
+// the key lies before them all.
+int16_t last_not_above(const void* first, uint16_t stride, uint16_t count, uint32_t key) {
+    const uint8_t* at = static_cast<const uint8_t*>(first);
     int16_t found = -1;
-    while (low <= high) {
-        int16_t middle = static_cast<int16_t>((low + high) / 2);
-        if (directory[middle] <= key) {
-            found = middle;
-            low = static_cast<int16_t>(middle + 1);
-        } else {
-            high = static_cast<int16_t>(middle - 1);
-        }
-    }
+    for (uint16_t i = 0; i < count && *reinterpret_cast<const uint32_t*>(at + i * stride) <= key; ++i)
+        found = static_cast<int16_t>(i);
     return found;
 }
 
@@ -66,13 +54,13 @@ book_result search_block(uint32_t first_key, uint32_t next_key, uint32_t key, ch
         if (!in_order || record_key >= next_key || record->length > BOOK_NAME_LIMIT ||
             at + record->length > BOOK_BLOCK_SIZE)
             return book_damaged;
-        for (uint16_t i = 0; i < record->length; ++i)
+        // Each name is checked as it is copied; only the one found is the caller's to read.
+        for (uint16_t i = 0; i < record->length; ++i) {
             if (block[at + i] < BOOK_FIRST_NAME_BYTE) return book_damaged;
-        if (record_key == key) {
-            for (uint16_t i = 0; i < record->length; ++i) name[i] = static_cast<char>(block[at + i]);
-            name[record->length] = '\0';
-            return book_found;
+            name[i] = static_cast<char>(block[at + i]);
         }
+        name[record->length] = '\0';
+        if (record_key == key) return book_found;
         if (record_key > key) return book_unknown;
         previous = record_key;
         at = static_cast<uint16_t>(at + record->length);
@@ -83,23 +71,39 @@ book_result search_block(uint32_t first_key, uint32_t next_key, uint32_t key, ch
 book_result search_book(uint16_t handle, uint32_t key, char* name) {
     book_header header;
     if (!read_exactly(handle, &header, sizeof(header)) || !header_sound(header)) return book_damaged;
-    // A cut or lengthened file is told by its size before any block is trusted.
+    // A cut or lengthened file is told by its size before any part is trusted.
     uint32_t size;
-    uint32_t position;
     if (!dos_lseek(handle, 0, SEEK_FROM_END, &size) || size != book_file_size(header.block_count))
         return book_damaged;
-    if (!dos_lseek(handle, book_directory_offset(), SEEK_FROM_START, &position) || !read_directory(handle, header))
+
+    // The index, by its checksum. Keys that do not rise would only misdirect the search to a block
+    // whose records then do not fit their range: damage, found by the block's own checks.
+    uint16_t segments = book_segment_count(header.block_count);
+    uint16_t bytes = static_cast<uint16_t>(segments * sizeof(book_index_entry));
+    if (!read_at(handle, book_index_offset(), index, bytes) || book_checksum(index, bytes) != header.index_sum)
         return book_damaged;
-    int16_t n = block_for(header.block_count, key);
-    if (n < 0) return book_unknown;
-    uint16_t index = static_cast<uint16_t>(n);
-    if (!dos_lseek(handle, book_block_offset(header.block_count, index), SEEK_FROM_START, &position) ||
-        !read_exactly(handle, block, BOOK_BLOCK_SIZE))
+    int16_t g = last_not_above(index, sizeof(book_index_entry), segments, key);
+    if (g < 0) return book_unknown;
+
+    // The segment, by its checksum and its first key, which the index repeats.
+    uint16_t first_block = static_cast<uint16_t>(g * BOOK_SEGMENT_KEYS);
+    uint16_t keys = static_cast<uint16_t>(header.block_count - first_block);
+    if (keys > BOOK_SEGMENT_KEYS) keys = BOOK_SEGMENT_KEYS;
+    bytes = static_cast<uint16_t>(keys * BOOK_KEY_SIZE);
+    if (!read_at(handle, book_directory_offset(header.block_count) + first_block * BOOK_KEY_SIZE, segment, bytes) ||
+        book_checksum(segment, bytes) != index[g].segment_sum || segment[0] != index[g].first_key)
+        return book_damaged;
+    uint16_t k = static_cast<uint16_t>(last_not_above(segment, BOOK_KEY_SIZE, keys, key));
+
+    if (!read_at(handle, book_block_offset(header.block_count, static_cast<uint16_t>(first_block + k)), block,
+                 BOOK_BLOCK_SIZE))
         return book_damaged;
     // Above every key: the last block's range is open upwards.
     constexpr uint32_t BEYOND_ALL_KEYS = 0xFFFFFFFFu;
-    uint32_t next_key = index + 1u < header.block_count ? directory[index + 1] : BEYOND_ALL_KEYS;
-    return search_block(directory[index], next_key, key, name);
+    uint32_t next_key = k + 1u < keys              ? segment[k + 1]
+                        : g + 1 < static_cast<int16_t>(segments) ? index[g + 1].first_key
+                                                    : BEYOND_ALL_KEYS;
+    return search_block(segment[k], next_key, key, name);
 }
 
 }  // namespace

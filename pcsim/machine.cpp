@@ -497,6 +497,8 @@ bool machine::write_stats() const {
     for (const auto& [handle, counts] : stats.dos_writes)
         std::fprintf(out, "dos_writes %u %llu %llu\n", handle, static_cast<unsigned long long>(counts.first),
                      static_cast<unsigned long long>(counts.second));
+    std::fprintf(out, "disk_bytes_loaded %llu\n", static_cast<unsigned long long>(stats.disk_bytes_loaded));
+    std::fprintf(out, "disk_bytes_read %llu\n", static_cast<unsigned long long>(stats.disk_bytes_read));
     for (const auto& [name, s] : stats.program_peaks)
         std::fprintf(out, "peak_memory %s %u %u\n", name.empty() ? "-" : name.c_str(), s.peak_paragraphs,
                      s.peak_paragraphs * 16u);

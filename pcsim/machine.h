@@ -71,6 +71,10 @@ struct run_stats {
     uint64_t dos_calls_total = 0;
     std::map<uint16_t, std::pair<uint64_t, uint64_t>> dos_writes;  // handle -> calls, bytes
     std::map<std::string, program_stats> program_peaks;  // by block name
+    // Bytes a DOS would take from disk: program files that a load reads (the root program's and
+    // every EXEC's), and what AH=3Fh delivers from files (not from the console or devices).
+    uint64_t disk_bytes_loaded = 0;
+    uint64_t disk_bytes_read = 0;
 };
 
 struct machine_engine;

@@ -4,167 +4,141 @@
 #include "frame/output.h"
 #include "pluglist/box_text.h"
 #include "pluglist/lookups.h"
+#include "pluglist/packed_text.h"
 #include "pluglist/usb_driver.h"
 
 namespace {
-constexpr uint16_t HOST_TYPE_MASK = 0x000F;      // function 2, BX
-constexpr uint16_t HOST_BUS_PCI = 0x0010;
-constexpr uint16_t DEVICE_ENUMERATING = 0x8000;  // function 67, BX
-constexpr uint16_t DEVICE_FLAG_T = 0x0800;
-constexpr uint16_t DEVICE_FLAG_R = 0x0400;
-constexpr uint16_t DEVICE_FLAG_SMALL_R = 0x0200;
-constexpr uint16_t DEVICE_RESET_FAILED = 0x0100;
-constexpr uint16_t DEVICE_LOW_SPEED = 0x0001;    // function 65, DX
-constexpr uint8_t NO_HUB = 0xFF;                 // function 33, BL
-constexpr uint16_t POWER_FLAG_S = 0x0001;        // function 49, CX
-constexpr uint16_t INTERFACE_FLAG_STAR = 0x0100; // function 113, CX
-constexpr uint16_t INTERFACE_FLAG_Y = 0x0200;
 constexpr uint16_t LAST_INTERFACE = 255;
 constexpr uint16_t LAST_ALTERNATE_SETTING = 255;
 constexpr uint16_t FIRST_ROW_INDENT = 2;
 constexpr uint16_t LATER_ROW_INDENT = 47;        // under the interface columns
 
-constexpr box_text<81> HEADING[] = {
-    "                DEVICES                                   INTERFACES           \n",
-    "=============================================  ================================\n",
-    "                           L                C  I A                O            \n",
-    "ADRS                       o         P      o  n l                w            \n",
-    "====   (hex)               S         o BUS  n  t t                n            \n",
-    "Test VEND PROD     Sub Pro p USB HUB r POWR f  f I                e     Sub Pro\n",
-    "RWak  ID   ID  Cls Cls col d VER ADR t (mA) g  c n  DESCRIPTION   d Cls Cls col\n",
-    "==== ==== ==== === === === = === === = ==== =  = = ============== = === === ===\n",
-};
+// The table heading, readable here, packed in the program (packed_text.h).
+constexpr box_text HEADING_TEXT{
+    "                DEVICES                                   INTERFACES           \n"
+    "=============================================  ================================\n"
+    "                           L                C  I A                O            \n"
+    "ADRS                       o         P      o  n l                w            \n"
+    "====   (hex)               S         o BUS  n  t t                n            \n"
+    "Test VEND PROD     Sub Pro p USB HUB r POWR f  f I                e     Sub Pro\n"
+    "RWak  ID   ID  Cls Cls col d VER ADR t (mA) g  c n  DESCRIPTION   d Cls Cls col\n"
+    "==== ==== ==== === === === = === === = ==== =  = = ============== = === === ===\n"};
+constexpr auto HEADING = pack_text<packed_size(HEADING_TEXT.text)>(HEADING_TEXT.text);
 constexpr box_text SEPARATOR_DEVICE{"---- ---- ---- --- --- --- - --- --- - ---- -"};
 constexpr box_text SEPARATOR_INTERFACE{"  - - -------------- - --- --- ---\n"};
 
 const char* const HOST_TYPES[] = {"Unkn", "UHCI", "OHCI", "EHCI"};
 
-uint8_t low_byte(uint16_t word) { return static_cast<uint8_t>(word); }
-uint8_t high_byte(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
-
-// A class, subclass and protocol triple from BL, BH and CL, each in 4 columns.
-void write_class_codes(uint16_t bx, uint16_t cx) {
-    write_decimal(low_byte(bx), 4);
-    write_decimal(high_byte(bx), 4);
-    write_decimal(low_byte(cx), 4);
-}
-
-// Host and address stay in the request block for the calls that follow about the same device.
-usb_result call_for_device(uint8_t function, uint8_t host_index, uint8_t address) {
-    usb_request_block.function = function;
-    usb_request_block.host_index = host_index;
-    usb_request_block.device_address = address;
-    return usb_driver_call();
+// A class, subclass and protocol triple, each in 4 columns.
+void write_class_codes(const usb_class_codes& codes) {
+    write_decimal(codes.cls, 4);
+    write_decimal(codes.subclass, 4);
+    write_decimal(codes.protocol, 4);
 }
 
 void write_missing_host(uint8_t host_index) {
     uint16_t rule = host_index >= 10 ? 30 : 29;
-    write_newlines(1);
+    write_line_end();
     write_chars(BOX_DOUBLE, rule);
-    write_newlines(1);
+    write_line_end();
     write_text("Host Index ");
     write_decimal(host_index, 1);
     write_text(" does not exist!!");
-    write_newlines(1);
+    write_line_end();
     write_chars(BOX_DOUBLE, rule);
-    write_newlines(1);
+    write_line_end();
 }
 
-void write_host_lines(uint8_t host_index, const usb_result& info) {
-    uint16_t type = info.bx & HOST_TYPE_MASK;
+void write_host_lines(uint8_t host_index, const usb_host_info& info) {
     write_text(" Host Index: ");
     write_decimal(host_index, 2);
     write_text("  Host Type: ");
-    write_text(type < sizeof HOST_TYPES / sizeof HOST_TYPES[0] ? HOST_TYPES[type] : HOST_TYPES[0]);
+    write_text(info.type < sizeof HOST_TYPES / sizeof HOST_TYPES[0] ? HOST_TYPES[info.type] : HOST_TYPES[0]);
     write_text("  Bus Type: ");
-    write_text(info.bx & HOST_BUS_PCI ? "PCI " : "Unkn");
+    write_text(info.pci ? "PCI " : "Unkn");
     write_text("  IRQ#: ");
-    write_decimal(low_byte(info.cx), 2);
+    write_decimal(info.irq, 2);
     write_text("  Root Hub Ports: ");
-    write_decimal(high_byte(info.cx), 1);
-    write_newlines(1);
+    write_decimal(info.root_ports, 1);
+    write_line_end();
 
-    usb_request_block.function = USB_FN_HOST_PCI_IDS;
-    usb_result ids = usb_driver_call();
+    usb_host_pci_ids ids = usb_driver_host_pci_ids(host_index);
     write_text(" Vendor:");
-    write_hex_word(ids.bx, 1, 'h');
+    write_hex_word(ids.pci_vendor, 1, 'h');
     write_text(" = ");
-    lookup_pci_vendor(ids.bx);
+    lookup_pci_vendor(ids.pci_vendor);
     write_text("   Product:");
-    write_hex_word(ids.cx, 1, 'h');
-    write_newlines(1);
+    write_hex_word(ids.pci_device, 1, 'h');
+    write_line_end();
 }
 
-const char* flag_column(uint16_t status) {
-    if (status & DEVICE_FLAG_T) return "T";
-    if (status & DEVICE_FLAG_R) return "R";
-    if (status & DEVICE_FLAG_SMALL_R) return "r";
+const char* flag_column(const usb_device_status& status) {
+    if (status.test_mode) return "T";
+    if (status.wakeup_enabled) return "R";
+    if (status.wakeup_capable) return "r";
     return " ";
 }
 
 // Columns 3-44 of a device line; gives the codes that the interface rows need.
-device_codes write_device_columns(uint8_t host_index, uint8_t address, const usb_result& status,
+device_codes write_device_columns(uint8_t host_index, uint8_t address, const usb_device_status& status,
                                   uint16_t* vendor_id) {
     device_codes device{};
-    if (status.bx & DEVICE_RESET_FAILED) {
-        device.error_stage = low_byte(status.cx);
-        device.error_code = status.dx;
+    if (status.reset_failed) {
+        device.error_stage = status.error_stage;
+        device.error_code = status.error_code;
     }
-    write_text(flag_column(status.bx));
+    write_text(flag_column(status));
 
-    usb_result ids = call_for_device(USB_FN_DEVICE_IDS, host_index, address);
-    *vendor_id = ids.bx;
-    write_hex_word(ids.bx, 1, 0);
-    write_hex_word(ids.cx, 1, 0);
+    usb_device_ids ids = usb_driver_device_ids(host_index, address);
+    *vendor_id = ids.vendor;
+    write_hex_word(ids.vendor, 1, 0);
+    write_hex_word(ids.product, 1, 0);
 
-    usb_result classes = call_for_device(USB_FN_CLASS_CODES, host_index, address);
-    device.device_class = low_byte(classes.bx);
-    device.device_subclass = high_byte(classes.bx);
-    device.device_protocol = low_byte(classes.cx);
-    write_class_codes(classes.bx, classes.cx);
-    write_text(classes.dx & DEVICE_LOW_SPEED ? " Y" : " .");
-    write_decimal(classes.cx >> 12, 2);
+    usb_device_class device_class = usb_driver_device_class(host_index, address);
+    device.codes = device_class.codes;
+    write_class_codes(device_class.codes);
+    write_text(device_class.low_speed ? " Y" : " .");
+    write_decimal(device_class.usb_major, 2);
     write_text(".");
-    write_decimal((classes.cx >> 8) & 0xF, 1);
+    write_decimal(device_class.usb_minor, 1);
 
-    usb_result hub = call_for_device(USB_FN_HUB_PORT, host_index, address);
-    if (low_byte(hub.bx) == NO_HUB) {
+    usb_device_hub hub = usb_driver_device_hub(host_index, address);
+    if (hub.hub_address == USB_NO_HUB) {
         write_text(" ... .");
     } else {
-        write_decimal(low_byte(hub.bx), 4);
-        write_decimal(high_byte(hub.bx), 2);
+        write_decimal(hub.hub_address, 4);
+        write_decimal(hub.hub_port, 2);
     }
 
-    usb_result power = call_for_device(USB_FN_POWER, host_index, address);
-    write_text(power.cx & POWER_FLAG_S ? " s" : "  ");
-    write_decimal(static_cast<int16_t>(power.bx), 3);
+    usb_device_power power = usb_driver_device_power(host_index, address);
+    write_text(power.power_flag ? " s" : "  ");
+    // A driver's value from 32768 up is shown as it reads as a signed word.
+    write_decimal(static_cast<int16_t>(power.power_ma), 3);
 
-    write_decimal(low_byte(status.bx), 2);
+    write_decimal(status.configuration, 2);
     return device;
 }
 }  // namespace
 
-int show_host(uint8_t host_index, int report_missing) {
-    usb_request_block.function = USB_FN_HOST_INFO;
-    usb_request_block.host_index = host_index;
-    usb_result info = usb_driver_call();
-    if (info.ax != 0) {
+int16_t show_host(uint8_t host_index, int16_t report_missing) {
+    usb_host_info info;
+    if (!usb_driver_host_info(host_index, &info)) {
         if (report_missing) write_missing_host(host_index);
         return 0;
     }
-    write_newlines(1);
+    write_line_end();
     write_chars(' ', 31);
     write_text("DEVICE ADDRESSES");
-    write_newlines(1);
+    write_line_end();
     write_chars(BOX_DOUBLE, 79);
-    write_newlines(1);
+    write_line_end();
     write_host_lines(host_index, info);
     write_chars(BOX_DOUBLE, 79);
-    write_newlines(1);
-    for (const auto& line : HEADING) write_text(line.text);
+    write_line_end();
+    write_packed(HEADING.bytes);
     for (uint16_t address = FIRST_DEVICE_ADDRESS; address <= LAST_DEVICE_ADDRESS; ++address)
         show_device(host_index, static_cast<uint8_t>(address));
-    write_newlines(1);
+    write_line_end();
     return 1;
 }
 
@@ -174,14 +148,14 @@ void write_device_separator() {
 }
 
 void show_device(uint8_t host_index, uint8_t address) {
-    usb_result status = call_for_device(USB_FN_DEVICE_STATUS, host_index, address);
-    if (status.ax != 0) return;
+    usb_device_status status;
+    if (!usb_driver_device_status(host_index, address, &status)) return;
     if (address > FIRST_DEVICE_ADDRESS) write_device_separator();
     write_decimal(address, 3);
-    if (status.bx & DEVICE_ENUMERATING) {
+    if (status.enumerating) {
         write_text("  .... .... ... ... ... . ... ... . .... .");
         write_text("  . . Enumerating    . ... ... ...");
-        write_newlines(1);
+        write_line_end();
         return;
     }
     uint16_t vendor_id = 0;
@@ -191,7 +165,7 @@ void show_device(uint8_t host_index, uint8_t address) {
     write_chars(' ', 5);
     if (device.error_stage != 0) {
         show_reset_error(device.error_stage, device.error_code);
-        write_newlines(1);
+        write_line_end();
         return;
     }
     if (address == FIRST_DEVICE_ADDRESS)
@@ -214,18 +188,13 @@ void show_device(uint8_t host_index, uint8_t address) {
         }
         if (setting == 0) break;  // no setting 0: the interface does not exist, nor any after it
     }
-    if (indent == FIRST_ROW_INDENT) write_newlines(1);
+    if (indent == FIRST_ROW_INDENT) write_line_end();
 }
 
-int show_interface(uint8_t host_index, uint8_t address, uint8_t interface_number,
+int16_t show_interface(uint8_t host_index, uint8_t address, uint8_t interface_number,
                    uint8_t alternate_setting, const device_codes& device, uint16_t indent) {
-    usb_request_block.function = USB_FN_INTERFACE_INFO;
-    usb_request_block.host_index = host_index;
-    usb_request_block.device_address = address;
-    usb_request_block.interface_number = interface_number;
-    usb_request_block.alternate_setting = alternate_setting;
-    usb_result info = usb_driver_call();
-    if (info.ax != 0) return 0;
+    usb_interface_info info;
+    if (!usb_driver_interface(host_index, address, interface_number, alternate_setting, &info)) return 0;
 
     write_chars(' ', indent);
     if (alternate_setting == 0)
@@ -233,7 +202,7 @@ int show_interface(uint8_t host_index, uint8_t address, uint8_t interface_number
     else
         write_chars(' ', 1);
     write_decimal(alternate_setting, 2);
-    write_text(info.cx & INTERFACE_FLAG_STAR ? "*" : " ");
+    write_text(info.active ? "*" : " ");
     if (address == FIRST_DEVICE_ADDRESS) {
         write_text("Root Hub      ");
     } else if (device.error_stage != 0) {
@@ -241,11 +210,11 @@ int show_interface(uint8_t host_index, uint8_t address, uint8_t interface_number
         write_decimal(device.error_stage, 4);
         write_hex_word(device.error_code, 1, 'h');
     } else {
-        lookup_device_description(device.device_class, device.device_subclass, device.device_protocol,
-                                  low_byte(info.bx), high_byte(info.bx), low_byte(info.cx));
+        lookup_device_description(device.codes.cls, device.codes.subclass, device.codes.protocol,
+                                  info.codes.cls, info.codes.subclass, info.codes.protocol);
     }
-    write_text(info.cx & INTERFACE_FLAG_Y ? " Y" : " .");
-    write_class_codes(info.bx, info.cx);
-    write_newlines(1);
+    write_text(info.owned ? " Y" : " .");
+    write_class_codes(info.codes);
+    write_line_end();
     return 1;
 }

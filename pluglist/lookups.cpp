@@ -31,7 +31,7 @@ struct argument_writer {
     }
     // Four hexadecimal digits; leading zeros become `pad` (a blank gives the " %4X" form).
     void hex4(uint16_t value, char pad) {
-        int leading = 1;
+        int16_t leading = 1;
         for (int16_t shift = 12; shift >= 0; shift -= 4) {
             uint8_t digit = (value >> shift) & 0xF;
             if (digit != 0 || shift == 0) leading = 0;
@@ -59,11 +59,17 @@ void lookup_vendor(const char* bus, uint16_t vendor_id) {
     run_lookup(NAMEBOOK_NAME);
 }
 
+// In place of the text that a lookup program did not write.
+void mark_lookup_failed(const char* program_file_name) {
+    write_text(program_file_name);
+    write_text("!!");
+}
+
 // Completes own_directory to the path of `name`; 0 when the path would not fit its buffer, so
 // that a long directory falls back to the search along PATH instead of being cut.
-int own_directory_path(const char* name) {
+int16_t own_directory_path(const char* name) {
     uint16_t length = text_length(own_directory);
-    int separator = length == 0 || own_directory[length - 1] != '\\';
+    int16_t separator = length == 0 || own_directory[length - 1] != '\\';
     if (length + separator + text_length(name) + 1 > OWN_DIRECTORY_SIZE) return 0;
     if (separator) own_directory[length++] = '\\';
     while (*name) own_directory[length++] = *name++;
@@ -93,7 +99,7 @@ void lookup_device_description(uint8_t device_class, uint8_t device_subclass, ui
 void show_reset_error(uint8_t stage, uint16_t code) {
     write_text("Error at Reset/Enumeration Stage ");
     write_decimal(stage, 1);
-    write_newlines(1);
+    write_line_end();
     write_chars(' ', 5);
     write_text("Error");
     write_hex_word(code, 1, 'h');
@@ -123,17 +129,16 @@ void run_lookup(const char* program_file_name) {
     }
     if (find_own_directory() && own_directory_path(program_file_name) &&
         dos_find_first(own_directory, PLAIN_FILE)) {
-        // Found beside PLUGLIST: whatever the child does is its own affair.
-        dos_exec(own_directory, lookup_argument);
+        // Found beside PLUGLIST: its return code is its own affair, but a copy that DOS cannot
+        // start (too little memory, a damaged file) would leave a silent hole in the row.
+        if (!dos_exec(own_directory, lookup_argument)) mark_lookup_failed(program_file_name);
         return;
     }
-    if (!dos_exec_along_path(program_file_name, lookup_argument) || dos_child_return_code() != 0) {
-        write_text(program_file_name);
-        write_text("!!");
-    }
+    if (!dos_exec_along_path(program_file_name, lookup_argument) || dos_child_return_code() != 0)
+        mark_lookup_failed(program_file_name);
 }
 
-int find_own_directory() {
+int16_t find_own_directory() {
     own_directory[0] = '\0';
     if (dos_major_version() < FIRST_DOS_WITH_PROGRAM_PATH) return 0;
     if (!dos_program_path_bytes(own_directory, OWN_DIRECTORY_SIZE)) {

@@ -22,6 +22,6 @@ void lookup_device_description(uint8_t device_class, uint8_t device_subclass, ui
                                uint8_t interface_protocol);
 void show_reset_error(uint8_t stage, uint16_t code);
 void run_lookup(const char* program_file_name);
-int find_own_directory();
+int16_t find_own_directory();
 
 #endif

@@ -1,66 +1,62 @@
 // The New Device Notification Table: fetched with function 229 and listed one row per entry in use.
 #include "pluglist/notification_table.h"
 
-#include "frame/far.h"
 #include "frame/output.h"
 #include "pluglist/box_text.h"
 #include "pluglist/lookups.h"
+#include "pluglist/packed_text.h"
 #include "pluglist/usb_driver.h"
 
 namespace {
-constexpr char TITLE[] = "                        NEW DEVICE NOTIFICATION TABLE                        \n";
-constexpr box_text<79> HEADING[] = {
-    "       ==DEVICE===  =INTERFACE=                                         USER \n",
-    "           Sub Pro      Sub Pro                 VENDR PROD    NOTIFY    PACKT\n",
-    "Handl  Cls Cls col  Cls Cls col  DEVICE TYPE     ID    ID     ADDRESS    ID  \n",
-    "=====  === === ===  === === === ==============  ===== =====  ========== =====\n",
-};
+// The title and the table heading, readable here, packed in the program (packed_text.h).
+constexpr char TITLE_TEXT[] = "                        NEW DEVICE NOTIFICATION TABLE                        \n";
+constexpr auto TITLE = pack_text<packed_size(TITLE_TEXT)>(TITLE_TEXT);
+constexpr box_text HEADING_TEXT{
+    "       ==DEVICE===  =INTERFACE=                                         USER \n"
+    "           Sub Pro      Sub Pro                 VENDR PROD    NOTIFY    PACKT\n"
+    "Handl  Cls Cls col  Cls Cls col  DEVICE TYPE     ID    ID     ADDRESS    ID  \n"
+    "=====  === === ===  === === === ==============  ===== =====  ========== =====\n"};
+constexpr auto HEADING = pack_text<packed_size(HEADING_TEXT.text)>(HEADING_TEXT.text);
 constexpr box_text NO_ENTRIES{
     "#---#  #-# #-# #-#  #-# #-# #-#   No Entries    #---# #---#  #--------# #---#\n"};
 
 // Columns of the handle and the six class codes.
 constexpr int16_t CODE_WIDTHS[] = {5, 5, 4, 4, 5, 4, 4};
 
-void write_entry(uint16_t handle, const notification_entry& entry) {
+void write_entry(uint16_t handle, const usb_notify_entry& entry) {
     const uint8_t* codes = &entry.device_class;
     write_decimal(static_cast<int16_t>(handle), CODE_WIDTHS[0]);
     for (uint16_t i = 0; i < 6; ++i) write_decimal(codes[i], CODE_WIDTHS[i + 1]);
     write_chars(' ', 1);
     lookup_device_description(entry.device_class, entry.device_subclass, entry.device_protocol,
                               entry.interface_class, entry.interface_subclass, entry.interface_protocol);
-    write_hex_word(entry.vendor_id, 2, 'h');
-    write_hex_word(entry.product_id, 1, 'h');
+    write_hex_word(entry.vendor, 2, 'h');
+    write_hex_word(entry.product, 1, 'h');
     write_hex_word(entry.notify_segment, 2, ':');
     write_hex_word(entry.notify_offset, 0, 'h');
-    write_hex_word(entry.user_packet_id, 1, 'h');
-    write_newlines(1);
+    write_hex_word(entry.packet_id, 1, 'h');
+    write_line_end();
 }
 }  // namespace
 
 void show_notification_table() {
-    write_newlines(1);
-    write_text(TITLE);
+    write_line_end();
+    write_packed(TITLE.bytes);
     write_chars(BOX_DOUBLE, 77);
     write_newlines(2);
-    for (const auto& line : HEADING) write_text(line.text);
+    write_packed(HEADING.bytes);
 
     // Lives only for this call. Cleared first, so a driver that fills nothing shows no entries.
-    notification_entry table[NOTIFICATION_ENTRY_COUNT];
+    usb_notify_entry table[USB_NOTIFY_ENTRIES];
     fill_zero(table, sizeof table);
-    seg_off buffer = data_far_pointer(table);
-    usb_request_block.function = USB_FN_NOTIFICATION_TABLE;
-    usb_request_block.host_index = USB_ALL_HOSTS;
-    usb_request_block.buffer_offset = buffer.off;
-    usb_request_block.buffer_segment = buffer.seg;
-    usb_request_block.buffer_length = NOTIFICATION_TABLE_BYTES;
-    usb_driver_call();
+    usb_driver_notify_table(table);
 
-    int listed = 0;
-    for (uint16_t handle = 0; handle < NOTIFICATION_ENTRY_COUNT; ++handle) {
+    int16_t listed = 0;
+    for (uint16_t handle = 0; handle < USB_NOTIFY_ENTRIES; ++handle) {
         if (table[handle].notify_segment == 0) continue;
         write_entry(handle, table[handle]);
         listed = 1;
     }
     if (!listed) write_text(NO_ENTRIES.text);
-    write_newlines(1);
+    write_line_end();
 }

@@ -8,19 +8,19 @@
 #include "pluglist/notification_table.h"
 
 run_flags flags;
-const char* error_position;
+far_text error_position;
 
 namespace {
 char upper_case(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
-int16_t reject(const char* at) {
+int16_t reject(far_text at) {
     error_position = at;
     return -1;
 }
 }  // namespace
 
-int16_t scan_options(const char* text, int validate_only) {
-    const char* cursor = text;
+int16_t scan_options(far_text text, int16_t validate_only) {
+    far_text cursor = text;
     int16_t count = 0;
     while (skip_blanks(&cursor)) {
         // Only a calling program may hand over an address; it ends the text.
@@ -33,7 +33,7 @@ int16_t scan_options(const char* text, int validate_only) {
         char letter = lookup_keyword(&cursor, keyword_table);
         if (letter == 0) letter = upper_case(*cursor++);
         if (letter >= '0' && letter <= '9') {
-            const char* number = cursor - 1;
+            far_text number = cursor - 1;
             uint16_t host_index;
             if (!read_decimal_in_range(&number, 0, HOST_INDEX_COUNT - 1, &host_index))
                 return reject(cursor - 1);

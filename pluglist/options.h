@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "frame/far_text.h"
+
 constexpr uint16_t KEYWORD_COUNT = 53;
 
 // Entries of keyword, NUL, option letter, NUL, one after another; an empty keyword ends it.
@@ -17,14 +19,14 @@ struct run_flags {
 extern run_flags flags;
 
 // Where the scanner rejected an item, inside the text it scanned.
-extern const char* error_position;
+extern far_text error_position;
 
 // The number of counted items (host indexes and "N"), or -1 at a bad item (see error_position).
 // The execution pass (validate_only 0) also runs the reports in the order of the items.
-int16_t scan_options(const char* text, int validate_only);
+int16_t scan_options(far_text text, int16_t validate_only);
 
 // The reports on standard error for a bad item; `value` is the environment value.
-void report_environment_error(const char* value);
-void report_command_line_error(const char* tail);
+void report_environment_error(far_text value);
+void report_command_line_error(far_text tail);
 
 #endif

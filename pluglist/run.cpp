@@ -2,6 +2,7 @@
 #include "pluglist/run.h"
 
 #include "frame/dos.h"
+#include "frame/far_text.h"
 #include "frame/output.h"
 #include "frame/scan.h"
 #include "frame/startup_checks.h"
@@ -14,7 +15,6 @@ namespace {
 constexpr uint8_t CODE_OK = 0;
 constexpr uint8_t CODE_BAD_ENVIRONMENT = 1;
 constexpr uint8_t CODE_BAD_COMMAND_LINE = 2;
-constexpr uint16_t ENVIRONMENT_VALUE_SIZE = 256;
 
 // Every host index that exists, or the note that none does.
 void show_all_hosts() {
@@ -32,9 +32,10 @@ uint8_t run_pluglist() {
     copy_command_tail();
     show_banner();
 
-    // Longer values are cut; the cut value is what is validated, echoed and run.
-    char environment_value[ENVIRONMENT_VALUE_SIZE];
-    int environment_set = dos_get_env(program_name, environment_value, ENVIRONMENT_VALUE_SIZE);
+    // The value is scanned where it stands in the environment block, however long it is.
+    far_text environment_value;
+    far_text tail = near_far_text(command_tail);
+    int16_t environment_set = dos_env_text(program_name, &environment_value);
     int16_t environment_items = 0;
     if (environment_set) {
         environment_items = scan_options(environment_value, 1);
@@ -44,10 +45,10 @@ uint8_t run_pluglist() {
             return CODE_BAD_ENVIRONMENT;
         }
     }
-    int16_t command_line_items = scan_options(command_tail, 1);
+    int16_t command_line_items = scan_options(tail, 1);
     if (command_line_items < 0) {
         error_beep();
-        report_command_line_error(command_tail);
+        report_command_line_error(tail);
         return CODE_BAD_COMMAND_LINE;
     }
 
@@ -67,15 +68,15 @@ uint8_t run_pluglist() {
     usb_driver_present();
 
     if (environment_items > 0) {
-        write_newlines(1);
+        write_line_end();
         write_text("Environment: PLUGLIST=");
-        write_text(environment_value);
-        write_newlines(1);
+        write_far_text(environment_value, write_text);
+        write_line_end();
         scan_options(environment_value, 0);
-        scan_options(command_tail, 0);
-        write_newlines(1);
+        scan_options(tail, 0);
+        write_line_end();
     } else if (command_line_items > 0) {
-        scan_options(command_tail, 0);
+        scan_options(tail, 0);
     } else {
         show_all_hosts();
     }

@@ -6,6 +6,7 @@
 #include "frame/output.h"
 #include "pluglist/box_text.h"
 #include "pluglist/options.h"
+#include "pluglist/packed_text.h"
 
 namespace {
 constexpr uint16_t SCREEN_WIDTH = 79;
@@ -34,8 +35,8 @@ constexpr char HELP[] =
     "PLUGLIST with no Options after it will display details about the USB Devices\n"
     "  attached to all compatible USB Hosts.\n";
 
-// One text: the title, a rule of 54 double lines, the codes.
-constexpr char ERRORLEVELS[] =
+// One text: the title, a rule of 54 double lines, the codes; packed in the program (packed_text.h).
+constexpr char ERRORLEVELS_TEXT[] =
     "\n"
     "            ERRORLEVELS (DOS RETURN CODES)\n"
     "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\n"
@@ -43,6 +44,7 @@ constexpr char ERRORLEVELS[] =
     "1 Bad Option in the PLUGLIST environment variable\n"
     "2 Bad Option on the PLUGLIST command-line\n"
     "3 No compatible USB Host Driver is installed in memory\n";
+constexpr auto ERRORLEVELS = pack_text<packed_size(ERRORLEVELS_TEXT)>(ERRORLEVELS_TEXT);
 
 constexpr char ALIASES_TITLE[] = "ALIASES FOR COMMAND-LINE OPTIONS";
 
@@ -69,7 +71,7 @@ void write_letter_group(char letter) {
         const char* keyword = keywords[--found];
         uint16_t length = text_length(keyword);
         if (column + length + 1 > SCREEN_WIDTH) {
-            write_newlines(1);
+            write_line_end();
             write_chars(' ', 1);
             column = 1;
         }
@@ -83,13 +85,13 @@ void write_letter_group(char letter) {
 
 void show_help() { write_text(HELP); }
 
-void show_errorlevels() { write_text(ERRORLEVELS); }
+void show_errorlevels() { write_packed(ERRORLEVELS.bytes); }
 
 void show_aliases() {
-    write_newlines(1);
+    write_line_end();
     write_chars(' ', (SCREEN_WIDTH - text_length(ALIASES_TITLE)) / 2);
     write_text(ALIASES_TITLE);
-    write_newlines(1);
+    write_line_end();
     write_chars(BOX_DOUBLE, SCREEN_WIDTH);
     write_newlines(2);
     for (char letter = '?'; letter <= 'Z'; ++letter) write_letter_group(letter);

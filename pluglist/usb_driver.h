@@ -1,65 +1,176 @@
-// The USB host driver interface: the request block, the installation check and the driver call.
+// The USB host driver interface: the request block, the installation check, and one named call per
+// driver function that gives its answer as named results.
 #ifndef PLUGLIST_USB_DRIVER_H
 #define PLUGLIST_USB_DRIVER_H
 
 #include <stdint.h>
 
+// The names of the driver's conventions are those of machines/README.md and of the driver that the
+// virtual PC simulates, so that one word means one thing on both sides of INT 14h.
 constexpr uint8_t USB_DRIVER_INT = 0x14;
-constexpr uint16_t USB_DRIVER_CHECK = 0x5000;     // AX: installation check
-constexpr uint16_t USB_DRIVER_REQUEST = 0x5001;   // AX: call with DS:DX = request block
-constexpr uint16_t USB_DRIVER_SIGNATURE_BX = 0x5553;
-constexpr uint16_t USB_DRIVER_SIGNATURE_CX = 0x4221;
+constexpr uint16_t USB_INSTALL_CHECK = 0x5000;    // AX
+constexpr uint16_t USB_FUNCTION_CALL = 0x5001;    // AX, with DS:DX = request block
+constexpr uint16_t USB_SIGNATURE_BX = 0x5553;
+constexpr uint16_t USB_SIGNATURE_CX = 0x4221;
 
-// Function codes of the request block.
+// Function codes (request block offset 00h).
 constexpr uint8_t USB_FN_HOST_INFO = 2;
 constexpr uint8_t USB_FN_HOST_PCI_IDS = 3;
-constexpr uint8_t USB_FN_HUB_PORT = 33;
-constexpr uint8_t USB_FN_POWER = 49;
-constexpr uint8_t USB_FN_CLASS_CODES = 65;
-constexpr uint8_t USB_FN_DEVICE_IDS = 66;
 constexpr uint8_t USB_FN_DEVICE_STATUS = 67;
-constexpr uint8_t USB_FN_INTERFACE_INFO = 113;
-constexpr uint8_t USB_FN_NOTIFICATION_TABLE = 229;
+constexpr uint8_t USB_FN_DEVICE_IDS = 66;
+constexpr uint8_t USB_FN_DEVICE_CLASS = 65;
+constexpr uint8_t USB_FN_DEVICE_HUB = 33;
+constexpr uint8_t USB_FN_DEVICE_POWER = 49;
+constexpr uint8_t USB_FN_INTERFACE = 113;
+constexpr uint8_t USB_FN_NOTIFY_TABLE = 229;
 
+constexpr uint16_t USB_OK = 0x0000;               // AX of a successful call
 constexpr uint8_t USB_ALL_HOSTS = 0xFF;           // host index of the table copy
+constexpr uint8_t USB_NO_HUB = 0xFF;              // hub address of a device on no hub
 
 // 64 bytes handed to the driver; bytes not named are reserved and stay 0.
-struct __attribute__((packed)) usb_request {
+struct __attribute__((packed)) usb_request_block {
     uint8_t function;            // 00h function code
     uint8_t reserved_01;         // 01h
-    uint8_t host_index;          // 02h host index 0-15
-    uint8_t device_address;      // 03h device address 1-127
-    uint8_t alternate_setting;   // 04h alternate setting
+    uint8_t host;                // 02h host index 0-15
+    uint8_t address;             // 03h device address 1-127
+    uint8_t setting;             // 04h alternate setting
     uint8_t reserved_05;         // 05h
-    uint8_t interface_number;    // 06h interface number
+    uint8_t interface;           // 06h interface number
     uint8_t reserved_07[17];     // 07h
-    uint16_t buffer_offset;      // 18h buffer offset
-    uint16_t buffer_segment;     // 1Ah buffer segment
+    uint16_t buffer_offset;         // 18h buffer offset
+    uint16_t buffer_segment;         // 1Ah buffer segment
     uint16_t buffer_length;      // 1Ch buffer length in bytes
     uint8_t reserved_1e[34];     // 1Eh
 };
-static_assert(sizeof(usb_request) == 64, "the driver expects a 64-byte request block");
-static_assert(__builtin_offsetof(usb_request, host_index) == 0x02);
-static_assert(__builtin_offsetof(usb_request, device_address) == 0x03);
-static_assert(__builtin_offsetof(usb_request, alternate_setting) == 0x04);
-static_assert(__builtin_offsetof(usb_request, interface_number) == 0x06);
-static_assert(__builtin_offsetof(usb_request, buffer_offset) == 0x18);
-static_assert(__builtin_offsetof(usb_request, buffer_segment) == 0x1A);
-static_assert(__builtin_offsetof(usb_request, buffer_length) == 0x1C);
+static_assert(sizeof(usb_request_block) == 64, "the driver expects a 64-byte request block");
+static_assert(__builtin_offsetof(usb_request_block, host) == 0x02);
+static_assert(__builtin_offsetof(usb_request_block, address) == 0x03);
+static_assert(__builtin_offsetof(usb_request_block, setting) == 0x04);
+static_assert(__builtin_offsetof(usb_request_block, interface) == 0x06);
+static_assert(__builtin_offsetof(usb_request_block, buffer_offset) == 0x18);
+static_assert(__builtin_offsetof(usb_request_block, buffer_segment) == 0x1A);
+static_assert(__builtin_offsetof(usb_request_block, buffer_length) == 0x1C);
 
-// The one request block of the run, zero at start; each call sets only the fields it needs.
-extern usb_request usb_request_block;
+// The one request block of the run, zero at start. Each call sets only the fields its function
+// reads; the others keep what earlier calls left.
+extern usb_request_block driver_request;
 
-// What the driver hands back; AX 0 means success.
-struct usb_result {
+// What the driver hands back.
+struct usb_registers {
     uint16_t ax, bx, cx, dx;
 };
 
+// The platform's two calls (pluglist/platform/usb_driver_gate.cpp; the tests put fakes in their place).
 // 1 when a driver answers the installation check with the swapped signature.
-int usb_driver_answers();
+int16_t usb_driver_answers();
+// Calls the driver with the request block as it stands.
+usb_registers usb_driver_call();
+
 // Returns only when the driver answers; otherwise reports on standard error, beeps, ends with 3.
 void usb_driver_present();
-// Calls the driver with the request block as it stands.
-usb_result usb_driver_call();
+
+// The named calls: each fills the request block for its function, calls the driver and gives the
+// answer by meaning. Those whose function the reports test for success give 1 on AX = 0.
+
+// Function 2.
+struct usb_host_info {
+    uint8_t type;         // BX bits 3-0: 1 UHCI, 2 OHCI, 3 EHCI
+    bool pci;             // BX bit 4: on the PCI bus
+    uint8_t irq;          // CL
+    uint8_t root_ports;   // CH
+};
+int16_t usb_driver_host_info(uint8_t host, usb_host_info* info);
+
+// Function 3.
+struct usb_host_pci_ids {
+    uint16_t pci_vendor;  // BX
+    uint16_t pci_device;  // CX
+};
+usb_host_pci_ids usb_driver_host_pci_ids(uint8_t host);
+
+// Function 67.
+struct usb_device_status {
+    bool enumerating;     // BX bit 15
+    bool test_mode;       // BX bit 11
+    bool wakeup_enabled;  // BX bit 10
+    bool wakeup_capable;  // BX bit 9
+    bool reset_failed;    // BX bit 8: reset or enumeration failed at `error_stage` with `error_code`
+    uint8_t configuration;  // BL
+    uint8_t error_stage;    // CL
+    uint16_t error_code;    // DX
+};
+int16_t usb_driver_device_status(uint8_t host, uint8_t address, usb_device_status* status);
+
+// The three class codes of a device (function 65) or of an interface setting (function 113).
+struct usb_class_codes {
+    uint8_t cls, subclass, protocol;  // BL, BH, CL
+};
+
+// Function 66.
+struct usb_device_ids {
+    uint16_t vendor;      // BX
+    uint16_t product;     // CX
+};
+usb_device_ids usb_driver_device_ids(uint8_t host, uint8_t address);
+
+// Function 65.
+struct usb_device_class {
+    usb_class_codes codes;
+    uint8_t usb_major;    // CH bits 7-4
+    uint8_t usb_minor;    // CH bits 3-0
+    bool low_speed;       // DX bit 0
+};
+usb_device_class usb_driver_device_class(uint8_t host, uint8_t address);
+
+// Function 33.
+struct usb_device_hub {
+    uint8_t hub_address;  // BL, USB_NO_HUB when the device hangs on no hub
+    uint8_t hub_port;     // BH
+};
+usb_device_hub usb_driver_device_hub(uint8_t host, uint8_t address);
+
+// Function 49.
+struct usb_device_power {
+    uint16_t power_ma;    // BX
+    bool power_flag;      // CX bit 0
+};
+usb_device_power usb_driver_device_power(uint8_t host, uint8_t address);
+
+// Function 113.
+struct usb_interface_info {
+    usb_class_codes codes;
+    bool active;          // CX bit 8
+    bool owned;           // CX bit 9
+};
+int16_t usb_driver_interface(uint8_t host, uint8_t address, uint8_t interface, uint8_t setting,
+                         usb_interface_info* info);
+
+// Function 229: the driver copies its New Device Notification Table into `table`, 16 bytes for
+// each of its handles; a notify segment of 0 marks an entry not in use.
+constexpr uint16_t USB_NOTIFY_ENTRIES = 128;
+struct __attribute__((packed)) usb_notify_entry {
+    uint16_t vendor;              // 00h vendor ID
+    uint16_t product;             // 02h product ID
+    uint8_t device_class;         // 04h
+    uint8_t device_subclass;      // 05h
+    uint8_t device_protocol;      // 06h
+    uint8_t interface_class;      // 07h
+    uint8_t interface_subclass;   // 08h
+    uint8_t interface_protocol;   // 09h
+    uint16_t packet_id;           // 0Ah user packet ID
+    uint16_t notify_offset;       // 0Ch notify address, offset
+    uint16_t notify_segment;      // 0Eh notify address, segment
+};
+static_assert(sizeof(usb_notify_entry) == 16, "the driver's table has 16-byte entries");
+// The six class codes follow one another from 04h to 09h.
+static_assert(__builtin_offsetof(usb_notify_entry, device_class) == 0x04);
+static_assert(__builtin_offsetof(usb_notify_entry, interface_protocol) == 0x09);
+static_assert(__builtin_offsetof(usb_notify_entry, packet_id) == 0x0A);
+static_assert(__builtin_offsetof(usb_notify_entry, notify_segment) == 0x0E);
+constexpr uint16_t USB_NOTIFY_TABLE_SIZE = USB_NOTIFY_ENTRIES * sizeof(usb_notify_entry);
+static_assert(USB_NOTIFY_TABLE_SIZE == 2048);
+
+void usb_driver_notify_table(usb_notify_entry table[USB_NOTIFY_ENTRIES]);
 
 #endif

@@ -5,7 +5,9 @@ For each program in build/dos: its file size and the memory it asks DOS for (an 
 PSP + load module + minimum allocation; a .COM takes the largest free block). For each measured
 run on the virtual PC: the exit status, the instructions executed, the DOS calls made, the bytes
 written per handle and the most memory each program owned while it ran, as pcsim's --stats
-file gives them.
+file gives them, and the bytes the run takes from disk (program files loaded, file reads).
+
+A figure that has a budget stands beside it, with how far it is under or over.
 """
 import argparse
 import os
@@ -21,6 +23,20 @@ MZ_SIGNATURE = b"MZ"
 RUN_TIMEOUT_SECONDS = 60
 # Enough blanks to answer every MORE prompt of a default run.
 MORE_ANSWERS = " " * 64
+
+# What a DOS machine with little memory and a slow disk can afford.
+FILE_BUDGETS = {"PLUGLIST.EXE": 12800, "DYEMETER.EXE": 10240, "NAMEBOOK.COM": 3072, "LEXIDESK.COM": 3072}
+DISK_BYTES_BUDGET = 96 * 1024      # per run of PLUGLIST: loads and reads together
+MEMORY_BUDGETS = {"PLUGLIST": 20480}  # bytes the program owns while a lookup runs
+
+
+def against(value, budget):
+    """The budget column: the budget and the margin, or nothing when the figure has none."""
+    if budget is None:
+        return ""
+    margin = budget - value
+    verdict = f"{margin} under" if margin >= 0 else f"OVER by {-margin}"
+    return f"   budget {budget} ({verdict})"
 
 
 def exe_memory(path):
@@ -44,7 +60,8 @@ def show_sizes(dos_dir):
         path = os.path.join(dos_dir, name)
         memory = exe_memory(path)
         asked = f"{memory}" if memory is not None else "largest block"
-        print(f"  {name:<14}{os.path.getsize(path):>12}{asked:>16}")
+        size = os.path.getsize(path)
+        print(f"  {name:<14}{size:>12}{asked:>16}{against(size, FILE_BUDGETS.get(name))}")
 
 
 def read_stats(path):
@@ -63,7 +80,7 @@ def read_stats(path):
     return stats
 
 
-def measure(pcsim, label, args):
+def measure(pcsim, label, args, disk_budget=None):
     print(f"\n{label}")
     with tempfile.TemporaryDirectory() as tmp:
         stats_file = os.path.join(tmp, "stats")
@@ -90,8 +107,13 @@ def measure(pcsim, label, args):
             print(f"    by function      {calls}")
         for handle, count, size in stats["dos_writes"]:
             print(f"  writes to handle {handle}: {count} calls, {size} bytes")
+        if "disk_bytes_loaded" in stats:
+            loaded, read = int(stats["disk_bytes_loaded"]), int(stats["disk_bytes_read"])
+            print(f"  bytes from disk    {loaded + read} (programs loaded {loaded}, file reads {read})"
+                  f"{against(loaded + read, disk_budget)}")
         for name, paragraphs, size in stats["peak_memory"]:
-            print(f"  memory owned by {name}: {size} bytes at most ({paragraphs} paragraphs)")
+            print(f"  memory owned by {name}: {size} bytes at most ({paragraphs} paragraphs)"
+                  f"{against(int(size), MEMORY_BUDGETS.get(name))}")
     return 0
 
 
@@ -109,12 +131,13 @@ def main():
         return 1
     machine = ["--machine", options.machine]
     runs = [
-        ("PLUGLIST, default run", machine + ["--keys", MORE_ANSWERS, os.path.join(dos_dir, "PLUGLIST.EXE")]),
+        ("PLUGLIST, default run", machine + ["--keys", MORE_ANSWERS, os.path.join(dos_dir, "PLUGLIST.EXE")],
+         DISK_BYTES_BUDGET),
         ("PLUGLIST, output redirected to a file",
-         machine + ["--stdout-file", "@TMP@/pluglist.out", os.path.join(dos_dir, "PLUGLIST.EXE")]),
-        ("DYEMETER, default run", machine + ["--keys", MORE_ANSWERS, os.path.join(dos_dir, "DYEMETER.EXE")]),
+         machine + ["--stdout-file", "@TMP@/pluglist.out", os.path.join(dos_dir, "PLUGLIST.EXE")], DISK_BYTES_BUDGET),
+        ("DYEMETER, default run", machine + ["--keys", MORE_ANSWERS, os.path.join(dos_dir, "DYEMETER.EXE")], None),
     ]
-    failures = sum(measure(pcsim, label, args) for label, args in runs)
+    failures = sum(measure(pcsim, label, args, budget) for label, args, budget in runs)
     return 1 if failures else 0
 
 

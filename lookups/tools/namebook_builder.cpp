@@ -91,8 +91,9 @@ std::vector<uint8_t> build_book(std::vector<vendor_entry> entries) {
     std::vector<uint8_t> out(book_file_size(count), 0);
 
     uint8_t longest = 0;
+    const uint32_t directory = book_directory_offset(count);
     for (uint16_t b = 0; b < count; ++b) {
-        put32(out, book_directory_offset() + BOOK_KEY_SIZE * b, key_of(*blocks[b].front()));
+        put32(out, directory + BOOK_KEY_SIZE * b, key_of(*blocks[b].front()));
         size_t base = book_block_offset(count, b);
         size_t at = base + sizeof(block_head);
         for (const vendor_entry* e : blocks[b]) {
@@ -113,8 +114,18 @@ std::vector<uint8_t> build_book(std::vector<vendor_entry> entries) {
     out[offsetof(book_header, name_limit)] = longest;
     put16(out, offsetof(book_header, block_size), BOOK_BLOCK_SIZE);
     put16(out, offsetof(book_header, block_count), count);
-    put16(out, offsetof(book_header, directory_sum),
-          book_checksum(&out[book_directory_offset()], static_cast<uint16_t>(BOOK_KEY_SIZE * count)));
+    // Each index entry: the first key of its segment and the segment's checksum.
+    const uint16_t segments = book_segment_count(count);
+    for (uint16_t g = 0; g < segments; ++g) {
+        const uint16_t first = static_cast<uint16_t>(g * BOOK_SEGMENT_KEYS);
+        const uint16_t keys = static_cast<uint16_t>(std::min<int>(BOOK_SEGMENT_KEYS, count - first));
+        const size_t entry = book_index_offset() + sizeof(book_index_entry) * g;
+        put32(out, entry + offsetof(book_index_entry, first_key), key_of(*blocks[first].front()));
+        put16(out, entry + offsetof(book_index_entry, segment_sum),
+              book_checksum(&out[directory + BOOK_KEY_SIZE * first], static_cast<uint16_t>(BOOK_KEY_SIZE * keys)));
+    }
+    put16(out, offsetof(book_header, index_sum),
+          book_checksum(&out[book_index_offset()], static_cast<uint16_t>(sizeof(book_index_entry) * segments)));
     return out;
 }
 

@@ -84,7 +84,7 @@ usb_answer answer_device_class(const usb_bus& bus, const usb_request_block& bloc
     if (found.device == nullptr) return fail(found.error);
     const usb_device& d = *found.device;
     const auto version = static_cast<uint8_t>((d.usb_major << 4) | (d.usb_minor & 0x0F));
-    return ok(word(d.subclass, d.cls), word(version, d.protocol), d.low_speed ? 1 : 0);
+    return ok(word(d.subclass, d.cls), word(version, d.protocol), d.low_speed ? USB_DEV_LOW_SPEED : 0);
 }
 
 // Function 33: hub address in BL, its port in BH.
@@ -98,7 +98,7 @@ usb_answer answer_device_hub(const usb_bus& bus, const usb_request_block& block)
 usb_answer answer_device_power(const usb_bus& bus, const usb_request_block& block) {
     const device_lookup found = find_device(bus, block, false);
     if (found.device == nullptr) return fail(found.error);
-    return ok(found.device->power_ma, found.device->power_flag ? 1 : 0, 0);
+    return ok(found.device->power_ma, found.device->power_flag ? USB_DEV_POWER_FLAG : 0, 0);
 }
 
 // Function 113: interface class in BL, subclass in BH, protocol in CL, flags in CX bits 8 and 9.

@@ -57,6 +57,9 @@ constexpr uint16_t USB_DEV_TEST_MODE = 0x0800;        // bit 11
 constexpr uint16_t USB_DEV_WAKEUP_ENABLED = 0x0400;   // bit 10
 constexpr uint16_t USB_DEV_WAKEUP_CAPABLE = 0x0200;   // bit 9
 constexpr uint16_t USB_DEV_RESET_FAILED = 0x0100;     // bit 8
+// Function 65, DX; function 49, CX.
+constexpr uint16_t USB_DEV_LOW_SPEED = 0x0001;        // bit 0
+constexpr uint16_t USB_DEV_POWER_FLAG = 0x0001;       // bit 0
 // Function 113, CX.
 constexpr uint16_t USB_IF_ACTIVE = 0x0100;            // bit 8
 constexpr uint16_t USB_IF_OWNED = 0x0200;             // bit 9
@@ -72,8 +75,8 @@ struct usb_request_block {
     uint8_t reserved_05;       // 05h
     uint8_t interface;         // 06h interface number
     uint8_t reserved_07[17];   // 07h
-    uint16_t buffer_off;       // 18h buffer offset
-    uint16_t buffer_seg;       // 1Ah buffer segment
+    uint16_t buffer_offset;       // 18h buffer offset
+    uint16_t buffer_segment;       // 1Ah buffer segment
     uint16_t buffer_length;    // 1Ch buffer length in bytes
     uint8_t reserved_1e[34];   // 1Eh
 };
@@ -82,7 +85,7 @@ static_assert(sizeof(usb_request_block) == 64);
 static_assert(offsetof(usb_request_block, host) == 0x02);
 static_assert(offsetof(usb_request_block, setting) == 0x04);
 static_assert(offsetof(usb_request_block, interface) == 0x06);
-static_assert(offsetof(usb_request_block, buffer_off) == 0x18);
+static_assert(offsetof(usb_request_block, buffer_offset) == 0x18);
 static_assert(offsetof(usb_request_block, buffer_length) == 0x1C);
 
 struct usb_setting {
@@ -145,14 +148,14 @@ struct usb_notify_entry {
     uint8_t interface_subclass;  // 8
     uint8_t interface_protocol;  // 9
     uint16_t packet_id;        // 10 user packet ID
-    uint16_t notify_off;       // 12 notify address, offset
-    uint16_t notify_seg;       // 14 notify address, segment (0: not in use)
+    uint16_t notify_offset;    // 12 notify address, offset
+    uint16_t notify_segment;   // 14 notify address, segment (0: not in use)
     bool operator==(const usb_notify_entry&) const = default;
 };
 #pragma pack(pop)
 static_assert(sizeof(usb_notify_entry) == 16);
 static_assert(offsetof(usb_notify_entry, packet_id) == 10);
-static_assert(offsetof(usb_notify_entry, notify_seg) == 14);
+static_assert(offsetof(usb_notify_entry, notify_segment) == 14);
 static_assert(sizeof(usb_notify_entry) * USB_NOTIFY_ENTRIES == USB_NOTIFY_TABLE_SIZE);
 
 struct usb_registers {

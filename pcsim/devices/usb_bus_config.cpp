@@ -187,8 +187,8 @@ void read_notify_entry(const nlohmann::json& json, const std::string& path, usb_
     e.interface_subclass = byte_field(r, "interface_subclass", 0);
     e.interface_protocol = byte_field(r, "interface_protocol", 0);
     e.packet_id = word_field(r, "packet_id", 0);
-    e.notify_seg = static_cast<uint16_t>(required_number(r, "notify_segment", 0, WORD_MAX));
-    e.notify_off = static_cast<uint16_t>(required_number(r, "notify_offset", 0, WORD_MAX));
+    e.notify_segment = static_cast<uint16_t>(required_number(r, "notify_segment", 0, WORD_MAX));
+    e.notify_offset = static_cast<uint16_t>(required_number(r, "notify_offset", 0, WORD_MAX));
     r.finish();
 }
 

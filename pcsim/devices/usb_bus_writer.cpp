@@ -87,8 +87,8 @@ json notify_json(size_t handle, const usb_notify_entry& e) {
             {"device_class", e.device_class}, {"device_subclass", e.device_subclass},
             {"device_protocol", e.device_protocol}, {"interface_class", e.interface_class},
             {"interface_subclass", e.interface_subclass}, {"interface_protocol", e.interface_protocol},
-            {"packet_id", hex_word(e.packet_id)}, {"notify_segment", hex_word(e.notify_seg)},
-            {"notify_offset", hex_word(e.notify_off)}};
+            {"packet_id", hex_word(e.packet_id)}, {"notify_segment", hex_word(e.notify_segment)},
+            {"notify_offset", hex_word(e.notify_offset)}};
 }
 
 json override_json(const usb_override& o) {

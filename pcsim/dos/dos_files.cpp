@@ -336,6 +336,7 @@ void handle_21_3f(machine& m) {
         uint32_t n = std::min<uint32_t>(left, wanted);
         got.assign(f.data.begin() + f.position, f.data.begin() + f.position + n);
         f.position += n;
+        m.stats.disk_bytes_read += n;
     }
     if (!m.write_program_buffer({m.reg(reg16::dx), m.reg(reg16::ds)}, got.data(), got.size(), "INT 21h AH=3Fh read"))
         return;

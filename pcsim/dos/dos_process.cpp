@@ -185,6 +185,8 @@ uint16_t load_program(machine& m, const exec_request& r, loaded& out) {
         out = {psp_seg, psp_seg, COM_ENTRY, psp_seg, sp};
     }
     m.code_changed(linear(psp_seg, 0), linear(psp_seg, 0) + size * 16u);
+    // The header and the load module: what DOS reads of the file (bytes behind them stay on disk).
+    m.stats.disk_bytes_loaded += load_offset + load_size;
     return 0;
 }
 

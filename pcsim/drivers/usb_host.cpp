@@ -38,7 +38,7 @@ std::string describe_request(const usb_request_block& b) {
     }
     if (in.buffer) {
         char buffer[48];
-        std::snprintf(buffer, sizeof buffer, " buffer=%04X:%04X length=%u", b.buffer_seg, b.buffer_off, b.buffer_length);
+        std::snprintf(buffer, sizeof buffer, " buffer=%04X:%04X length=%u", b.buffer_segment, b.buffer_offset, b.buffer_length);
         text += buffer;
     }
     return text;
@@ -59,7 +59,7 @@ void handle_14_5001(pc& m, const usb_host_driver& d) {
     const usb_answer a = usb_call(d.bus, block);
     if (a.copy_length > 0) {
         const auto table = usb_notify_table_bytes(d.bus);
-        m.write_program_buffer(seg_off{block.buffer_off, block.buffer_seg}, table.data(), a.copy_length,
+        m.write_program_buffer(seg_off{block.buffer_offset, block.buffer_segment}, table.data(), a.copy_length,
                                "INT 14h function 229 (the notification table copy)");
     }
     set_registers(m, a.regs);

@@ -24,11 +24,11 @@ MAKE_DIST = os.path.join(REPO, "tools", "dist", "make_dist.py")
 CHECK_DOS_TEXT = os.path.join(REPO, "tests", "docs", "check_dos_text.py")
 LAYOUT = [
     "APPINFO/", "APPINFO/PLUGDYE.LSM",
-    "BIN/", "BIN/DYEMETER.EXE", "BIN/LEXIDESK.COM", "BIN/NAMEBOOK.COM", "BIN/NAMEBOOK.DAT", "BIN/PLUGLIST.EXE",
+    "BIN/", "BIN/DYEMETER.EXE", "BIN/LEXIDESK.COM", "BIN/LEXIDESK.DAT", "BIN/NAMEBOOK.COM", "BIN/NAMEBOOK.DAT", "BIN/PLUGLIST.EXE",
     "DOC/", "DOC/DYEMETER.DOC", "DOC/PLUGLIST.DOC", "DOC/README.TXT",
     "SOURCE/", "SOURCE/PLUGDYE/", "SOURCE/PLUGDYE/SOURCES.ZIP",
 ]
-BUILT = {"BIN": ["DYEMETER.EXE", "LEXIDESK.COM", "NAMEBOOK.COM", "NAMEBOOK.DAT", "PLUGLIST.EXE"],
+BUILT = {"BIN": ["DYEMETER.EXE", "LEXIDESK.COM", "LEXIDESK.DAT", "NAMEBOOK.COM", "NAMEBOOK.DAT", "PLUGLIST.EXE"],
          "DOC": ["DYEMETER.DOC", "PLUGLIST.DOC"]}
 LSM_FIELDS = ["Title", "Version", "Entered-date", "Description", "Keywords", "Author", "Maintained-by",
               "Primary-site", "Platforms", "Copying-policy"]

@@ -5,7 +5,7 @@
 // NAME.EXE), runs it with the tail " arguments" and ends with its return code. Its own block
 // bears the shell's name, so the program sees itself started from the prompt.
 #include "frame/dos.h"
-#include "frame/machine.h"
+#include "frame/platform/machine.h"
 #include "tests/fixtures/dos/tail.h"
 
 namespace {
@@ -42,7 +42,7 @@ int change_directory(const char* path) {
     cpu_regs r{};
     r.ax = DOS_CHANGE_DIRECTORY;
     r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(path));
-    machine_int(DOS_INT, r);
+    machine_int<DOS_INT>(r);
     return carry_set(r) ? 0 : 1;
 }
 

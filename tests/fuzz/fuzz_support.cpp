@@ -124,3 +124,12 @@ char* fuzz_place_text(const std::string& text, bool in_tail, std::unique_ptr<cha
     memcpy(place, text.c_str(), text.size() + 1);
     return place;
 }
+
+void fuzz_require_whole_echo(const std::string& text, const std::string& head, const std::string& value) {
+    std::string whole = value.substr(0, value.find('\0'));
+    if (whole.find_first_of("\r\n") != std::string::npos) return;
+    for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1))
+        fuzz_require(text.compare(at + head.size(), whole.size(), whole) == 0 &&
+                         text.compare(at + head.size() + whole.size(), 2, "\r\n") == 0,
+                     "the echo of the environment value is not the whole value", fuzz_show(whole));
+}

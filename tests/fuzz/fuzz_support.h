@@ -9,6 +9,10 @@
 
 #include "tests/fuzz/fuzz_check.h"
 
+// The longest value an environment can hold: 32 KiB of strings, the variable alone in them
+// ("PLUGLIST=" or "DYEMETER=", the value, its NUL and the empty string that ends them).
+constexpr size_t ENVIRONMENT_VALUE_LIMIT = 0x8000 - 9 - 2;
+
 // Return code of the fake machine when a run waits for a key that will never come.
 constexpr uint8_t STALL_CODE = 0xFF;
 
@@ -32,5 +36,9 @@ void fuzz_lift_guards();
 // Places `text` where a scanner reads it: in the command tail buffer (zeroed first) when
 // `in_tail`, else in an exact-size copy held by `holder`, so a read behind its NUL is seen.
 char* fuzz_place_text(const std::string& text, bool in_tail, std::unique_ptr<char[]>& holder);
+
+// When `text` holds `head`, what follows it must be the whole environment `value` (the bytes up to
+// its first zero). Values with line ends are left out: a MORE prompt may stand between their lines.
+void fuzz_require_whole_echo(const std::string& text, const std::string& head, const std::string& value);
 
 #endif

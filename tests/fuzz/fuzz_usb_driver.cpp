@@ -7,7 +7,7 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/unit/fakes/fake_platform.h"
 
-usb_request usb_request_block;
+usb_request_block driver_request;
 fuzz_usb_script fuzz_usb;
 
 namespace {
@@ -21,10 +21,10 @@ uint16_t next_word() {
 }
 
 void copy_table() {
-    auto it = fake.far_pointers.find(usb_request_block.buffer_offset);
+    auto it = fake.far_pointers.find(driver_request.buffer_offset);
     fuzz_require(it != fake.far_pointers.end(), "function 229 names a buffer the program never handed out");
     auto* buffer = static_cast<uint8_t*>(const_cast<void*>(it->second));
-    uint16_t length = usb_request_block.buffer_length;
+    uint16_t length = driver_request.buffer_length;
     // A driver copies the whole length it is given, whatever its table holds.
     for (uint16_t i = 0; i < length; ++i)
         buffer[i] = i < fuzz_usb.table.size() ? static_cast<uint8_t>(fuzz_usb.table[i]) : 0;
@@ -33,17 +33,17 @@ void copy_table() {
 
 void fuzz_usb_reset() {
     fuzz_usb = fuzz_usb_script();
-    memset(&usb_request_block, 0, sizeof usb_request_block);
+    memset(&driver_request, 0, sizeof driver_request);
 }
 
-int usb_driver_answers() { return fuzz_usb.installed ? 1 : 0; }
+int16_t usb_driver_answers() { return fuzz_usb.installed ? 1 : 0; }
 
-usb_result usb_driver_call() {
+usb_registers usb_driver_call() {
     ++fuzz_usb.calls;
-    if (usb_request_block.function == USB_FN_NOTIFICATION_TABLE) copy_table();
+    if (driver_request.function == USB_FN_NOTIFY_TABLE) copy_table();
     if (fuzz_usb.at >= fuzz_usb.answers.size()) return {FAILED, 0, 0, 0};
     uint8_t control = next_byte();
-    usb_result r;
+    usb_registers r;
     r.ax = (control & 1) ? 0 : static_cast<uint16_t>(control | next_byte() << 8);
     r.bx = next_word();
     r.cx = next_word();

@@ -2,12 +2,16 @@
 """Randomised whole runs of PLUGLIST and DYEMETER in the virtual PC.
 
 Each run gets a random machine file (USB host driver or printer driver with hosts, devices, tables,
-register overrides, Device IDs and Epson answers of any shape), a random command line, environment
-value, parent name and key script, and runs the real DOS program in pcsim with its memory guard.
-A run passes when it ends within its instruction budget, without a guard fault or any other
-failure of the virtual PC (exit status 125), and with a return code that the program lists:
-PLUGLIST 0 to 3, DYEMETER 0 to 4. Some PLUGLIST runs go through CALLER, which runs PLUGLIST from a
-deep directory with a call-back address; CALLER reports PLUGLIST's return code.
+register overrides, Device IDs and Epson answers of any shape; environment strings up to the 32 KiB
+a DOS environment holds), a random command line, environment value of any length, parent name and
+key script, and runs the real DOS program in pcsim with its memory guard. A run passes when it
+ends within its instruction budget, without a guard fault or any other failure of the virtual PC
+(exit status 125), with a return code that the program lists (PLUGLIST 0 to 3, DYEMETER 0 to 4),
+and when every echo of the environment value is the whole value. Some PLUGLIST runs go through
+CALLER, which runs PLUGLIST from a deep directory with a call-back address and reports its return
+code; there a lookup program beside PLUGLIST that DOS can start must run, also when the program
+path stands past 32 KiB of environment strings, and one that DOS cannot start must leave its name
+and "!!" in place of the vendor's name.
 
 Every failing run is kept as a folder (machine.json, command, stderr) that replays it alone.
 
@@ -30,6 +34,12 @@ CODES = {'PLUGLIST': range(0, 4), 'DYEMETER': range(0, 5)}
 # A run that waits for a key after the script ran out did not fail: the script was too short.
 KEY_STALL = 'no key is left in the script'
 WALL_SECONDS = 120
+ENVIRONMENT_BYTES = 0x8000
+# A lookup program that DOS refuses to start: an MZ header that asks for more memory than there is.
+UNSTARTABLE_PROGRAM = b'MZ' + bytes([0x20, 0, 1, 0, 0, 0, 2, 0, 0xFF, 0xFF, 0xFF, 0xFF]) + bytes(18)
+# Where the directory of PLUGLIST's path is used: DOS 3 and later, a path that ends inside the
+# 70-byte buffer and a directory that leaves room there for a 12-character name.
+OWN_DIRECTORY_SIZE = 70
 
 SHELLS = ['COMMAND', 'CMD', 'NDOS', '4DOS', '4NT', '4OS2', '', 'command']
 # PLUGLIST far-calls an address that a calling program puts behind its options; a program that
@@ -243,17 +253,50 @@ def printer_section(rng):
     return {'installation_check': check, 'ports': ports}
 
 
-def dos_section(rng, program, calling_program):
+def environment_value(rng, program, room):
+    """A value of any length the environment can hold: items, a long run of blanks before an item,
+    or printable bytes."""
+    value = command_tail(rng, *GRAMMARS[program])
+    shape = rng.random()
+    if shape < 0.25:
+        value = ' ' * rng.choice([rng.randrange(120, 300), rng.randrange(room + 1)]) + rng.choice(GRAMMARS[program][1])
+    elif shape < 0.35:
+        value = rand_bytes(rng, rng.choice([rng.randrange(200, 400), rng.randrange(room + 1)]), printable=True)
+    elif shape < 0.45:
+        value = ' '.join(rng.choice(GRAMMARS[program][1]) for _ in range(rng.randrange(30, 200)))
+    return value[:room]
+
+
+def filler_strings(rng, size):
+    """Environment strings of `size` bytes in all (each with its NUL), at most 32 KiB - 1 each."""
+    strings = []
+    while size > 2:
+        length = min(size, rng.choice([size, rng.randrange(2, size + 1), 0x7FFF]), 0x7FFF)
+        strings.append('F%d=%s' % (len(strings), 'f' * max(0, length - 1 - len('F%d=' % len(strings)))))
+        size -= len(strings[-1]) + 1
+    return strings
+
+
+def dos_section(rng, program, calling_program, via_caller):
+    """The DOS part of the machine, and the environment value of the program (None when unset)."""
     dos = {'version': rng.choice(['5.00', '6.22', '3.30', '2.11', '7.10', '4.01']),
            'true_version': rng.choice(['5.00', '7.10', 'unknown', '5.00'] * 3 + ['5.50'])}
-    if rng.random() < 0.2:
-        value = command_tail(rng, *GRAMMARS[program])
-        if rng.random() < 0.1:
-            value = rand_bytes(rng, rng.randrange(200, 400), printable=True)
+    # The strings of a DOS environment take at most 32 KiB, the empty string that ends them included.
+    room = ENVIRONMENT_BYTES - 1
+    environment = []
+    if rng.random() < (0.5 if via_caller else 0.2):
+        # Large blocks put the program path that stands behind the strings past 32 KiB.
+        environment = filler_strings(rng, rng.choice([rng.randrange(room // 2), room - rng.randrange(60)]))
+        room -= sum(len(e) + 1 for e in environment)
+    value = None
+    if rng.random() < 0.3 and room > len(program) + 2:
+        value = environment_value(rng, program, room - len(program) - 2)
         if calling_program:
             value = value.replace(':', '')
-        dos['environment'] = ['%s=%s' % (program, value)]
-    return dos
+        environment.insert(rng.randrange(len(environment) + 1), '%s=%s' % (program, value))
+    if environment:
+        dos['environment'] = environment
+    return dos, value
 
 
 def make_case(rng, dos_dir, work):
@@ -263,7 +306,9 @@ def make_case(rng, dos_dir, work):
     via_caller = program == 'PLUGLIST' and rng.random() < 0.3
     parent = rng.choice(SHELLS + CALLING_PROGRAMS)
     calling_program = program == 'PLUGLIST' and (via_caller or parent in CALLING_PROGRAMS)
-    machine = {'dos': dos_section(rng, program, calling_program)}
+    dos, value = dos_section(rng, program, calling_program, via_caller)
+    machine = {'dos': dos}
+    expect = {'value': value, 'beside': {}}
     if rng.random() < 0.3:
         machine['video'] = {'mode': rng.choice([3, 7]), 'rows': rng.choice([25, 43, 50]),
                             'attribute': number(rng, 255)}
@@ -287,23 +332,86 @@ def make_case(rng, dos_dir, work):
         names = [''.join(ch for ch in n if ch.isalnum() and ch.isascii()).upper()[:8] or 'D' for n in names]
         folder = os.path.join(drive, *names)
         os.makedirs(folder, exist_ok=True)
-        for f in ['PLUGLIST.EXE', 'NAMEBOOK.COM', 'NAMEBOOK.DAT', 'LEXIDESK.COM']:
-            if f == 'PLUGLIST.EXE' or rng.random() < 0.8:
-                shutil.copy(os.path.join(dos_dir, f), folder)
-        shutil.copy(os.path.join(dos_dir, 'CALLER.EXE'), drive)
         dos_path = 'C:\\' + ''.join(n + '\\' for n in names) + 'PLUGLIST.EXE'
         if len(dos_path) > 79:
             dos_path = 'C:\\PLUGLIST.EXE'
-            shutil.copy(os.path.join(dos_dir, 'PLUGLIST.EXE'), drive)
+            folder = drive
+        for f in ['PLUGLIST.EXE', 'NAMEBOOK.COM', 'NAMEBOOK.DAT', 'LEXIDESK.COM']:
+            if f == 'PLUGLIST.EXE' or rng.random() < 0.8:
+                # Some lookups beside PLUGLIST are there but cannot be started.
+                if f.endswith('.COM') and rng.random() < 0.2:
+                    with open(os.path.join(folder, f), 'wb') as out:
+                        out.write(UNSTARTABLE_PROGRAM)
+                    expect['beside'][f] = 'unstartable'
+                else:
+                    shutil.copy(os.path.join(dos_dir, f), folder)
+                    expect['beside'][f] = 'startable'
+        shutil.copy(os.path.join(dos_dir, 'CALLER.EXE'), drive)
+        directory_length = dos_path.rfind('\\') + 1
+        if (dos['version'] < '3' or len(dos_path) >= OWN_DIRECTORY_SIZE
+                or directory_length + len('NAMEBOOK.COM') + 1 > OWN_DIRECTORY_SIZE):
+            expect['beside'] = {}
         args += ['--drive-c', drive, os.path.join(drive, 'CALLER.EXE'), dos_path]
         tail = tail[:110 - len(dos_path)]
+        # CALLER puts its address behind the tail; a switch prefix before it would make its
+        # digits options and the rest another address, a caller's fault that PLUGLIST cannot see.
+        while tail.rstrip(' ').endswith(('-', '/')):
+            tail = tail.rstrip(' ')[:-1]
     else:
         args += ['--parent', parent, '--drive-c', dos_dir, os.path.join(dos_dir, program + '.EXE')]
     args += tail.split(' ') if tail else []
-    return program, via_caller, args
+    return program, via_caller, args, expect
 
 
-def judge(program, via_caller, result):
+def caller_lines(out):
+    """The pieces that CALLER lists, one "{piece}" line each, CR and LF shown as \\r and \\n."""
+    return [line[1:-1] for line in out.split('\r\n') if line.startswith('{') and line.endswith('}')]
+
+
+def echo_after(text, head):
+    """Every line of `text` (CR LF ended) behind `head`, or the rest of `text` when no line end follows."""
+    found = []
+    at = text.find(head)
+    while at >= 0:
+        end = text.find('\r\n', at + len(head))
+        found.append(text[at + len(head):] if end < 0 else text[at + len(head):end])
+        at = text.find(head, at + 1)
+    return found
+
+
+def broken_promise(program, via_caller, expect, out, err):
+    """Why the run's text breaks a promise about the environment value or the lookups, or None."""
+    value = expect['value']
+    if value is not None:
+        heads = {'PLUGLIST': [('Environment: PLUGLIST=', out), ('\r\nPLUGLIST=', err)],
+                 'DYEMETER': [('Environment: DYEMETER=', out), ('\r\n  DYEMETER=', err)]}[program]
+        if via_caller:
+            pieces = caller_lines(out)
+            if 'Environment: PLUGLIST=' in pieces:
+                start = pieces.index('Environment: PLUGLIST=') + 1
+                end = pieces.index('\\r\\n', start) if '\\r\\n' in pieces[start:] else len(pieces)
+                out = 'Environment: PLUGLIST=' + ''.join(pieces[start:end]) + '\r\n'
+                heads[0] = ('Environment: PLUGLIST=', out)
+        for head, text in heads:
+            for echo in echo_after(text, head):
+                if echo != value:
+                    return 'the echo of the environment value is not the whole value (%d of %d bytes)' % (
+                        len(echo), len(value))
+    if via_caller:
+        pieces = caller_lines(out)
+        for name, state in expect['beside'].items():
+            marked = any(pieces[i] == name and pieces[i + 1] == '!!' for i in range(len(pieces) - 1))
+            if state == 'startable' and marked and name == 'NAMEBOOK.COM':
+                return 'NAMEBOOK.COM beside PLUGLIST was not run'
+            if state == 'unstartable' and name == 'NAMEBOOK.COM':
+                # The host line: " Vendor:", a blank, four hex digits, "h", " = ", then the name.
+                for i in range(4, len(pieces) - 1):
+                    if pieces[i - 4] == ' Vendor:' and pieces[i] == ' = ' and pieces[i + 1] != name:
+                        return 'NAMEBOOK.COM beside PLUGLIST could not start and left no mark'
+    return None
+
+
+def judge(program, via_caller, result, expect):
     """(return code or None, verdict): verdict None for a pass, 'stall' for a key stall, else why it failed."""
     if result.returncode == PCSIM_FAILURE:
         if KEY_STALL in result.stderr:
@@ -319,14 +427,14 @@ def judge(program, via_caller, result):
         code = int(out[marker + len('return code '):].split()[0])
     if code not in CODES[program]:
         return code, '%s ended with return code %d' % (program, code)
-    return code, None
+    return code, broken_promise(program, via_caller, expect, result.stdout_text, result.stderr)
 
 
 def run_one(pcsim, dos_dir, seed, index, keep, budget):
     rng = random.Random(seed * 1000003 + index)
     work = tempfile.mkdtemp(prefix='random-run-')
     try:
-        program, via_caller, args = make_case(rng, dos_dir, work)
+        program, via_caller, args, expect = make_case(rng, dos_dir, work)
         command = [pcsim, '--budget', str(budget)] + args
         try:
             proc = subprocess.run(command, capture_output=True, timeout=WALL_SECONDS)
@@ -337,9 +445,9 @@ def run_one(pcsim, dos_dir, seed, index, keep, budget):
             proc.stderr = proc.stderr.decode('latin-1')
             stdout_file = os.path.join(work, 'stdout.txt')
             proc.stdout_text = proc.stdout.decode('latin-1')
-            if via_caller and os.path.exists(stdout_file):
+            if os.path.exists(stdout_file):
                 proc.stdout_text = open(stdout_file, 'rb').read().decode('latin-1')
-            code, verdict = judge(program, via_caller, proc)
+            code, verdict = judge(program, via_caller, proc, expect)
         if verdict and verdict != 'stall':
             folder = os.path.join(keep, 'run-%d-%d' % (seed, index))
             shutil.rmtree(folder, ignore_errors=True)

@@ -20,8 +20,10 @@ from concurrent.futures import ThreadPoolExecutor
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 # Input size limits: each a little above what the target's input layout can use.
-MAX_LEN = {'pluglist_notification_table': 2400, 'dyemeter_epson_answer': 5000, 'dyemeter_run': 6000,
-           'dyemeter_device_id': 1100, 'pluglist_run': 2000, 'frame_callback_writer': 2000,
+# An environment value may fill the 32 KiB that an environment holds.
+MAX_LEN = {'pluglist_notification_table': 2400, 'dyemeter_epson_answer': 5000, 'dyemeter_run': 38000,
+           'dyemeter_device_id': 1100, 'pluglist_run': 34000, 'frame_callback_writer': 2000,
+           'pluglist_scan_options': 33000, 'dyemeter_scan_ports': 33000, 'frame_environment_block': 33000,
            'pcsim_machine_file': 16384}
 DEFAULT_MAX_LEN = 600
 # Machine files that seed the machine-file reader besides its own corpus: machines/ and the tests'.

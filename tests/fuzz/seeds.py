@@ -52,6 +52,7 @@ SEEDS = {
         'prefix': bytes([0x09, 0x20]) + piece(b' /h -  -'),
         'run': bytes([0x02, 0x20]) + piece(b'0N') + HOST,
         'big': bytes([0x00, 0x20]) + piece(b'65536 007 NewTblX'),
+        'env_long': bytes([0x01, 0x20]) + piece(b' ' * 32000 + b'16'),
     },
     'pluglist_run': {
         'host0': bytes([1, 0, 5, 0, 0]) + piece(b' 0\r') + piece(b'C:\\UTILS\\PLUGLIST.EXE') + piece(b' ') + HOST,
@@ -61,6 +62,10 @@ SEEDS = {
         'help': bytes([0, 0, 5, 0, 0]) + piece(b' ?\r') + piece(b'C:\\PLUGLIST.EXE') + piece(b' '),
         'no_driver': bytes([0, 0, 5, 0, 0x40]) + piece(b' 0\r') + piece(b'C:\\PLUGLIST.EXE') + piece(b' '),
         'no_cr': bytes([1, 0, 2, 0, 0]) + piece(b'A' * 127) + piece(b'') + piece(b''),
+        'env_long': bytes([1, 0, 5, 0, 0x83]) + piece(b'\r') + piece(b' ' * 3000 + b'0 N')
+                    + piece(b'C:\\UTILS\\PLUGLIST.EXE') + piece(b' ') + HOST,
+        'beside_cannot_start': bytes([1, 0, 0x85, 0, 0x03]) + piece(b' 0\r') + piece(b'')
+                               + piece(b'C:\\UTILS\\PLUGLIST.EXE') + piece(b' ') + HOST,
     },
     'pluglist_notification_table': {
         'empty': bytes([1, 0]),
@@ -77,6 +82,8 @@ SEEDS = {
                      + piece(b'C:\\' + b'D' * 60 + b'\\PLUGLIST.EXE'),
         'dos2': bytes([2, 0]) + struct.pack('<HHH', 0, 0, 1) + bytes([4] * 7) + struct.pack('<H', 2) + piece(b'C:\\X.EXE'),
         'drive_only': bytes([5, 6]) + struct.pack('<HHH', 0, 0, 1) + bytes([4] * 7) + struct.pack('<H', 2) + piece(b'C:PLUGLIST.EXE'),
+        'beside_cannot_start': bytes([5, 0x12]) + struct.pack('<HHH', 0, 0, 0x8086) + bytes([3, 1, 2, 255, 0, 9, 3])
+                               + struct.pack('<H', 0x12) + piece(b'C:\\UTILS\\PLUGLIST.EXE'),
     },
     'frame_callback_writer': {
         'lines': bytes([9]) + b'abc\ndef\0\n\0' + b'x' * 84 + b'\n\0' + b'y' * 200,
@@ -89,6 +96,7 @@ SEEDS = {
         'run': bytes([3, 0xFF]) + piece(b' 1 2 1'),
         'bad': bytes([0, 0]) + piece(b'LPT 3 10 LPT0 65537 3:'),
         'prefix': bytes([2, 0]) + piece(b' /'),
+        'env_long': bytes([0, 0x07]) + piece(b'1 ' * 16000 + b'X'),
     },
     'dyemeter_device_id': {
         'vstatus': bytes([0x09, ord('n')]) + b'MFG:HP;MDL:DeskJet 990C;CMD:MLC,PCL,PML;CLASS:PRINTER;VSTATUS:$0000,IP,KP045,CP070,DN;',
@@ -107,6 +115,13 @@ SEEDS = {
         'reset': bytes([0x09, 1, ord('y'), ord('k')]) + piece(b'') * 4 + piece(b'IQ:64;'),
         'long': bytes([0x08, 0, ord('Y'), 0]) + piece(b'') * 4 + piece(b'IQ:' + b'6' * 560),
     },
+    'frame_environment_block': {
+        'small': bytes([0]) + piece(b'C:\\PLUGLIST.EXE') + b'PATH=C:\\BIN\0PLUGLIST=0 N\0',
+        'unset': bytes([1]) + piece(b'C:\\UTILS\\DYEMETER.EXE') + b'PLUGLIST=1\0DYEMETERX=2\0',
+        'full': bytes([0]) + piece(b'C:\\UTILS\\PLUGLIST.EXE') + b'F=' + b'f' * 32700 + b'\0PLUGLIST=' + b' ' * 40 + b'5\0',
+        'no_path': bytes([0x12]) + piece(b'C:\\X.EXE') + b'PATH=A;B\0',
+        'spare': bytes([0x0C]) + piece(b'A:P.EXE') + b'P=\0',
+    },
     'dyemeter_run': {
         'one': bytes([1, 0, 0]) + ports((0x07, b'MFG:HP;CMD:PCL;CLS:PRINTER;VSTATUS:,KP045,CP070;', b'', b''))
                + piece(b' 1\r') + piece(b'n'),
@@ -116,6 +131,7 @@ SEEDS = {
         'env': bytes([1, 0, 2]) + ports() + piece(b' 5\r') + piece(b'2') + piece(b''),
         'nt': bytes([1, 1, 0]) + ports() + piece(b'\r') + piece(b''),
         'no_services': bytes([1, 0, 1]) + ports() + piece(b'\r') + piece(b''),
+        'env_long': bytes([1, 0, 2]) + ports() + piece(b'\r') + piece(b' ' * 30000 + b'LPT1') + piece(b''),
     },
     # The machine files of machines/ and of the tests are seeds too (run_fuzz.py, CMakeLists.txt).
     'pcsim_machine_file': {

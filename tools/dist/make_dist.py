@@ -20,7 +20,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PACKAGE = "PLUGDYE"
-PROGRAMS = ["PLUGLIST.EXE", "DYEMETER.EXE", "NAMEBOOK.COM", "NAMEBOOK.DAT", "LEXIDESK.COM"]
+PROGRAMS = ["PLUGLIST.EXE", "DYEMETER.EXE", "NAMEBOOK.COM", "NAMEBOOK.DAT", "LEXIDESK.COM", "LEXIDESK.DAT"]
 MANUALS = ["PLUGLIST.DOC", "DYEMETER.DOC"]
 # How each banner shows its version inside the executable.
 VERSION_PATTERNS = [("PLUGLIST.EXE", "PLUGLIST", rb"PLUGLIST (\d+\.\d+),"),

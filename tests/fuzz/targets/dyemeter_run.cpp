@@ -6,6 +6,7 @@
 // value (or none) and the keys.
 #include "dyemeter/run.h"
 #include "dyemeter/xps.h"
+#include "frame/dos.h"
 #include "frame/scan.h"
 #include "frame/stream.h"
 #include "tests/fuzz/fuzz_input.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr uint16_t TRUE_VERSIONS[] = {0x0005, 0x3205, 0x0A07, 0x0000};
 constexpr size_t DEVICE_ID_LIMIT = 1100;
 constexpr size_t ANSWER_LIMIT = 600;
-constexpr size_t ENVIRONMENT_LIMIT = 300;
 constexpr size_t KEY_LIMIT = 8;
 constexpr size_t KEY_COUNT = 50;
 constexpr int16_t PORTS_WITH_DATA = 3;
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     fake.command_tail_area = in.piece(COMMAND_TAIL_SIZE);
-    if (present & 2) fake.env["DYEMETER"] = in.piece(ENVIRONMENT_LIMIT);
+    if (present & 2) fake.env["DYEMETER"] = in.piece(ENVIRONMENT_VALUE_LIMIT);
     fuzz_give_keys(in.piece(KEY_LIMIT), KEY_COUNT);
 
     uint8_t code = STALL_CODE;
@@ -58,6 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         code = e.code;
     }
     fuzz_require(code <= 4 || code == STALL_CODE, "DYEMETER ended with a code it does not list", std::to_string(code));
+    if (present & 2) {
+        stream_flush(STDOUT_HANDLE);
+        fuzz_require_whole_echo(fake.out(), "Environment: DYEMETER=", fake.env["DYEMETER"]);
+        fuzz_require_whole_echo(fake.err(), "\r\n  DYEMETER=", fake.env["DYEMETER"]);
+    }
     fuzz_lift_guards();
     return 0;
 }

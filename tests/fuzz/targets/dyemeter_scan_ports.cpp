@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "dyemeter/run.h"
+#include "frame/far_text.h"
 #include "frame/scan.h"
 #include "frame/stream.h"
 #include "tests/fuzz/fuzz_input.h"
@@ -14,16 +15,12 @@
 #include "tests/unit/dyemeter/fake_xps.h"
 #include "tests/unit/fakes/fake_platform.h"
 
-namespace {
-constexpr size_t ENVIRONMENT_TEXT_LIMIT = 255;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_input in(data, size);
     uint8_t mode = in.byte();
     uint8_t served = in.byte();
     bool in_tail = mode & 2;
-    std::string text = in.piece(in_tail ? COMMAND_TAIL_SIZE : ENVIRONMENT_TEXT_LIMIT);
+    std::string text = in.piece(in_tail ? COMMAND_TAIL_SIZE : ENVIRONMENT_VALUE_LIMIT);
     text = text.substr(0, text.find('\0'));
 
     fuzz_start_machine(mode >> 4);
@@ -35,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     int16_t count = -1;
     try {
-        count = scan_ports(scanned, (mode & 1) ? 0 : 1);
+        count = scan_ports(near_far_text(scanned), (mode & 1) ? 0 : 1);
     } catch (const fake_exit& e) {
         fuzz_require(e.code == STALL_CODE, "the port scanner ended the run", fuzz_show(text));
     }

@@ -1,12 +1,15 @@
 // The lookups' own-directory and argument buffers with program paths of any length.
 //
 // Input: DOS version, a mode byte (bit 0 call-back address set, bits 1-2 which copies of the
-// lookup programs exist, bit 3 the PATH copy fails), the call-back address, the vendor ID, six
-// class codes, the reset error stage and code, then the program path bytes.
+// lookup programs exist, bit 3 the PATH copy fails, bit 4 the copy beside cannot be started), the
+// call-back address, the vendor ID, six class codes, the reset error stage and code, then the
+// program path bytes.
 #include <cstdio>
 #include <cstring>
 
+#include "frame/dos.h"
 #include "frame/output.h"
+#include "frame/stream.h"
 #include "pluglist/lookups.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -61,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t path_code = mode & 8 ? 1 : 0;
     for (const char* name : {NAMEBOOK_NAME, LEXIDESK_NAME}) {
         std::string beside = upper(directory + (directory.empty() || directory.back() == '\\' ? "" : "\\") + name);
-        fake.children[beside] = [](const std::string&) -> uint8_t { return 0; };
+        if (!(mode & 0x10)) fake.children[beside] = [](const std::string&) -> uint8_t { return 0; };
         if (mode & 2) fake.existing_files.insert(beside);
         if (!(mode & 4)) fake.children[name] = [path_code](const std::string&) { return path_code; };
     }
@@ -89,8 +92,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz_require(exec.argument == expected[i], "a lookup argument is not what the lookup promises",
                      fuzz_show(exec.argument) + "\n  expected " + fuzz_show(expected[i]));
     }
-    // With a copy along the PATH every lookup runs one.
-    if (!(mode & 4)) fuzz_require(fake.execs.size() == expected.size(), "a lookup did not run its program");
+    // With a copy along the PATH and one beside that starts, every lookup runs one.
+    if (!(mode & 0x14)) fuzz_require(fake.execs.size() == expected.size(), "a lookup did not run its program");
+    // A lookup that ran no program leaves its program's name and "!!" in place of the text.
+    stream_flush(STDOUT_HANDLE);
+    std::string report = fake.out();
+    for (const std::string& piece : fake.callback_pieces) report += piece;
+    size_t marks = 0;
+    for (size_t at = report.find("!!"); at != std::string::npos; at = report.find("!!", at + 2)) ++marks;
+    fuzz_require(marks + fake.execs.size() >= expected.size(), "a lookup that ran no program left no mark",
+                 fuzz_show(report));
     fuzz_lift_guards();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "frame/stream.h"
 #include "pluglist/lookups.h"
 #include "pluglist/notification_table.h"
+#include "pluglist/usb_driver.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_usb_driver.h"
@@ -22,8 +23,8 @@ constexpr uint16_t ROW_COLUMNS = 77;
 // Rows that the listing writes: one per entry whose notify segment is not 0.
 size_t entries_in_use(const std::string& table) {
     size_t rows = 0;
-    for (size_t entry = 0; entry < NOTIFICATION_ENTRY_COUNT; ++entry) {
-        size_t at = entry * sizeof(notification_entry) + __builtin_offsetof(notification_entry, notify_segment);
+    for (size_t entry = 0; entry < USB_NOTIFY_ENTRIES; ++entry) {
+        size_t at = entry * sizeof(usb_notify_entry) + __builtin_offsetof(usb_notify_entry, notify_segment);
         uint8_t low = at < table.size() ? static_cast<uint8_t>(table[at]) : 0;
         uint8_t high = at + 1 < table.size() ? static_cast<uint8_t>(table[at + 1]) : 0;
         if (low | high) ++rows;
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fake.program_path = "C:\\USB\\PLUGLIST.EXE";
     fuzz_give_keys("k", KEY_COUNT);
     fuzz_usb_reset();
-    fuzz_usb.table = in.bytes(NOTIFICATION_TABLE_BYTES);
+    fuzz_usb.table = in.bytes(USB_NOTIFY_TABLE_SIZE);
     fuzz_usb.answers = in.rest();
     if (mode & 8) callback_address = {CALLBACK_OFFSET, CALLBACK_SEGMENT};
 

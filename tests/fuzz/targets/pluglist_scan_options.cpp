@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "frame/far_text.h"
 #include "frame/output.h"
 #include "frame/scan.h"
 #include "frame/startup_checks.h"
@@ -17,8 +18,6 @@
 #include "tests/unit/fakes/fake_platform.h"
 
 namespace {
-// The environment value buffer of the run holds 255 characters and its NUL.
-constexpr size_t ENVIRONMENT_TEXT_LIMIT = 255;
 constexpr uint16_t CALLBACK_SEGMENT = 0x2345;
 constexpr uint16_t CALLBACK_OFFSET = 0x0100;
 }  // namespace
@@ -28,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t mode = in.byte();
     uint8_t key = in.byte();
     bool in_tail = mode & 8;
-    std::string text = in.piece(in_tail ? COMMAND_TAIL_SIZE : ENVIRONMENT_TEXT_LIMIT);
+    std::string text = in.piece(in_tail ? COMMAND_TAIL_SIZE : ENVIRONMENT_VALUE_LIMIT);
     text = text.substr(0, text.find('\0'));
 
     fuzz_start_machine(mode >> 4);
@@ -37,22 +36,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_usb.answers = in.rest();
     started_from_shell = mode & 1;
     flags = run_flags();
-    error_position = nullptr;
+    error_position = {};
     if (mode & 4) callback_address = {CALLBACK_OFFSET, CALLBACK_SEGMENT};
 
     std::unique_ptr<char[]> copy;
     char* scanned = fuzz_place_text(text, in_tail, copy);
 
     int16_t count = -1;
+    far_text start = near_far_text(scanned);
     try {
-        count = scan_options(scanned, (mode & 2) ? 0 : 1);
+        count = scan_options(start, (mode & 2) ? 0 : 1);
         if (count < 0) {
-            fuzz_require(error_position >= scanned && error_position <= scanned + text.size(),
+            fuzz_require(error_position.at.seg == start.at.seg && error_position - start <= text.size(),
                          "error position outside the scanned text", fuzz_show(text));
             if (in_tail)
-                report_command_line_error(scanned);
+                report_command_line_error(start);
             else
-                report_environment_error(scanned);
+                report_environment_error(start);
         }
     } catch (const fake_exit& e) {
         fuzz_require(e.code == STALL_CODE, "the option scanner ended the run", fuzz_show(text));

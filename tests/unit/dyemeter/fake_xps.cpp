@@ -17,19 +17,19 @@ void log_call(const std::string& what, int16_t port_index, int length = -1) {
 }
 }  // namespace
 
-int xps_present() { return fake_xps.present ? 0 : -1; }
+int16_t xps_present() { return fake_xps.present ? 0 : -1; }
 
-int xps_test_port(int16_t port_index) {
+int16_t xps_test_port(int16_t port_index) {
     log_call("test", port_index);
     return fake_xps.ports.at(port_index).served ? 1 : 0;
 }
 
-int xps_printer_attached(int16_t port_index) {
+int16_t xps_printer_attached(int16_t port_index) {
     log_call("status", port_index);
     return fake_xps.ports.at(port_index).status == 0x90 ? 1 : 0;
 }
 
-int xps_get_device_id(int16_t port_index, char* buffer, uint16_t length) {
+int16_t xps_get_device_id(int16_t port_index, char* buffer, uint16_t length) {
     log_call("id", port_index, length);
     auto& port = fake_xps.ports.at(port_index);
     if (!port.device_id_answers) return 0;
@@ -53,7 +53,7 @@ uint16_t xps_read(int16_t port_index, char* buffer, uint16_t length) {
     return static_cast<uint16_t>(reply.size());
 }
 
-int xps_write(int16_t port_index, const uint8_t* data, uint16_t length) {
+int16_t xps_write(int16_t port_index, const uint8_t* data, uint16_t length) {
     log_call("write", port_index, length);
     auto& port = fake_xps.ports.at(port_index);
     port.writes.emplace_back(reinterpret_cast<const char*>(data), length);

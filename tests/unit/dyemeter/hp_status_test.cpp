@@ -27,14 +27,14 @@ struct decode_case {
 };
 void PrintTo(const decode_case& c, std::ostream* os) { *os << "Device ID " << testing::PrintToString(c.device_id); }
 
-std::string decoded(const char* device_id, int (*decoder)(int16_t), int* result) {
+std::string decoded(const char* device_id, int16_t (*decoder)(int16_t), int* result) {
     start_redirected();
     load_device_id(device_id);
     *result = decoder(0);
     return flushed_out();
 }
 
-void check(const decode_case& c, int (*decoder)(int16_t)) {
+void check(const decode_case& c, int16_t (*decoder)(int16_t)) {
     int result;
     std::string out = decoded(c.device_id, decoder, &result);
     EXPECT_EQ(result, c.result) << c.device_id;

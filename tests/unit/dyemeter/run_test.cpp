@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "dyemeter/run.h"
+#include "frame/far_text.h"
 #include "frame/scan.h"
 #include "tests/unit/dyemeter/support.h"
 #include "tests/unit/row_name.h"
@@ -19,7 +20,7 @@ class ScanPorts : public testing::TestWithParam<grammar_case> {};
 
 TEST_P(ScanPorts, ValidatesPortNumbersOneToNine) {
     start_redirected();
-    EXPECT_EQ(scan_ports(GetParam().text, 1), GetParam().count) << GetParam().text;
+    EXPECT_EQ(scan_ports(near_far_text(GetParam().text), 1), GetParam().count) << GetParam().text;
     EXPECT_TRUE(fake_xps.calls.empty());
 }
 
@@ -50,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ScanPorts, testing::Values(
 
 TEST(ScanPorts, TheExecutionPassProbesEachNamedPortInOrder) {
     start_redirected();
-    EXPECT_EQ(scan_ports(" 1 lpt3:2 1", 0), 4);
+    EXPECT_EQ(scan_ports(near_far_text(" 1 lpt3:2 1"), 0), 4);
     EXPECT_EQ(fake_xps.calls, (std::vector<std::string>{"test 0", "test 2", "test 1", "test 0"}));
 }
 

@@ -2,11 +2,15 @@
 #include "tests/unit/fakes/fake_platform.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "frame/bios.h"
 #include "frame/dos.h"
 #include "frame/far.h"
+#include "frame/far_text.h"
 
 fake_platform fake;
 
@@ -14,6 +18,7 @@ namespace {
 constexpr uint16_t CONSOLE_INFO = 0x80D3;
 constexpr uint16_t FAKE_DATA_SEGMENT = 0x1234;
 constexpr uint16_t FIRST_OPEN_HANDLE = 5;
+constexpr uint16_t FIRST_FAR_TEXT_SEGMENT = 0xE000;
 
 std::map<uint16_t, std::string> open_names;
 uint16_t next_handle = FIRST_OPEN_HANDLE;
@@ -34,6 +39,17 @@ int run_child(const std::string& key, const std::string& path, const char* argum
     fake.execs.push_back({path, argument});
     fake.child_code = it->second(argument);
     return 1;
+}
+
+far_text far_text_at(const char* bytes, size_t length) {
+    for (auto& [segment, place] : fake.far_texts)
+        if (place.bytes == bytes) {
+            place.length = length;
+            return {{0, segment}};
+        }
+    uint16_t segment = static_cast<uint16_t>(FIRST_FAR_TEXT_SEGMENT + fake.far_texts.size());
+    fake.far_texts[segment] = {bytes, length};
+    return {{0, segment}};
 }
 }  // namespace
 
@@ -76,7 +92,7 @@ uint16_t dos_read(uint16_t handle, void* data, uint16_t length) {
     return count;
 }
 
-int dos_open(const char* path, uint8_t, uint16_t* handle) {
+int16_t dos_open(const char* path, uint8_t, uint16_t* handle) {
     std::string name = upper(path);
     bool plain_file = fake.files.count(name) != 0;
     if (!fake.openable.count(name) && !plain_file) return 0;
@@ -88,7 +104,18 @@ int dos_open(const char* path, uint8_t, uint16_t* handle) {
     return 1;
 }
 
-int dos_close(uint16_t handle) {
+int16_t dos_lseek(uint16_t handle, uint32_t offset, uint8_t origin, uint32_t* position) {
+    auto file = fake.open_files.find(handle);
+    if (file == fake.open_files.end()) return 0;
+    uint32_t size = static_cast<uint32_t>(fake.files[file->second.name].size());
+    if (origin == SEEK_FROM_START) file->second.position = offset;
+    else if (origin == SEEK_FROM_END) file->second.position = size + offset;
+    else return 0;
+    *position = file->second.position;
+    return 1;
+}
+
+int16_t dos_close(uint16_t handle) {
     fake.open_files.erase(handle);
     return open_names.erase(handle) ? 1 : 0;
 }
@@ -98,14 +125,14 @@ uint16_t dos_device_info(uint16_t handle) {
     return it == fake.device_info.end() ? 0 : it->second;
 }
 
-int dos_ioctl_query(uint16_t handle, uint8_t, uint8_t) {
+int16_t dos_ioctl_query(uint16_t handle, uint8_t, uint8_t) {
     auto it = open_names.find(handle);
     return it != open_names.end() && fake.ioctl_query_ok.count(it->second) ? 1 : 0;
 }
 
 uint8_t dos_major_version() { return fake.major_version; }
 uint16_t dos_true_version() { return fake.true_version; }
-int dos_key_available() { return fake.keys.empty() ? 0 : 1; }
+int16_t dos_key_available() { return fake.keys.empty() ? 0 : 1; }
 
 uint8_t dos_read_key() {
     if (fake.keys.empty()) throw fake_exit{0xFF};  // a stall: no key will ever come
@@ -114,11 +141,11 @@ uint8_t dos_read_key() {
     return k;
 }
 
-int dos_find_first(const char* path, uint16_t) { return fake.existing_files.count(upper(path)) ? 1 : 0; }
+int16_t dos_find_first(const char* path, uint16_t) { return fake.existing_files.count(upper(path)) ? 1 : 0; }
 
-int dos_exec(const char* path, const char* argument) { return run_child(path, path, argument); }
+int16_t dos_exec(const char* path, const char* argument) { return run_child(path, path, argument); }
 
-int dos_exec_along_path(const char* name, const char* argument) {
+int16_t dos_exec_along_path(const char* name, const char* argument) {
     return run_child(base_name(name), name, argument);
 }
 
@@ -140,7 +167,7 @@ void dos_parent_block_name(char dest[8]) {
 
 void dos_set_own_block_name(const char name[8]) { fake.own_name.assign(name, 8); }
 
-int dos_get_env(const char* name, char* dest, uint16_t capacity) {
+int16_t dos_get_env(const char* name, char* dest, uint16_t capacity) {
     auto it = fake.env.find(name);
     if (it == fake.env.end()) return 0;
     size_t n = std::min<size_t>(it->second.size(), capacity - 1u);
@@ -149,7 +176,15 @@ int dos_get_env(const char* name, char* dest, uint16_t capacity) {
     return 1;
 }
 
-int dos_program_path_bytes(char* dest, uint16_t length) {
+int16_t dos_env_text(const char* name, far_text* value) {
+    auto it = fake.env.find(name);
+    if (it == fake.env.end()) return 0;
+    // DOS strings end at their first zero byte.
+    *value = far_text_at(it->second.c_str(), strlen(it->second.c_str()));
+    return 1;
+}
+
+int16_t dos_program_path_bytes(char* dest, uint16_t length) {
     if (!fake.program_path_available) return 0;
     std::string bytes = fake.program_path;
     bytes.resize(std::max<size_t>(bytes.size(), length), '\0');
@@ -161,7 +196,7 @@ int dos_program_path_bytes(char* dest, uint16_t length) {
 
 uint8_t bios_video_mode() { return fake.video_mode; }
 uint8_t bios_screen_columns() { return fake.columns; }
-int bios_ega_present() { return fake.ega ? 1 : 0; }
+int16_t bios_ega_present() { return fake.ega ? 1 : 0; }
 uint8_t bios_rows_minus_one() { return fake.rows_minus_one; }
 uint8_t bios_attribute_at_cursor() { return fake.attribute_at_cursor; }
 
@@ -229,6 +264,21 @@ seg_off data_far_pointer(const void* p) {
     seg_off far = {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)), FAKE_DATA_SEGMENT};
     fake.far_pointers[far.off] = p;
     return far;
+}
+
+far_text near_far_text(const char* text) { return far_text_at(text, SIZE_MAX); }
+
+uint8_t far_text_byte(seg_off at) {
+    auto it = fake.far_texts.find(at.seg);
+    if (it == fake.far_texts.end()) {
+        fprintf(stderr, "fake platform: far text read at %04X:%04X, where no text was handed out\n", at.seg, at.off);
+        abort();
+    }
+    if (at.off > it->second.length) {
+        fprintf(stderr, "fake platform: far text read at offset %u, behind the NUL at %zu\n", at.off, it->second.length);
+        abort();
+    }
+    return static_cast<uint8_t>(it->second.bytes[at.off]);
 }
 
 void far_call_with_dx(seg_off target, const void* ds_dx_data) {

@@ -82,6 +82,14 @@ struct fake_platform {
     // service can reach a buffer that the code passed it as a far address.
     std::map<uint16_t, const void*> far_pointers;
     std::vector<std::pair<uint16_t, uint16_t>> callback_targets;  // (segment, offset) of each call
+    // Every text handed out as a far_text stands in a segment of its own, from offset 0: its
+    // host bytes and, for an environment value, its length (a read behind its NUL stops the
+    // test program, as a read past a text must never happen).
+    struct far_text_place {
+        const char* bytes;
+        size_t length;  // SIZE_MAX when unknown
+    };
+    std::map<uint16_t, far_text_place> far_texts;
 
     std::string out() const;  // everything written to handle 1
     std::string err() const;  // everything written to handle 2

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "frame/far_text.h"
 #include "tests/unit/fakes/fake_platform.h"
 
 namespace {
@@ -47,7 +48,7 @@ TEST(skip_blanks, steps_over_blanks_only) {
     const cursor_case cases[] = {{"   ", 0, 3}, {"  x", 1, 2}, {"\tx", 1, 0}, {"", 0, 0}, {"x ", 1, 0}};
     for (const auto& c : cases) {
         int result;
-        size_t offset = offset_after(c.text, skip_blanks, &result);
+        size_t offset = offset_after(c.text, skip_blanks<const char*>, &result);
         EXPECT_EQ(result, c.result) << '"' << c.text << '"';
         EXPECT_EQ(offset, c.offset) << '"' << c.text << '"';
     }
@@ -59,7 +60,7 @@ TEST(skip_switch_prefix, steps_over_one_prefix_and_its_blanks) {
     };
     for (const auto& c : cases) {
         int result;
-        size_t offset = offset_after(c.text, skip_switch_prefix, &result);
+        size_t offset = offset_after(c.text, skip_switch_prefix<const char*>, &result);
         EXPECT_EQ(result, c.result) << '"' << c.text << '"';
         EXPECT_EQ(offset, c.offset) << '"' << c.text << '"';
     }
@@ -201,5 +202,51 @@ TEST(read_decimal_in_range, takes_the_value_in_full_and_never_wraps) {
         EXPECT_EQ(result, c.result) << '"' << c.text << '"';
         EXPECT_STREQ(cursor, c.rest) << '"' << c.text << '"';
         EXPECT_EQ(value, c.result ? c.value : 0xBEEF) << '"' << c.text << '"';
+    }
+}
+
+// The option texts of both programs are scanned through far_text cursors (the environment value
+// stands in its own block): every primitive must give what it gives on a near cursor.
+TEST(far_text_cursor, every_primitive_gives_what_it_gives_on_a_near_cursor) {
+    static const char table[] = "Help\0?\0H\0?\0NewTbl\0N\0New\0N\0";
+    const char* const texts[] = {"",       "   ",        "  x",       "/ 5",         "-",          "--5",
+                                 "0FFFFh", "12 h",       "0001FFFF",  "12AB:34CD",   "0AF0h : 0100h ",
+                                 "12AB:",  "1234:5678 0", "helpx",   "NewTblX",     "Nx",
+                                 "007",    "65537",      "12N",       "000000000000000000000000000005"};
+    for (const char* text : texts) {
+        fake_reset();
+        const far_text start = near_far_text(text);
+        auto near_offset = [&](const char* cursor) { return static_cast<uint16_t>(cursor - text); };
+        const char* near = text;
+        far_text far = start;
+        EXPECT_EQ(skip_blanks(&far), skip_blanks(&near)) << '"' << text << '"';
+        EXPECT_EQ(far - start, near_offset(near)) << '"' << text << '"';
+        near = text;
+        far = start;
+        EXPECT_EQ(skip_switch_prefix(&far), skip_switch_prefix(&near)) << '"' << text << '"';
+        EXPECT_EQ(far - start, near_offset(near)) << '"' << text << '"';
+        uint16_t near_value = 0, far_value = 0, near_second = 0, far_second = 0;
+        near = text;
+        far = start;
+        EXPECT_EQ(read_hex_number(&far, &far_value), read_hex_number(&near, &near_value)) << '"' << text << '"';
+        EXPECT_EQ(far_value, near_value) << '"' << text << '"';
+        EXPECT_EQ(far - start, near_offset(near)) << '"' << text << '"';
+        near = text;
+        far = start;
+        EXPECT_EQ(read_callback_address(&far, &far_value, &far_second),
+                  read_callback_address(&near, &near_value, &near_second)) << '"' << text << '"';
+        EXPECT_EQ(far_value, near_value) << '"' << text << '"';
+        EXPECT_EQ(far_second, near_second) << '"' << text << '"';
+        EXPECT_EQ(far - start, near_offset(near)) << '"' << text << '"';
+        near = text;
+        far = start;
+        EXPECT_EQ(lookup_keyword(&far, table), lookup_keyword(&near, table)) << '"' << text << '"';
+        EXPECT_EQ(far - start, near_offset(near)) << '"' << text << '"';
+        near = text;
+        far = start;
+        EXPECT_EQ(read_decimal_in_range(&far, 0, 15, &far_value), read_decimal_in_range(&near, 0, 15, &near_value))
+            << '"' << text << '"';
+        EXPECT_EQ(far_value, near_value) << '"' << text << '"';
+        EXPECT_EQ(far - start, near_offset(near)) << '"' << text << '"';
     }
 }

@@ -52,13 +52,15 @@ TEST_F(VendorBook, IdsBetweenBeforeAndAfterTheListedOnesAreUnknown) {
     EXPECT_EQ(look_up(bus_pci, 0x0010).result, book_unknown);  // listed on the other bus only
 }
 
-TEST_F(VendorBook, ReadsOnlyTheHeaderTheDirectoryAndOneBlock) {
+TEST_F(VendorBook, ReadsOnlyTheHeaderTheIndexOneDirectorySegmentAndOneBlock) {
     std::string bytes = book_bytes(many_usb_vendors(600));
     use_book(bytes);
     uint16_t blocks = static_cast<uint16_t>(bytes[offsetof(book_header, block_count)] & 0xFF |
                                             (bytes[offsetof(book_header, block_count) + 1] & 0xFF) << 8);
+    ASSERT_GT(blocks, 2 * BOOK_SEGMENT_KEYS) << "the book must have more than one segment";
     ASSERT_EQ(look_up(bus_usb, 0x1230).result, book_found);
-    EXPECT_EQ(fake.file_bytes_read, sizeof(book_header) + BOOK_KEY_SIZE * blocks + BOOK_BLOCK_SIZE);
+    EXPECT_EQ(fake.file_bytes_read, sizeof(book_header) + sizeof(book_index_entry) * book_segment_count(blocks) +
+                                         BOOK_KEY_SIZE * BOOK_SEGMENT_KEYS + BOOK_BLOCK_SIZE);
     EXPECT_TRUE(fake.open_files.empty()) << "the file was left open";
 }
 
@@ -77,9 +79,14 @@ const damage_case DAMAGE_CASES[] = {
     {"one byte too long", [](std::string& b) { b.push_back('\0'); }},
     {"empty", [](std::string& b) { b.clear(); }},
     {"wrong magic", [](std::string& b) { b[0] = 'X'; }},
-    {"unknown format", [](std::string& b) { b[offsetof(book_header, format)] = 2; }},
+    {"unknown format", [](std::string& b) { b[offsetof(book_header, format)] = BOOK_FORMAT + 1; }},
+    {"the format before the index", [](std::string& b) { b[offsetof(book_header, format)] = 1; }},
     {"block count of 0", [](std::string& b) { b[offsetof(book_header, block_count)] = 0; b[offsetof(book_header, block_count) + 1] = 0; }},
-    {"directory byte changed", [](std::string& b) { b[sizeof(book_header) + 1] ^= 0x01; }},
+    {"index byte changed", [](std::string& b) { b[sizeof(book_header) + 1] ^= 0x01; }},
+    {"directory byte changed", [](std::string& b) {
+         uint16_t blocks = static_cast<uint16_t>(b[offsetof(book_header, block_count)] & 0xFF);
+         b[book_directory_offset(blocks) + 1] ^= 0x01;
+     }},
     {"name byte changed in the looked-up block", [](std::string& b) { b[b.size() - BOOK_BLOCK_SIZE + 8] ^= 0x20; }},
     {"zero padding of the looked-up block changed", [](std::string& b) { b[b.size() - 1] = 'x'; }},
 };

@@ -7,12 +7,12 @@
 #include "tests/unit/fakes/fake_platform.h"
 
 fake_usb usb;
-usb_request usb_request_block;
+usb_request_block driver_request;
 
 namespace {
-constexpr usb_result MISSING{1, 0, 0, 0};
+constexpr usb_registers MISSING{1, 0, 0, 0};
 
-usb_result ok(usb_result r) {
+usb_registers ok(usb_registers r) {
     r.ax = 0;
     return r;
 }
@@ -20,15 +20,15 @@ usb_result ok(usb_result r) {
 
 void fake_usb_reset() {
     usb = fake_usb();
-    std::memset(&usb_request_block, 0, sizeof usb_request_block);
+    std::memset(&driver_request, 0, sizeof driver_request);
 }
 
-int usb_driver_answers() { return usb.installed ? 1 : 0; }
+int16_t usb_driver_answers() { return usb.installed ? 1 : 0; }
 
-usb_result usb_driver_call() {
-    const usb_request& rq = usb_request_block;
+usb_registers usb_driver_call() {
+    const usb_request_block& rq = driver_request;
     usb.calls.push_back(rq);
-    if (rq.function == USB_FN_NOTIFICATION_TABLE) {
+    if (rq.function == USB_FN_NOTIFY_TABLE) {
         auto it = fake.far_pointers.find(rq.buffer_offset);
         if (it != fake.far_pointers.end()) {
             const auto* bytes = static_cast<const uint8_t*>(it->second);
@@ -40,21 +40,21 @@ usb_result usb_driver_call() {
                         std::min<size_t>(usb.table.size(), rq.buffer_length));
         return {0, 0, 0, 0};
     }
-    auto host = usb.hosts.find(rq.host_index);
+    auto host = usb.hosts.find(rq.host);
     if (host == usb.hosts.end()) return MISSING;
     if (rq.function == USB_FN_HOST_INFO) return ok(host->second.info);
     if (rq.function == USB_FN_HOST_PCI_IDS) return host->second.pci;
-    auto device = host->second.devices.find(rq.device_address);
+    auto device = host->second.devices.find(rq.address);
     if (device == host->second.devices.end()) return MISSING;
     const fake_device& d = device->second;
     switch (rq.function) {
     case USB_FN_DEVICE_STATUS: return ok(d.status);
     case USB_FN_DEVICE_IDS: return d.ids;
-    case USB_FN_CLASS_CODES: return d.classes;
-    case USB_FN_HUB_PORT: return d.hub;
-    case USB_FN_POWER: return d.power;
-    case USB_FN_INTERFACE_INFO: {
-        auto it = d.interfaces.find({rq.interface_number, rq.alternate_setting});
+    case USB_FN_DEVICE_CLASS: return d.classes;
+    case USB_FN_DEVICE_HUB: return d.hub;
+    case USB_FN_DEVICE_POWER: return d.power;
+    case USB_FN_INTERFACE: {
+        auto it = d.interfaces.find({rq.interface, rq.setting});
         if (it == d.interfaces.end()) return MISSING;
         return {0, it->second.first, it->second.second, 0};
     }

@@ -145,8 +145,8 @@ TEST_F(device_row, enumerating_device_gets_the_dotted_placeholder_and_nothing_el
     d.status = {0, 0x8000, 0, 0};
     EXPECT_EQ(device_lines(d),
               "  2  .... .... ... ... ... . ... ... . .... .  . . Enumerating    . ... ... ...\n\n");
-    for (const usb_request& rq : usb.calls)
-        if (rq.device_address == 2) EXPECT_EQ(rq.function, USB_FN_DEVICE_STATUS);
+    for (const usb_request_block& rq : usb.calls)
+        if (rq.address == 2) EXPECT_EQ(rq.function, USB_FN_DEVICE_STATUS);
 }
 
 TEST_F(device_row, reset_error_puts_bad_in_the_description_and_two_error_lines_in_place_of_the_rest) {
@@ -191,9 +191,9 @@ TEST_F(device_row, interface_scan_asks_every_setting_of_interface_0_and_stops_at
     usb.hosts[0].devices[2] = mouse();
     show_host(0, 1);
     std::vector<std::pair<int, int>> asked;
-    for (const usb_request& rq : usb.calls)
-        if (rq.function == USB_FN_INTERFACE_INFO && rq.device_address == 2)
-            asked.push_back({rq.interface_number, rq.alternate_setting});
+    for (const usb_request_block& rq : usb.calls)
+        if (rq.function == USB_FN_INTERFACE && rq.address == 2)
+            asked.push_back({rq.interface, rq.setting});
     std::vector<std::pair<int, int>> expected;
     for (int setting = 0; setting <= 255; ++setting) expected.push_back({0, setting});
     expected.insert(expected.end(), {{1, 0}, {1, 1}, {2, 0}});
@@ -212,8 +212,8 @@ TEST_F(device_row, request_block_keeps_interface_fields_out_of_device_calls) {
     show_host(0, 1);
     ASSERT_FALSE(usb.calls.empty());
     EXPECT_EQ(usb.calls[0].function, USB_FN_HOST_INFO);
-    EXPECT_EQ(usb.calls[0].device_address, 0) << "function 2 needs only the host";
-    for (const usb_request& rq : usb.calls) {
+    EXPECT_EQ(usb.calls[0].address, 0) << "function 2 needs only the host";
+    for (const usb_request_block& rq : usb.calls) {
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&rq);
         for (size_t i = 0; i < sizeof rq; ++i)
             if (i != 0 && i != 2 && i != 3 && i != 4 && i != 6) EXPECT_EQ(bytes[i], 0) << "reserved byte " << i;

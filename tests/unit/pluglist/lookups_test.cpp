@@ -119,6 +119,15 @@ TEST_F(lookup_search, exit_code_of_the_copy_beside_pluglist_is_not_looked_at) {
     EXPECT_EQ(report(), "");
 }
 
+TEST_F(lookup_search, copy_beside_pluglist_that_cannot_be_started_leaves_its_name_and_bangs) {
+    // Found by find-first, refused by EXEC (no memory, a damaged file); the search along the
+    // PATH is not made in its place.
+    fake.children.erase("C:\\NAMEBOOK.COM");
+    lookup_usb_vendor(1);
+    EXPECT_EQ(report(), "NAMEBOOK.COM!!");
+    EXPECT_TRUE(fake.execs.empty());
+}
+
 TEST_F(lookup_search, missing_lookup_goes_through_the_call_back_too) {
     callback_address = {0x0100, 0x2000};
     fake.existing_files.clear();

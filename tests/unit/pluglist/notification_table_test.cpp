@@ -20,10 +20,10 @@ const std::string HEAD = cp437(
 const std::string NO_ENTRIES =
     cp437("#───#  #─# #─# #─#  #─# #─# #─#   No Entries    #───# #───#  #────────# #───#\n");
 
-std::string table_with(std::initializer_list<std::pair<uint16_t, notification_entry>> entries) {
-    std::string bytes(NOTIFICATION_TABLE_BYTES, '\0');
+std::string table_with(std::initializer_list<std::pair<uint16_t, usb_notify_entry>> entries) {
+    std::string bytes(USB_NOTIFY_TABLE_SIZE, '\0');
     for (const auto& [handle, entry] : entries)
-        std::memcpy(&bytes[handle * sizeof(notification_entry)], &entry, sizeof entry);
+        std::memcpy(&bytes[handle * sizeof(usb_notify_entry)], &entry, sizeof entry);
     return bytes;
 }
 
@@ -39,16 +39,16 @@ TEST_F(notification_table, driver_that_fills_nothing_shows_no_entries) {
 TEST_F(notification_table, request_names_all_hosts_and_a_2048_byte_buffer) {
     show_notification_table();
     ASSERT_EQ(usb.calls.size(), 1u);
-    EXPECT_EQ(usb.calls[0].function, USB_FN_NOTIFICATION_TABLE);
-    EXPECT_EQ(usb.calls[0].host_index, 0xFF);
+    EXPECT_EQ(usb.calls[0].function, USB_FN_NOTIFY_TABLE);
+    EXPECT_EQ(usb.calls[0].host, 0xFF);
     EXPECT_EQ(usb.calls[0].buffer_length, 2048);
     EXPECT_EQ(usb.calls[0].buffer_segment, 0x1234);
 }
 
 TEST_F(notification_table, entries_in_use_keep_their_handles_and_every_column) {
-    notification_entry first{0x046D, 0xC00E, 0, 0, 0, 3, 1, 2, 0x0007, 0x0100, 0x1A2B};
-    notification_entry unused{0xFFFF, 0xFFFF, 9, 9, 9, 9, 9, 9, 0xFFFF, 0xFFFF, 0x0000};
-    notification_entry last{0x0001, 0x0002, 255, 254, 253, 8, 6, 80, 0xBEEF, 0x0000, 0x0001};
+    usb_notify_entry first{0x046D, 0xC00E, 0, 0, 0, 3, 1, 2, 0x0007, 0x0100, 0x1A2B};
+    usb_notify_entry unused{0xFFFF, 0xFFFF, 9, 9, 9, 9, 9, 9, 0xFFFF, 0xFFFF, 0x0000};
+    usb_notify_entry last{0x0001, 0x0002, 255, 254, 253, 8, 6, 80, 0xBEEF, 0x0000, 0x0001};
     usb.table = table_with({{0, first}, {5, unused}, {127, last}});
     show_notification_table();
     EXPECT_EQ(report(), HEAD +

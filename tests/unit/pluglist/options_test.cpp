@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "frame/far_text.h"
 #include "frame/output.h"
 #include "frame/startup_checks.h"
 #include "tests/unit/pluglist/fake_usb_driver.h"
@@ -48,8 +49,9 @@ TEST_F(option_grammar, items_flags_and_bad_items_from_a_shell) {
     for (const grammar_case& c : cases) {
         SetUp();
         started_from_shell = 1;
-        EXPECT_EQ(scan_options(c.text, 1), c.result) << '"' << c.text << '"';
-        if (c.result < 0) EXPECT_EQ(error_position - c.text, c.error_at) << '"' << c.text << '"';
+        far_text text = near_far_text(c.text);
+        EXPECT_EQ(scan_options(text, 1), c.result) << '"' << c.text << '"';
+        if (c.result < 0) EXPECT_EQ(error_position - text, c.error_at) << '"' << c.text << '"';
         EXPECT_EQ(flags.help, c.flags.help) << c.text;
         EXPECT_EQ(flags.aliases, c.flags.aliases) << c.text;
         EXPECT_EQ(flags.errorlevels, c.flags.errorlevels) << c.text;
@@ -69,17 +71,18 @@ TEST_F(option_grammar, call_back_address_only_from_a_program_and_only_as_the_las
     for (const row& r : rows) {
         SetUp();
         started_from_shell = 0;
-        EXPECT_EQ(scan_options(r.text, 1), r.result) << r.text;
-        if (r.result < 0) EXPECT_EQ(error_position - r.text, r.error_at) << r.text;
+        far_text text = near_far_text(r.text);
+        EXPECT_EQ(scan_options(text, 1), r.result) << r.text;
+        if (r.result < 0) EXPECT_EQ(error_position - text, r.error_at) << r.text;
         EXPECT_EQ(callback_address.seg, r.seg) << r.text;
         EXPECT_EQ(callback_address.off, r.off) << r.text;
     }
 }
 
 TEST_F(option_grammar, execution_pass_runs_the_reports_in_the_order_of_the_items) {
-    EXPECT_EQ(scan_options(" NewTable 3 007", 0), 3);
+    EXPECT_EQ(scan_options(near_far_text(" NewTable 3 007"), 0), 3);
     std::vector<std::pair<int, int>> calls;
-    for (const usb_request& rq : usb.calls) calls.push_back({rq.function, rq.host_index});
+    for (const usb_request_block& rq : usb.calls) calls.push_back({rq.function, rq.host});
     EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{229, 0xFF}, {2, 3}, {2, 7}}));
 }
 

@@ -84,7 +84,7 @@ void pluglist_test::SetUp() {
     for (const char* key : {"C:\\LEXIDESK.COM", "LEXIDESK.COM"}) fake.children[key] = lexidesk;
     callback_address = {0, 0};
     flags = {};
-    error_position = nullptr;
+    error_position = {};
     started_from_shell = 1;
     detect_console();
 }

@@ -98,7 +98,7 @@ TEST_F(run_sequence, default_run_tries_all_16_hosts_and_says_so_when_none_exists
     EXPECT_EQ(run(""), 0);
     EXPECT_EQ(report(), std::string(BANNER) + "\nNo compatible USB Host Drivers were found.\n");
     std::vector<int> asked;
-    for (const usb_request& rq : usb.calls) asked.push_back(rq.host_index);
+    for (const usb_request_block& rq : usb.calls) asked.push_back(rq.host);
     EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
 }
 

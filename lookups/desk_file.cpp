@@ -1,0 +1,75 @@
+// Reads LEXIDESK.DAT in place: header, directory, one section, each checked before it is trusted.
+#include "lookups/desk_file.h"
+
+#include "frame/dos.h"
+#include "lookups/book_layout.h"
+#include "lookups/lookup_io.h"
+
+namespace {
+
+// One read takes a section's head and records together.
+struct [[gnu::packed]] section_buffer {
+    desk_section_head head;
+    uint8_t records[DESK_SECTION_LIMIT];
+} section;
+
+desk_entry directory[DESK_MAX_SECTIONS];
+
+bool read_exactly(uint16_t handle, void* dest, uint16_t length) { return dos_read(handle, dest, length) == length; }
+
+bool header_sound(const desk_header& header) {
+    for (uint16_t i = 0; i < sizeof(DESK_MAGIC); ++i)
+        if (header.magic[i] != DESK_MAGIC[i]) return false;
+    return header.format == DESK_FORMAT && header.section_count != 0 && header.section_count <= DESK_MAX_SECTIONS;
+}
+
+desk_result search_desk(uint16_t handle, uint16_t key, uint16_t* length) {
+    desk_header header;
+    if (!read_exactly(handle, &header, sizeof header) || !header_sound(header)) return desk_damaged;
+    uint16_t bytes = static_cast<uint16_t>(header.section_count * sizeof(desk_entry));
+    if (!read_exactly(handle, directory, bytes) || book_checksum(directory, bytes) != header.directory_sum)
+        return desk_damaged;
+    // A section starts where the one before it ends, the first right behind the directory.
+    uint16_t start = static_cast<uint16_t>(sizeof header + bytes);
+    for (uint16_t i = 0; i < header.section_count; start = directory[i++].end) {
+        const desk_entry& entry = directory[i];
+        if (i > 0 && entry.key <= directory[i - 1].key) return desk_damaged;
+        if (entry.key != key) continue;
+        uint32_t position;
+        uint16_t bytes_of_section = static_cast<uint16_t>(entry.end - start);
+        if (entry.end < start + sizeof(desk_section_head) || bytes_of_section > sizeof section) return desk_damaged;
+        *length = static_cast<uint16_t>(bytes_of_section - sizeof(desk_section_head));
+        if (!dos_lseek(handle, start, SEEK_FROM_START, &position) || !read_exactly(handle, &section, bytes_of_section) ||
+            book_checksum(section.records, *length) != section.head.sum)
+            return desk_damaged;
+        return desk_found;
+    }
+    return desk_absent;
+}
+
+}  // namespace
+
+uint8_t* const desk_section = section.records;
+
+desk_result read_desk_section(uint16_t key, uint16_t* length) {
+    char path[LOOKUP_PATH_SIZE];
+    uint16_t handle;
+    if (!data_file_path(DESK_FILE_NAME, path) || !dos_open(path, OPEN_READ_ONLY, &handle)) return desk_missing;
+    desk_result result = search_desk(handle, key, length);
+    dos_close(handle);
+    return result;
+}
+
+int16_t desk_records(uint16_t length, uint16_t record_size, uint16_t* count) {
+    *count = static_cast<uint16_t>(length / record_size);
+    return length % record_size == 0 ? 1 : 0;
+}
+
+int16_t copy_desk_text(char* dest, const char* text, uint16_t width) {
+    for (uint16_t i = 0; i < width; ++i) {
+        if (static_cast<uint8_t>(text[i]) < BOOK_FIRST_NAME_BYTE) return 0;
+        dest[i] = text[i];
+    }
+    dest[width] = '\0';
+    return 1;
+}

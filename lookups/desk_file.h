@@ -1,0 +1,34 @@
+// LEXIDESK's reading of LEXIDESK.DAT: the header, the directory, then the one section a question needs.
+#ifndef LOOKUPS_DESK_FILE_H
+#define LOOKUPS_DESK_FILE_H
+
+#include <stdint.h>
+
+#include "lookups/desk_layout.h"
+
+constexpr char DESK_FILE_NAME[] = "LEXIDESK.DAT";
+
+enum desk_result : uint8_t {
+    desk_found,    // the section is in desk_section
+    desk_absent,   // the file is sound and has no section of the key
+    desk_missing,  // the file cannot be opened
+    desk_damaged,  // the file is not sound: wrong header, checksum, keys, or a section out of bounds
+};
+
+// The records of the section last read: the only part of the file ever in memory besides the
+// directory.
+extern uint8_t* const desk_section;  // DESK_SECTION_LIMIT bytes
+
+// Reads the records of the section `key` of LEXIDESK.DAT beside the program into desk_section,
+// and their length into `length`. The file is closed again in every case.
+desk_result read_desk_section(uint16_t key, uint16_t* length);
+
+// The records of the section just read: 1 and their count when the section is a whole number of
+// records of `record_size` bytes, else 0.
+int16_t desk_records(uint16_t length, uint16_t record_size, uint16_t* count);
+
+// Copies the `width` bytes of a record's text to `dest` and ends it with a NUL. 0 when the text
+// holds a control character: the file is then not sound, whatever its checksum says.
+int16_t copy_desk_text(char* dest, const char* text, uint16_t width);
+
+#endif

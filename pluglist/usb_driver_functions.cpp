@@ -1,0 +1,104 @@
+// The named driver calls: the request block filled for each function, the answer's registers
+// turned into named results. Logic, so the unit tests run it over a register-level fake driver.
+#include "pluglist/usb_driver.h"
+
+#include "frame/far.h"
+
+namespace {
+// Function 2, BX.
+constexpr uint16_t USB_HOST_TYPE_MASK = 0x000F;
+constexpr uint16_t USB_HOST_PCI_BUS = 0x0010;
+// Function 67, BX.
+constexpr uint16_t USB_DEV_ENUMERATING = 0x8000;
+constexpr uint16_t USB_DEV_TEST_MODE = 0x0800;
+constexpr uint16_t USB_DEV_WAKEUP_ENABLED = 0x0400;
+constexpr uint16_t USB_DEV_WAKEUP_CAPABLE = 0x0200;
+constexpr uint16_t USB_DEV_RESET_FAILED = 0x0100;
+// Function 65, DX.
+constexpr uint16_t USB_DEV_LOW_SPEED = 0x0001;
+// Function 49, CX.
+constexpr uint16_t USB_DEV_POWER_FLAG = 0x0001;
+// Function 113, CX.
+constexpr uint16_t USB_IF_ACTIVE = 0x0100;
+constexpr uint16_t USB_IF_OWNED = 0x0200;
+
+uint8_t low_byte(uint16_t word) { return static_cast<uint8_t>(word); }
+uint8_t high_byte(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
+
+// BL, BH and CL: class, subclass and protocol.
+usb_class_codes class_codes(const usb_registers& r) { return {low_byte(r.bx), high_byte(r.bx), low_byte(r.cx)}; }
+
+usb_registers call_for_host(uint8_t function, uint8_t host) {
+    driver_request.function = function;
+    driver_request.host = host;
+    return usb_driver_call();
+}
+
+// Host and address stay in the request block for the calls that follow about the same device.
+usb_registers call_for_device(uint8_t function, uint8_t host, uint8_t address) {
+    driver_request.address = address;
+    return call_for_host(function, host);
+}
+}  // namespace
+
+int16_t usb_driver_host_info(uint8_t host, usb_host_info* info) {
+    usb_registers r = call_for_host(USB_FN_HOST_INFO, host);
+    if (r.ax != USB_OK) return 0;
+    *info = {static_cast<uint8_t>(r.bx & USB_HOST_TYPE_MASK), (r.bx & USB_HOST_PCI_BUS) != 0, low_byte(r.cx),
+             high_byte(r.cx)};
+    return 1;
+}
+
+usb_host_pci_ids usb_driver_host_pci_ids(uint8_t host) {
+    usb_registers r = call_for_host(USB_FN_HOST_PCI_IDS, host);
+    return {r.bx, r.cx};
+}
+
+int16_t usb_driver_device_status(uint8_t host, uint8_t address, usb_device_status* status) {
+    usb_registers r = call_for_device(USB_FN_DEVICE_STATUS, host, address);
+    if (r.ax != USB_OK) return 0;
+    *status = {(r.bx & USB_DEV_ENUMERATING) != 0, (r.bx & USB_DEV_TEST_MODE) != 0,
+               (r.bx & USB_DEV_WAKEUP_ENABLED) != 0, (r.bx & USB_DEV_WAKEUP_CAPABLE) != 0,
+               (r.bx & USB_DEV_RESET_FAILED) != 0, low_byte(r.bx), low_byte(r.cx), r.dx};
+    return 1;
+}
+
+usb_device_ids usb_driver_device_ids(uint8_t host, uint8_t address) {
+    usb_registers r = call_for_device(USB_FN_DEVICE_IDS, host, address);
+    return {r.bx, r.cx};
+}
+
+usb_device_class usb_driver_device_class(uint8_t host, uint8_t address) {
+    usb_registers r = call_for_device(USB_FN_DEVICE_CLASS, host, address);
+    uint8_t version = high_byte(r.cx);
+    return {class_codes(r), static_cast<uint8_t>(version >> 4), static_cast<uint8_t>(version & 0x0F),
+            (r.dx & USB_DEV_LOW_SPEED) != 0};
+}
+
+usb_device_hub usb_driver_device_hub(uint8_t host, uint8_t address) {
+    usb_registers r = call_for_device(USB_FN_DEVICE_HUB, host, address);
+    return {low_byte(r.bx), high_byte(r.bx)};
+}
+
+usb_device_power usb_driver_device_power(uint8_t host, uint8_t address) {
+    usb_registers r = call_for_device(USB_FN_DEVICE_POWER, host, address);
+    return {r.bx, (r.cx & USB_DEV_POWER_FLAG) != 0};
+}
+
+int16_t usb_driver_interface(uint8_t host, uint8_t address, uint8_t interface, uint8_t setting,
+                         usb_interface_info* info) {
+    driver_request.interface = interface;
+    driver_request.setting = setting;
+    usb_registers r = call_for_device(USB_FN_INTERFACE, host, address);
+    if (r.ax != USB_OK) return 0;
+    *info = {class_codes(r), (r.cx & USB_IF_ACTIVE) != 0, (r.cx & USB_IF_OWNED) != 0};
+    return 1;
+}
+
+void usb_driver_notify_table(usb_notify_entry table[USB_NOTIFY_ENTRIES]) {
+    seg_off buffer = data_far_pointer(table);
+    driver_request.buffer_offset = buffer.off;
+    driver_request.buffer_segment = buffer.seg;
+    driver_request.buffer_length = USB_NOTIFY_TABLE_SIZE;
+    call_for_host(USB_FN_NOTIFY_TABLE, USB_ALL_HOSTS);
+}

@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""pcsim --stats counts the bytes a run takes from disk: program loads and file reads.
+
+Each case runs programs of build/dos from a fresh drive C: and compares the two figures with
+what the files themselves say: the size of every program loaded (the root program and each
+EXEC), and the bytes NAMEBOOK.DAT's own layout makes a lookup read (header, directory, one block).
+"""
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+BOOK_HEADER = 16
+BOOK_INDEX_ENTRY = 6
+BOOK_KEY = 4
+BOOK_SEGMENT_KEYS = 16
+BOOK_BLOCK = 512
+
+
+def stats_of(pcsim, drive, program, tail):
+    stats = os.path.join(drive, "stats.txt")
+    done = subprocess.run([pcsim, "--drive-c", drive, "--stats", stats, "--stdout-file", os.path.join(drive, "out.txt"),
+                           os.path.join(drive, program)] + tail, capture_output=True, timeout=60)
+    if done.returncode == 125:
+        raise RuntimeError(done.stderr.decode("latin-1"))
+    figures = {}
+    with open(stats) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) == 2:
+                figures[fields[0]] = int(fields[1])
+    return figures
+
+
+def book_lookup_bytes(path, key):
+    """Header, index, the directory segment that holds `key` (bus << 16 | ID), one block."""
+    with open(path, "rb") as f:
+        book = f.read()
+    block_count = struct.unpack_from("<H", book, 0x0C)[0]
+    segments = (block_count + BOOK_SEGMENT_KEYS - 1) // BOOK_SEGMENT_KEYS
+    first_keys = [struct.unpack_from("<I", book, BOOK_HEADER + BOOK_INDEX_ENTRY * g)[0] for g in range(segments)]
+    segment = max(g for g in range(segments) if first_keys[g] <= key)
+    keys = min(BOOK_SEGMENT_KEYS, block_count - segment * BOOK_SEGMENT_KEYS)
+    return BOOK_HEADER + BOOK_INDEX_ENTRY * segments + BOOK_KEY * keys + BOOK_BLOCK
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--pcsim", required=True)
+    parser.add_argument("--dos", required=True)
+    options = parser.parse_args()
+    size = lambda name: os.path.getsize(os.path.join(options.dos, name))
+
+    cases = [
+        # (what it shows, files on C:, program, tail, expected loaded, expected read)
+        ("a .COM alone loads its whole file and reads nothing", ["EXECCHLD.COM"], "EXECCHLD.COM", [],
+         size("EXECCHLD.COM"), 0),
+        ("every EXEC adds the child's file; a program that is missing adds nothing",
+         ["EXECPAR.EXE", "EXECCHLD.COM"], "EXECPAR.EXE", [], size("EXECPAR.EXE") + 3 * size("EXECCHLD.COM"), 0),
+        ("a vendor lookup reads the book's header, its index, one segment of its directory and one block",
+         ["NAMEBOOK.COM", "NAMEBOOK.DAT"], "NAMEBOOK.COM", ["PCI", "8086h"], size("NAMEBOOK.COM"),
+         book_lookup_bytes(os.path.join(options.dos, "NAMEBOOK.DAT"), 0x8086)),
+    ]
+    failures = 0
+    for label, files, program, tail, loaded, read in cases:
+        with tempfile.TemporaryDirectory() as drive:
+            for name in files:
+                shutil.copy(os.path.join(options.dos, name), drive)
+            figures = stats_of(options.pcsim, drive, program, tail)
+        got = (figures.get("disk_bytes_loaded"), figures.get("disk_bytes_read"))
+        if got != (loaded, read):
+            print(f"FAIL {label}: loaded, read {got}, expected {(loaded, read)}")
+            failures += 1
+        else:
+            print(f"ok   {label}: loaded {loaded}, read {read}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

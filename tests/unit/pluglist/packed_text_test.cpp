@@ -1,0 +1,52 @@
+// Packed report texts: unpacked byte for byte, and handed on in the pieces of the readable text.
+#include "pluglist/packed_text.h"
+
+#include "frame/output.h"
+#include "tests/unit/fakes/fake_platform.h"
+#include "tests/unit/pluglist/pluglist_test_support.h"
+
+namespace {
+class packed_texts : public pluglist_test {};
+
+// Runs of every kind the reports have, and the edges of the packing: 3 equal bytes stay as they
+// are, 4 become a run, LFs in a run, a text without a last LF, lines of 80 blanks.
+constexpr char RUNS[] = "    DEVICES   \n\xCD\xCD\xCD\xCD\xCD  ab\n\n\n\n\nend";
+constexpr auto PACKED_RUNS = pack_text<packed_size(RUNS)>(RUNS);
+constexpr char ABC[] = "aaabbbbc";
+constexpr auto PACKED_ABC = pack_text<packed_size(ABC)>(ABC);
+constexpr char LONG_RUN[] =
+    "                                                                                \n"
+    "                                                                                \n"
+    "                                                                                \n"
+    "                                                                                \n";
+constexpr auto PACKED_LONG_RUN = pack_text<packed_size(LONG_RUN)>(LONG_RUN);
+
+TEST_F(packed_texts, packing_keeps_short_runs_and_shortens_long_ones) {
+    EXPECT_EQ(sizeof PACKED_ABC.bytes, 3u + 3u + 1u + 1u);  // "aaa", mark 4 'b', "c", NUL
+    EXPECT_LT(sizeof PACKED_RUNS.bytes, sizeof RUNS);
+    EXPECT_LT(sizeof PACKED_LONG_RUN.bytes, 20u);
+}
+
+TEST_F(packed_texts, unpacked_text_is_the_readable_text_byte_for_byte) {
+    struct text_case {
+        const char* packed;
+        const char* readable;
+    } cases[] = {{PACKED_RUNS.bytes, RUNS}, {PACKED_ABC.bytes, ABC}, {PACKED_LONG_RUN.bytes, LONG_RUN}};
+    for (const text_case& c : cases) {
+        fake_reset();
+        write_packed(c.packed);
+        EXPECT_EQ(report(), c.readable) << c.readable;
+    }
+}
+
+// A call-back receives a piece per line, as from one write_text of the readable text, and the
+// rest after the last LF as a piece of its own.
+TEST_F(packed_texts, call_back_receives_one_piece_per_line) {
+    callback_address = {0x0100, 0x2000};
+    write_packed(PACKED_RUNS.bytes);
+    callback_address = {0, 0};
+    const std::vector<std::string> pieces = {"    DEVICES   \r\n", "\xCD\xCD\xCD\xCD\xCD  ab\r\n", "\r\n", "\r\n", "\r\n",
+                                             "\r\n", "end"};
+    EXPECT_EQ(fake.callback_pieces, pieces);
+}
+}  // namespace
