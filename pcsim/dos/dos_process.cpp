@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "pcsim/host_file.h"
+
 namespace pcsim {
 
 namespace {
@@ -223,7 +225,7 @@ void trace_exec(machine& m, const std::string& dos_path, const uint8_t* tail) {
 void handle_21_4b00(machine& m) {
     std::string path = m.read_string(linear(m.reg(reg16::ds), m.reg(reg16::dx)));
     std::string full = dos_full_path(m, path);
-    auto image = full.empty() ? std::nullopt : dos_read_whole_file(m, full);
+    auto image = full.empty() ? std::nullopt : dos_read_whole_file(m, full, DOS_PROGRAM_FILE_MAX);
     if (!image) {
         m.set_dos_error(full.empty() ? DOS_PATH_NOT_FOUND : DOS_FILE_NOT_FOUND);
         return;
@@ -429,22 +431,16 @@ bool dos_start(machine& m) {
     dos_set_block_name(m, *shell, shell_name);
 
     // The program, as if typed at the shell's prompt.
-    FILE* in = std::fopen(m.config.program.c_str(), "rb");
-    if (!in) {
-        m.fail("cannot read the program " + m.config.program);
+    // A folder must not run as an empty .COM, nor a device as an endless one.
+    bool not_regular = false;
+    auto image = read_host_file(m.config.program, DOS_PROGRAM_FILE_MAX, &not_regular);
+    if (!image) {
+        m.fail(not_regular ? "the program " + m.config.program + " is not a regular file"
+                           : "cannot read the program " + m.config.program);
         return false;
     }
     exec_request r;
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) r.image.insert(r.image.end(), buf, buf + n);
-    // A folder opens on the host but reads nothing: it must not run as an empty .COM.
-    bool unreadable = std::ferror(in) != 0;
-    std::fclose(in);
-    if (unreadable) {
-        m.fail("cannot read the program " + m.config.program);
-        return false;
-    }
+    r.image = std::move(*image);
     std::string file = m.config.program.substr(m.config.program.find_last_of('/') + 1);
     for (char& c : file) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     // DOS has no other names: a longer one would give the program a path no DOS can give it.

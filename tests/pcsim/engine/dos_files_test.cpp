@@ -69,6 +69,15 @@ TEST(dos_files, missing_file_cannot_be_opened) {
     EXPECT_EQ(r.status, 1) << r.pc->failure();
 }
 
+TEST(dos_files, host_entry_linked_to_an_endless_device_cannot_be_opened) {
+    auto r = engine_test::run_bytes(FILES, "PROBE.COM", [](pcsim::run_config& c, const std::string& dir) {
+        c.budget = 100000;
+        std::filesystem::create_directory(dir + "/DATA");
+        std::filesystem::create_symlink("/dev/zero", dir + "/DATA/HELLO.TXT");
+    });
+    EXPECT_EQ(r.status, 1) << r.pc->failure();
+}
+
 TEST(keys, polling_on_and_on_with_no_key_left_is_a_stall) {
     // 100: mov ah,0Bh / int 21h / jmp 100
     auto r = engine_test::run_bytes({0xB4, 0x0B, 0xCD, 0x21, 0xEB, 0xFA});
