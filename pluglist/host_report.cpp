@@ -28,7 +28,11 @@ constexpr auto HEADING = pack_text<packed_size(HEADING_TEXT.text)>(HEADING_TEXT.
 constexpr box_text SEPARATOR_DEVICE{"---- ---- ---- --- --- --- - --- --- - ---- -"};
 constexpr box_text SEPARATOR_INTERFACE{"  - - -------------- - --- --- ---\n"};
 
-const char* const HOST_TYPES[] = {"Unkn", "UHCI", "OHCI", "EHCI"};
+// The controller types by number, each name four characters and its NUL: no table of pointers.
+constexpr char HOST_TYPES[] = "Unkn\0UHCI\0OHCI\0EHCI";
+constexpr uint16_t HOST_TYPE_COUNT = 4;
+constexpr uint16_t HOST_TYPE_STRIDE = 5;
+static_assert(sizeof HOST_TYPES == HOST_TYPE_COUNT * HOST_TYPE_STRIDE);
 
 // A rule of double lines and the line end behind it.
 void write_double_rule(uint16_t length) {
@@ -46,7 +50,7 @@ void write_missing_host(uint8_t host_index) {
 
 void write_host_lines(uint8_t host_index, const usb_host_info& info) {
     write_row(" Host Index: %2d  Host Type: %s  Bus Type: %s  IRQ#: %2d  Root Hub Ports: %1d\n", host_index,
-              info.type < sizeof HOST_TYPES / sizeof HOST_TYPES[0] ? HOST_TYPES[info.type] : HOST_TYPES[0],
+              HOST_TYPES + (info.type < HOST_TYPE_COUNT ? info.type * HOST_TYPE_STRIDE : 0),
               info.pci ? "PCI " : "Unkn", info.irq, info.root_ports);
 
     usb_host_pci_ids ids = usb_driver_host_pci_ids(host_index);
