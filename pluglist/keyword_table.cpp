@@ -77,8 +77,8 @@ static_assert(count_entries(READABLE_TABLE) == KEYWORD_COUNT);
 // and every byte of the program is read from disk at each run. So the program holds the table
 // front-coded, made when compiled from the readable table above: per entry the number of
 // leading characters shared with the keyword before, the rest of the keyword, its NUL and the
-// letter. The table itself is rebuilt from it at start-up, in the format that lookup_keyword
-// and the alias screen read.
+// letter. The table itself is rebuilt from it when first asked for, in the format that
+// lookup_keyword and the alias screen read.
 consteval size_t shared_length(const char* previous, const char* keyword) {
     size_t n = 0;
     while (previous[n] != '\0' && previous[n] == keyword[n]) ++n;
@@ -119,10 +119,12 @@ consteval front_coded<N> front_coded_table(const char* table) {
 
 constexpr auto FRONT_CODED = front_coded_table<front_code(READABLE_TABLE, nullptr)>(READABLE_TABLE);
 
+char table[sizeof READABLE_TABLE];
+
 void rebuild_keyword_table() {
     const char* in = FRONT_CODED.bytes;
-    char* out = keyword_table;
-    const char* previous = keyword_table;
+    char* out = table;
+    const char* previous = table;
     for (uint16_t entry = 0; entry < KEYWORD_COUNT; ++entry) {
         const char* keyword = out;
         for (uint8_t shared = static_cast<uint8_t>(*in++); shared > 0; --shared) *out++ = *previous++;
@@ -134,11 +136,11 @@ void rebuild_keyword_table() {
     }
     *out = '\0';  // the empty keyword that ends the table
 }
-
-// Rebuilt before main runs, so every reader (the scanner, the alias screen, the tests) finds it.
-const struct keyword_table_builder {
-    keyword_table_builder() { rebuild_keyword_table(); }
-} build_at_start;
 }  // namespace
 
-char keyword_table[sizeof READABLE_TABLE];
+// The table starts zeroed, as all uninitialised data does, so an empty first keyword means
+// not yet rebuilt; no constructor runs before main.
+const char* keyword_table() {
+    if (table[0] == '\0') rebuild_keyword_table();
+    return table;
+}

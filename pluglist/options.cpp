@@ -29,7 +29,7 @@ int16_t scan_options(far_text text, int16_t validate_only) {
             return count;
         }
         if (!skip_switch_prefix(&cursor)) return reject(cursor);
-        char letter = lookup_keyword(&cursor, keyword_table);
+        char letter = lookup_keyword(&cursor, keyword_table());
         if (letter == 0) letter = upper_ascii(*cursor++);
         if (letter >= '0' && letter <= '9') {
             far_text number = cursor - 1;

@@ -9,8 +9,8 @@
 constexpr uint16_t KEYWORD_COUNT = 53;
 
 // Entries of keyword, NUL, option letter, NUL, one after another; an empty keyword ends it.
-// Built at start-up (keyword_table.cpp).
-extern char keyword_table[];
+// Rebuilt from its packed form at the first call (keyword_table.cpp).
+const char* keyword_table();
 
 struct run_flags {
     uint16_t help;        // "?"

@@ -57,7 +57,7 @@ uint16_t text_length(const char* s) {
 void write_letter_group(char letter) {
     const char* keywords[MAX_KEYWORDS_PER_LETTER];
     uint16_t found = 0;
-    for (const char* entry = keyword_table; *entry;) {
+    for (const char* entry = keyword_table(); *entry;) {
         const char* keyword = entry;
         entry += text_length(entry) + 1;
         if (*entry == letter && found < MAX_KEYWORDS_PER_LETTER) keywords[found++] = keyword;

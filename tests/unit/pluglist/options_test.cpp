@@ -88,7 +88,7 @@ TEST_F(option_grammar, execution_pass_runs_the_reports_in_the_order_of_the_items
 
 TEST_F(option_grammar, keyword_table_holds_53_entries_each_before_the_keywords_it_begins) {
     std::vector<std::pair<std::string, char>> entries;
-    for (const char* e = keyword_table; *e;) {
+    for (const char* e = keyword_table(); *e;) {
         std::string keyword = e;
         e += keyword.size() + 1;
         entries.push_back({keyword, *e});
