@@ -48,9 +48,13 @@ cpu_regs& call_dos(cpu_regs& r) {
     return r;
 }
 
-// Most services take at most AX to DX, with DS and ES the own segment.
-cpu_regs dos_service(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-    cpu_regs r{};
+// Most services take at most AX to DX, with DS and ES the own segment. The record is static and
+// the caller reads the answer in place: a record on the stack is reached through ESP, and each of
+// those accesses costs an address-size prefix and a SIB byte, a copy of the record for every call.
+// The answer holds until the next service; nothing runs between a service and the reading of it.
+const cpu_regs& dos_service(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+    static cpu_regs r;
+    r = cpu_regs{};
     r.ax = ax;
     r.bx = bx;
     r.cx = cx;
@@ -132,17 +136,17 @@ int16_t missing_file(uint16_t error) { return error == DOS_ERROR_FILE_NOT_FOUND 
 }  // namespace
 
 uint16_t dos_write(uint16_t handle, const void* data, uint16_t length) {
-    cpu_regs r = dos_service(DOS_WRITE, handle, length, offset_of(data));
+    const cpu_regs& r = dos_service(DOS_WRITE, handle, length, offset_of(data));
     return carry_set(r) ? 0 : r.ax;
 }
 
 uint16_t dos_read(uint16_t handle, void* data, uint16_t length) {
-    cpu_regs r = dos_service(DOS_READ, handle, length, offset_of(data));
+    const cpu_regs& r = dos_service(DOS_READ, handle, length, offset_of(data));
     return carry_set(r) ? 0 : r.ax;
 }
 
 int16_t dos_open(const char* path, uint8_t access, uint16_t* handle) {
-    cpu_regs r = dos_service(DOS_OPEN | access, 0, 0, offset_of(path));
+    const cpu_regs& r = dos_service(DOS_OPEN | access, 0, 0, offset_of(path));
     if (carry_set(r)) return 0;
     *handle = r.ax;
     return 1;
@@ -150,7 +154,7 @@ int16_t dos_open(const char* path, uint8_t access, uint16_t* handle) {
 
 int16_t dos_lseek(uint16_t handle, uint32_t offset, uint8_t origin, uint32_t* position) {
     // CX:DX the offset in, DX:AX the new position out.
-    cpu_regs r = dos_service(DOS_LSEEK | origin, handle, static_cast<uint16_t>(offset >> 16),
+    const cpu_regs& r = dos_service(DOS_LSEEK | origin, handle, static_cast<uint16_t>(offset >> 16),
                              static_cast<uint16_t>(offset));
     if (carry_set(r)) return 0;
     *position = static_cast<uint32_t>(r.dx) << 16 | r.ax;
