@@ -76,12 +76,10 @@ template <class cursor_type> int16_t read_callback_address(cursor_type* cursor, 
     cursor_type at = *cursor;
     uint16_t seg;
     uint16_t off;
-    if (!read_hex_number(&at, &seg)) return 0;
-    if (!skip_blanks(&at) || *at != ':') return 0;
+    // read_hex_number takes the blanks before and behind each part.
+    if (!read_hex_number(&at, &seg) || *at != ':') return 0;
     ++at;
-    if (!skip_blanks(&at)) return 0;
-    if (!read_hex_number(&at, &off)) return 0;
-    if (skip_blanks(&at)) return 0;
+    if (!read_hex_number(&at, &off) || *at != '\0') return 0;
     *segment = seg;
     *offset = off;
     *cursor = at;
