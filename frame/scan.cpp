@@ -50,7 +50,8 @@ template <class cursor_type> int16_t skip_switch_prefix(cursor_type* cursor) {
 
 template <class cursor_type> int16_t read_hex_number(cursor_type* cursor, uint16_t* value) {
     cursor_type at = *cursor;
-    if (!skip_blanks(&at)) return 0;
+    // At the text's end no digit follows, which the loop refuses.
+    skip_blanks(&at);
     uint16_t number = 0;
     uint16_t digits = 0;
     for (;; ++at) {
