@@ -52,5 +52,3 @@ void write_columns(const char* text, uint16_t columns) {
     else
         dos_write(STDOUT_HANDLE, line, columns);
 }
-
-void end_lookup() { dos_exit(0); }
