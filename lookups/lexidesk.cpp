@@ -17,7 +17,9 @@ constexpr uint16_t CODE_LIMIT = 0xFF;
 // the interface's.
 constexpr uint16_t CLASS_CODE_COUNT = 6;
 int16_t read_class_codes(const char** cursor, usb_class_codes* device, usb_class_codes* interface) {
-    uint8_t codes[CLASS_CODE_COUNT];
+    // Static, as the lookups' buffers: a local is reached through ESP, at an address-size prefix
+    // and a SIB byte for each access.
+    static uint8_t codes[CLASS_CODE_COUNT];
     for (uint8_t& code : codes) {
         uint16_t value;
         if (!skip_blanks(cursor) || !read_decimal_in_range(cursor, 0, CODE_LIMIT, &value)) return 0;
