@@ -80,8 +80,9 @@ struct environment_span {
 int16_t find_environment(environment_span* env) {
     env->segment = far_peek16(in_own_psp(offsetof(psp_layout, environment_segment)));
     if (env->segment == 0) return 0;
-    uint32_t bytes = static_cast<uint32_t>(far_peek16(mcb_field(env->segment, offsetof(mcb_layout, size)))) * 16;
-    env->limit = static_cast<uint16_t>(bytes < ENVIRONMENT_LIMIT ? bytes : ENVIRONMENT_LIMIT);
+    // The block's paragraphs, counted in 16 bits: from ENVIRONMENT_LIMIT / 16 on, the limit is reached.
+    uint16_t paragraphs = far_peek16(mcb_field(env->segment, offsetof(mcb_layout, size)));
+    env->limit = paragraphs < ENVIRONMENT_LIMIT / 16 ? static_cast<uint16_t>(paragraphs * 16) : ENVIRONMENT_LIMIT;
     return 1;
 }
 
