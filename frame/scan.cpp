@@ -54,19 +54,14 @@ template <class cursor_type> int16_t read_hex_number(cursor_type* cursor, uint16
     skip_blanks(&at);
     uint16_t number = 0;
     uint16_t digits = 0;
-    for (;; ++at) {
-        char ch = upper_ascii(*at);
-        int16_t digit = hex_digit_value(ch);
-        if (digit >= 0) {
-            if (number >= HEX_DIGIT_ROOM_LIMIT) return 0;
-            number = static_cast<uint16_t>(number * 16 + digit);
-            ++digits;
-            continue;
-        }
-        if (digits == 0) return 0;
-        if (ch == 'H') ++at;
-        break;
+    char ch;
+    for (int16_t digit; (digit = hex_digit_value(ch = upper_ascii(at[digits]))) >= 0; ++digits) {
+        if (number >= HEX_DIGIT_ROOM_LIMIT) return 0;
+        number = static_cast<uint16_t>(number * 16 + digit);
     }
+    if (digits == 0) return 0;
+    at = at + digits;
+    if (ch == 'H') ++at;
     skip_blanks(&at);
     *cursor = at;
     *value = number;
