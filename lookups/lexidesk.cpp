@@ -34,7 +34,10 @@ int16_t read_class_codes(const char** cursor, usb_class_codes* device, usb_class
 
 void run_lexidesk() {
     begin_lookup();
-    const char* cursor = command_tail;
+    // Static, as the lookups' buffers: a local is reached through ESP, at an address-size prefix
+    // and a SIB byte for each access.
+    static const char* cursor;
+    cursor = command_tail;
     skip_blanks(&cursor);
     char question = lookup_keyword(&cursor, QUESTION_KEYWORDS);
     if (question == ASK_DESCRIPTION) {

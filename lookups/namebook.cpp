@@ -31,7 +31,10 @@ const char* vendor_text(uint8_t bus, uint16_t id, char* name) {
 
 void run_namebook() {
     begin_lookup();
-    const char* cursor = command_tail;
+    // Static, as the lookups' buffers: a local is reached through ESP, at an address-size prefix
+    // and a SIB byte for each access.
+    static const char* cursor;
+    cursor = command_tail;
     skip_blanks(&cursor);
     char letter = lookup_keyword(&cursor, BUS_KEYWORDS);
     uint16_t id;
