@@ -6,6 +6,7 @@
 #include <unicorn/unicorn.h>
 
 #include "pcsim/bios/bios_layout.h"
+#include "pcsim/devices/short_text.h"
 #include "pcsim/dos/dos.h"
 #include "pcsim/screen/screen_text.h"
 
@@ -22,6 +23,9 @@ constexpr uint32_t VIDEO_END = 0xC0000;
 constexpr uint16_t OWNER_NOBODY = 0xFFFF;    // MCB headers, DOS and BIOS areas
 constexpr uint16_t FLAG_INTERRUPT = 0x0200;
 constexpr uint16_t FLAG_TRAP = 0x0100;
+// Carry, parity, adjust, zero, sign, overflow: the flags in which a service answers.
+constexpr uint16_t FLAGS_ARITHMETIC = 0x08D5;
+constexpr uint16_t IRET_FRAME_FLAGS = 4;     // IP, CS, FLAGS
 constexpr uint64_t RUN_UNTIL = 0x1FFFFF;     // never reached: runs end through uc_emu_stop
 
 constexpr int UC_REG_OF[] = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_SI,
@@ -397,6 +401,19 @@ void machine_engine::hook_interrupt(uc_engine*, uint32_t vector, void* user) {
         m->set_reg(reg16::sp, sp);
         m->set_reg(reg16::flags, static_cast<uint16_t>(flags & ~(FLAG_INTERRUPT | FLAG_TRAP)));
         m->redirect(target.seg, target.off);
+    } else if (from_stub) {
+        // A program that hooked the vector went on to the service with the caller's frame still
+        // on the stack, which the stub's IRET takes back: the service's answer in the flags
+        // must reach the caller through that frame, as a real handler's does.
+        const uint32_t frame_flags = linear(m->reg(reg16::ss), static_cast<uint16_t>(m->reg(reg16::sp) + IRET_FRAME_FLAGS));
+        const uint16_t sp = m->reg(reg16::sp);
+        m->dispatch(static_cast<uint8_t>(vector));
+        if (!m->restart_ && m->failure_.empty() && m->reg(reg16::sp) == sp) {
+            uint16_t flags = 0;
+            m->read_memory(frame_flags, &flags, sizeof flags);
+            flags = static_cast<uint16_t>((flags & ~FLAGS_ARITHMETIC) | (m->reg(reg16::flags) & FLAGS_ARITHMETIC));
+            m->write_memory(frame_flags, &flags, sizeof flags);
+        }
     } else {
         m->dispatch(static_cast<uint8_t>(vector));
     }
@@ -417,10 +434,11 @@ void machine::dispatch(uint8_t vector) {
 }
 
 int machine::run() {
+    // The screen exists before anything can fail: the outputs of a failed run show it too.
+    bios_video_start(*this);
     if (config.trace_file && !trace_.open(*config.trace_file)) {
         failure_ = "cannot create the trace file " + *config.trace_file;
     } else {
-        bios_video_start(*this);
         std::string key_error;
         auto parsed = parse_key_script(config.keys.value_or(""), key_error);
         if (!parsed) failure_ = "--keys: " + key_error;
@@ -445,7 +463,7 @@ int machine::run() {
     finish_outputs();
     if (!failure_.empty()) {
         std::fflush(host_stdout);
-        std::fprintf(host_stderr, "pcsim: %s\n", failure_.c_str());
+        std::fprintf(host_stderr, "pcsim: %s\n", devices::one_line(failure_, devices::MESSAGE_LINE_MAX).c_str());
         return EXIT_PCSIM_FAILURE;
     }
     return dos.exit_status;
@@ -454,7 +472,8 @@ int machine::run() {
 void machine::finish_outputs() {
     beeper.finish(clock_us_, trace_);
     for (auto& f : dos.files)
-        if (f && f->stream) std::fflush(f->stream);
+        if (f && f->stream && (std::fflush(f->stream) != 0 || std::ferror(f->stream)) && failure_.empty())
+            failure_ = "cannot write the --stdout-file " + *config.stdout_file;
     if (config.live_view) {
         video.show_live(host_stdout, true);
         std::fputs("\r\n", host_stdout);
@@ -470,17 +489,19 @@ void machine::finish_outputs() {
             if (failure_.empty()) failure_ = "cannot create the screen log " + *config.screen_log;
         } else {
             std::string text = video.log_text();
-            std::fwrite(text.data(), 1, text.size(), out);
-            std::fclose(out);
+            const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+            if ((std::fclose(out) != 0 || !written) && failure_.empty())
+                failure_ = "cannot write the screen log " + *config.screen_log;
         }
     }
-    if (config.stats_file) write_stats();
-    trace_.close();
+    if (config.stats_file && !write_stats() && failure_.empty())
+        failure_ = "cannot write the statistics file " + *config.stats_file;
+    if (!trace_.close() && failure_.empty()) failure_ = "cannot write the trace file " + *config.trace_file;
 }
 
-void machine::write_stats() const {
+bool machine::write_stats() const {
     FILE* out = std::fopen(config.stats_file->c_str(), "wb");
-    if (!out) return;
+    if (!out) return false;
     std::fprintf(out, "instructions %llu\n", static_cast<unsigned long long>(stats.instructions));
     std::fprintf(out, "dos_calls %llu\n", static_cast<unsigned long long>(stats.dos_calls_total));
     for (const auto& [function, count] : stats.dos_calls) {
@@ -497,7 +518,8 @@ void machine::write_stats() const {
     for (const auto& [name, s] : stats.program_peaks)
         std::fprintf(out, "peak_memory %s %u %u\n", name.empty() ? "-" : name.c_str(), s.peak_paragraphs,
                      s.peak_paragraphs * 16u);
-    std::fclose(out);
+    const bool written = std::ferror(out) == 0;
+    return std::fclose(out) == 0 && written;
 }
 
 }  // namespace pcsim

@@ -156,7 +156,7 @@ private:
     // `code`: the linear address of the code that writes (the guard's second chance: its owner's memory).
     bool program_may_write(uint32_t first, uint32_t last, uint32_t code) const;
     std::string where() const;
-    void write_stats() const;
+    bool write_stats() const;
     void finish_outputs();
 
     uc_struct* uc_ = nullptr;

@@ -1,11 +1,13 @@
 // Machine files: read and check the whole JSON file, DOS and video settings, placed files, driver sections.
 #include "pcsim/machine_file.h"
 
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 
 #include "pcsim/devices/field_reader.h"
+#include "pcsim/devices/short_text.h"
+#include "pcsim/host_file.h"
 
 namespace pcsim {
 
@@ -14,6 +16,8 @@ using json = nlohmann::json;
 
 constexpr const char* PROGRAM_DIR_PREFIX = "@PROGRAM_DIR@/";
 constexpr size_t ENVIRONMENT_STRING_MAX = 0x7FFF;   // a DOS environment block holds at most 32K
+// The deepest field (usb_host.hosts[].devices[].interfaces[].settings[].class) lies in 10 nested values.
+constexpr size_t NESTING_MAX = 32;
 
 std::map<std::string, section_factory>& registry() {
     static std::map<std::string, section_factory> sections;
@@ -40,13 +44,6 @@ std::string upper(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
-}
-
-bool read_host_file(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
 }
 
 // A full DOS path on C: with 8.3 parts.
@@ -118,7 +115,7 @@ public:
         } else {
             fail(field, "not a whole number", allowed);
         }
-        if (v < lo || v > hi) fail(field, "out of range (" + std::to_string(v) + ")", allowed);
+        if (v < lo || v > hi) fail(field, "out of range (" + devices::quote_value(j) + ")", allowed);
         return v;
     }
 
@@ -134,7 +131,7 @@ public:
         if (j.contains("version")) {
             std::string v = string_field(j["version"], "dos.version", "\"M.mm\", for example \"6.22\"");
             if (!parse_version(v, d.version_major, d.version_minor))
-                fail("dos.version", "not a version (" + v + ")", "\"M.mm\", for example \"6.22\"");
+                fail("dos.version", "not a version (" + devices::text_piece(v) + ")", "\"M.mm\", for example \"6.22\"");
         }
         if (j.contains("true_version")) {
             const std::string allowed = "\"M.mm\" (for example \"5.50\", the NT DOS box) or \"unknown\"";
@@ -142,7 +139,7 @@ public:
             uint8_t major = 0, minor = 0;
             if (v == "unknown") d.true_version.reset();
             else if (parse_version(v, major, minor)) d.true_version = static_cast<uint16_t>(major | (minor << 8));
-            else fail("dos.true_version", "not a version (" + v + ")", allowed);
+            else fail("dos.true_version", "not a version (" + devices::text_piece(v) + ")", allowed);
         }
         if (j.contains("environment")) {
             const json& env = j["environment"];
@@ -153,7 +150,7 @@ public:
                 if (!env[i].is_string()) fail(field, "not a string", allowed);
                 std::string var = byte_string_field(env[i], field, ENVIRONMENT_STRING_MAX);
                 auto eq = var.find('=');
-                if (eq == std::string::npos || eq == 0) fail(field, "no NAME= in \"" + var + "\"", allowed);
+                if (eq == std::string::npos || eq == 0) fail(field, "no NAME= in " + devices::quote_text(var), allowed);
                 // A zero byte ends an environment string: the variable would be cut and the block broken.
                 if (var.find('\0') != std::string::npos) fail(field, "holds a zero byte", allowed);
                 d.environment.emplace_back(var.substr(0, eq), var.substr(eq + 1));
@@ -165,6 +162,9 @@ public:
         if (j.contains("drive_c")) {
             std::string dir = string_field(j["drive_c"], "dos.drive_c", "a host folder");
             d.drive_c = dir.empty() || dir[0] == '/' ? dir : folder_ + "/" + dir;
+            std::error_code error;
+            if (!std::filesystem::is_directory(*d.drive_c, error))
+                fail("dos.drive_c", "no folder " + *d.drive_c, "a host folder, relative to the machine file's folder");
         }
         if (j.contains("files")) files(j["files"], d);
     }
@@ -180,7 +180,7 @@ public:
             placed_file p;
             p.dos_path = upper(string_field(f["path"], field + ".path", "a full DOS path on C:"));
             if (!valid_dos_path(p.dos_path))
-                fail(field + ".path", "not a full 8.3 path on C: (" + p.dos_path + ")", "C:\\DIR\\NAME.EXT");
+                fail(field + ".path", "not a full 8.3 path on C: (" + devices::text_piece(p.dos_path) + ")", "C:\\DIR\\NAME.EXT");
             if (f.contains("content") == f.contains("source"))
                 fail(field, "needs exactly one of content and source", "\"content\": text or \"source\": host file");
             if (f.contains("content")) {
@@ -191,7 +191,11 @@ public:
                 std::string host = src;
                 if (src.rfind(PROGRAM_DIR_PREFIX, 0) == 0) host = program_dir + "/" + src.substr(std::string(PROGRAM_DIR_PREFIX).size());
                 else if (src.empty() || src[0] != '/') host = folder_ + "/" + src;
-                if (!read_host_file(host, p.content)) fail(field + ".source", "cannot read " + host, "a readable host file");
+                bool not_regular = false;
+                auto content = read_host_file(host, DOS_FILE_MAX, &not_regular);
+                if (not_regular) fail(field + ".source", host + " is not a regular file", "a readable host file");
+                if (!content) fail(field + ".source", "cannot read " + host, "a readable host file");
+                p.content = std::move(*content);
             }
             d.files.push_back(std::move(p));
         }
@@ -223,9 +227,13 @@ private:
 
 }  // namespace
 
+// One short line whatever the file holds or is called.
 machine_file_error::machine_file_error(const std::string& file, const std::string& field, const std::string& problem,
                                        const std::string& allowed)
-    : std::runtime_error(file + ": " + field + ": " + problem + "; allowed: " + allowed) {}
+    : std::runtime_error(devices::one_line(file, devices::MESSAGE_PART_MAX) + ": " +
+                         devices::one_line(field, devices::MESSAGE_PART_MAX) + ": " +
+                         devices::one_line(problem, devices::MESSAGE_PART_MAX) + "; allowed: " +
+                         devices::one_line(allowed, devices::MESSAGE_PART_MAX)) {}
 
 void section_context::fail(const std::string& sub_field, const std::string& problem, const std::string& allowed) const {
     throw machine_file_error(file, sub_field.empty() ? field : field + "." + sub_field, problem, allowed);
@@ -240,9 +248,19 @@ const std::map<std::string, section_factory>& machine_sections() { return regist
 machine_description parse_machine_file(const std::string& text, const std::string& file,
                                        const std::string& program_dir) {
     json j;
+    // Nothing in a machine file nests deeper; a deeper text is refused before it is built.
+    const auto depth_bound = [&](int depth, json::parse_event_t event, json&) {
+        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+            depth >= static_cast<int>(NESTING_MAX)) {
+            throw machine_file_error(file, "(file)", "nested deeper than " + std::to_string(NESTING_MAX) + " levels",
+                                     "a JSON object");
+        }
+        return true;
+    };
     try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
+        j = json::parse(text, depth_bound);
+    } catch (const json::exception& e) {
+        // Also a number beyond a double's range.
         throw machine_file_error(file, "(file)", std::string("not valid JSON: ") + e.what(), "a JSON object");
     }
     reader r(file, folder_of(file));
@@ -270,11 +288,11 @@ machine_description parse_machine_file(const std::string& text, const std::strin
 }
 
 machine_description read_machine_file(const std::string& file, const std::string& program_dir) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw machine_file_error(file, "(file)", "cannot be read", "a readable JSON file");
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse_machine_file(text.str(), file, program_dir);
+    bool not_regular = false;
+    const auto text = read_host_file(file, SIZE_MAX, &not_regular);
+    if (not_regular) throw machine_file_error(file, "(file)", "not a regular file", "a readable JSON file");
+    if (!text) throw machine_file_error(file, "(file)", "cannot be read", "a readable JSON file");
+    return parse_machine_file(std::string(text->begin(), text->end()), file, program_dir);
 }
 
 }  // namespace pcsim

@@ -19,9 +19,12 @@ void trace_log::line(std::string_view text) {
     std::fputc('\n', out_);
 }
 
-void trace_log::close() {
-    if (out_) std::fclose(out_);
+bool trace_log::close() {
+    if (!out_) return true;
+    const bool written = std::ferror(out_) == 0;
+    const bool closed = std::fclose(out_) == 0;
     out_ = nullptr;
+    return written && closed;
 }
 
 std::string trace_quote(const void* data, size_t length) {

@@ -19,7 +19,8 @@ public:
     bool open(const std::string& file);
     bool enabled() const { return out_ != nullptr; }
     void line(std::string_view text);
-    void close();
+    // False when some of the log could not be written.
+    bool close();
 
 private:
     FILE* out_ = nullptr;

@@ -25,7 +25,7 @@ namespace packing {
 void text_holds_the_run_mark();
 void line_longer_than_write_packed_takes();
 
-consteval uint16_t run_at(const char* text, size_t at) {
+constexpr uint16_t run_at(const char* text, size_t at) {
     uint16_t run = 1;
     while (text[at + run] == text[at] && run < PACK_MAX_RUN) ++run;
     return run;

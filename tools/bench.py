@@ -64,6 +64,41 @@ def show_sizes(dos_dir):
         print(f"  {name:<14}{size:>12}{asked:>16}{against(size, FILE_BUDGETS.get(name))}")
 
 
+# The stand-in drivers: the program, the description file it loads.
+STANDINS = (("USBSTAND", "USBHOST.DSC"), ("LPTSTAND", "PRINTERS.DSC"))
+
+
+def elf_symbol(elf, name):
+    out = subprocess.run(["nm", elf], capture_output=True, text=True, check=True).stdout
+    for line in out.splitlines():
+        fields = line.split()
+        if len(fields) == 3 and fields[2] == name:
+            return int(fields[0], 16)
+    return None
+
+
+def show_resident_sizes(build, machine):
+    """What each stand-in keeps resident with the machine's descriptions: its PSP and its own
+    resident part (code, data, stack: up to the ELF symbol __resident_end), then the description,
+    rounded up to paragraphs as the program asks DOS to keep it."""
+    describe = os.path.join(build, "bin", "standin_describe")
+    print(f"\nResident stand-in drivers, with the descriptions of {machine}")
+    print(f"  {'program':<14}{'PSP + own':>12}{'description':>13}{'resident':>10}{'paragraphs':>12}")
+    with tempfile.TemporaryDirectory() as tmp:
+        if subprocess.run([describe, "--out", tmp, machine], capture_output=True).returncode != 0:
+            print(f"  {describe} could not describe the machine")
+            return
+        for program, description in STANDINS:
+            end = elf_symbol(os.path.join(build, "standins", program + ".elf"), "__resident_end")
+            path = os.path.join(tmp, description)
+            if end is None or not os.path.exists(path):
+                print(f"  {program + '.COM':<14}not built, or no such section in the machine file")
+                continue
+            paragraphs = (end + os.path.getsize(path) + PARAGRAPH - 1) // PARAGRAPH
+            print(f"  {program + '.COM':<14}{end:>12}{os.path.getsize(path):>13}{paragraphs * PARAGRAPH:>10}"
+                  f"{paragraphs:>12}")
+
+
 def read_stats(path):
     stats = {"dos_call": [], "dos_writes": [], "peak_memory": []}
     if not os.path.exists(path):
@@ -126,6 +161,7 @@ def main():
     pcsim = os.path.join(options.build, "bin", "pcsim")
 
     show_sizes(dos_dir)
+    show_resident_sizes(options.build, options.machine)
     if not os.access(pcsim, os.X_OK):
         print(f"\n{pcsim} is not built: no run figures")
         return 1

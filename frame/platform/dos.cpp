@@ -276,10 +276,11 @@ int16_t dos_env_text(const char* name, far_text* value) {
 int16_t dos_program_path_bytes(char* dest, uint16_t length) {
     environment_span env;
     if (!find_environment(&env)) return 0;
+    // DOS ends the strings with the first two zero bytes in a row (an empty environment is just
+    // those two); the count of strings that follow comes next (DOS 3 and later: 1).
     uint16_t at = 0;
-    while (env_byte(env, at) != 0) at = skip_string(env, at);
-    // The empty string, then the count of strings that follow (DOS 3 and later: 1).
-    at += 1;
+    while (env_byte(env, at) != 0 || env_byte(env, at + 1) != 0) ++at;
+    at += 2;
     if (at + 2 >= env.limit || far_peek16({at, env.segment}) == 0) return 0;
     at += 2;
     for (uint16_t i = 0; i < length; ++i) dest[i] = static_cast<char>(env_byte(env, at + i));

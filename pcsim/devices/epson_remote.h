@@ -52,6 +52,8 @@ public:
     // Takes up to `max` bytes of the queued replies.
     std::vector<uint8_t> take_reply(size_t max);
     size_t pending() const { return queue_.size(); }
+    // What the machine file set up (the stand-in drivers' description is made from it).
+    const epson_settings& settings() const { return settings_; }
 
 private:
     void queue(const std::optional<std::vector<uint8_t>>& reply, epson_judgement& j);

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "pcsim/devices/short_text.h"
+
 namespace pcsim::devices {
 
 namespace {
@@ -39,9 +41,11 @@ bool decode_utf8(const std::string& text, std::vector<uint32_t>& out) {
 
 }  // namespace
 
-config_error::config_error(std::string field_path, std::string problem_text, std::string allowed_text)
-    : std::runtime_error(field_path + ": " + problem_text + "; allowed: " + allowed_text),
-      field(std::move(field_path)), problem(std::move(problem_text)), allowed(std::move(allowed_text)) {}
+// Each part stays one short line whatever the file holds: a field path is made of the file's own names.
+config_error::config_error(const std::string& field_path, const std::string& problem_text, const std::string& allowed_text)
+    : std::runtime_error(""), field(one_line(field_path, MESSAGE_PART_MAX)),
+      problem(one_line(problem_text, MESSAGE_PART_MAX)), allowed(one_line(allowed_text, MESSAGE_PART_MAX)),
+      message_(field + ": " + problem + "; allowed: " + allowed) {}
 
 void require_object(const nlohmann::json& value, const std::string& path) {
     if (!value.is_object()) throw config_error(path, "not an object", "an object {...}");
@@ -52,24 +56,24 @@ uint32_t read_number(const nlohmann::json& value, const std::string& path, uint3
     if (value.is_number_unsigned()) {
         number = value.get<uint64_t>();
     } else if (value.is_number_integer()) {
-        throw config_error(path, "negative number " + value.dump(), range_text(low, high));
+        throw config_error(path, "negative number " + quote_value(value), range_text(low, high));
     } else if (value.is_string()) {
         const std::string text = value.get<std::string>();
         if (text.size() < 3 || text.size() > 10 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) {
-            throw config_error(path, "\"" + text + "\" is not a hex string", range_text(low, high));
+            throw config_error(path, quote_text(text) + " is not a hex string", range_text(low, high));
         }
         for (size_t i = 2; i < text.size(); ++i) {
             const char c = text[i];
             const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
                             : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-            if (digit < 0) throw config_error(path, "\"" + text + "\" is not a hex string", range_text(low, high));
+            if (digit < 0) throw config_error(path, quote_text(text) + " is not a hex string", range_text(low, high));
             number = number * 16 + static_cast<uint64_t>(digit);
         }
     } else {
-        throw config_error(path, "not a number: " + value.dump(), range_text(low, high));
+        throw config_error(path, "not a number: " + quote_value(value), range_text(low, high));
     }
     if (number < low || number > high) {
-        throw config_error(path, "out of range: " + value.dump(), range_text(low, high));
+        throw config_error(path, "out of range: " + quote_value(value), range_text(low, high));
     }
     return static_cast<uint32_t>(number);
 }
@@ -77,7 +81,7 @@ uint32_t read_number(const nlohmann::json& value, const std::string& path, uint3
 std::vector<uint8_t> read_bytes(const nlohmann::json& value, const std::string& path, size_t max_length) {
     const std::string allowed = "a string of at most " + std::to_string(max_length) +
                                 " characters U+0000 to U+00FF (one byte each; \\u00XX for any byte)";
-    if (!value.is_string()) throw config_error(path, "not a string: " + value.dump(), allowed);
+    if (!value.is_string()) throw config_error(path, "not a string: " + quote_value(value), allowed);
     std::vector<uint32_t> points;
     if (!decode_utf8(value.get_ref<const std::string&>(), points)) throw config_error(path, "malformed UTF-8", allowed);
     if (points.size() > max_length) throw config_error(path, "too long: " + std::to_string(points.size()) + " bytes", allowed);
@@ -125,7 +129,7 @@ bool field_reader::flag(const std::string& name, bool fallback) {
     read_.insert(name);
     const auto it = object_.find(name);
     if (it == object_.end()) return fallback;
-    if (!it->is_boolean()) fail(name, "not true or false: " + it->dump(), "true or false");
+    if (!it->is_boolean()) fail(name, "not true or false: " + quote_value(*it), "true or false");
     return it->get<bool>();
 }
 
@@ -141,7 +145,7 @@ std::string field_reader::choice(const std::string& name, std::initializer_list<
             if (it->get_ref<const std::string&>() == c) return c;
         }
     }
-    fail(name, "unknown value " + it->dump(), allowed);
+    fail(name, "unknown value " + quote_value(*it), allowed);
 }
 
 std::optional<std::vector<uint8_t>> field_reader::optional_bytes(const std::string& name, size_t max_length) {
@@ -155,7 +159,7 @@ const nlohmann::json* field_reader::object(const std::string& name, bool null_al
     read_.insert(name);
     const auto it = object_.find(name);
     if (it == object_.end() || (null_allowed && it->is_null())) return nullptr;
-    if (!it->is_object()) fail(name, "not an object: " + it->dump(), null_allowed ? "an object {...} or null" : "an object {...}");
+    if (!it->is_object()) fail(name, "not an object: " + quote_value(*it), null_allowed ? "an object {...} or null" : "an object {...}");
     return &*it;
 }
 

@@ -16,10 +16,14 @@ namespace pcsim::devices {
 
 // A wrong field: `field` is its path below the section ("hosts[1].devices[0].vendor").
 struct config_error : std::runtime_error {
-    config_error(std::string field_path, std::string problem_text, std::string allowed_text);
+    config_error(const std::string& field_path, const std::string& problem_text, const std::string& allowed_text);
+    const char* what() const noexcept override { return message_.c_str(); }
     std::string field;
     std::string problem;
     std::string allowed;
+
+private:
+    std::string message_;
 };
 
 // Reads the members of one JSON object. Every member must be read (or named as known) before

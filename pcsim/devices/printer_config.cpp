@@ -4,7 +4,9 @@
 #include <map>
 #include <string>
 
+#include "pcsim/devices/field_reader.h"
 #include "pcsim/devices/scripted_printers.h"
+#include "pcsim/devices/short_text.h"
 
 namespace pcsim::devices {
 
@@ -85,7 +87,7 @@ printer_builder read_attached(const nlohmann::json& json, const std::string& pat
     const nlohmann::json* kind = r.value("kind");
     if (kind == nullptr) r.fail("kind", "missing", allowed);
     const auto it = kind->is_string() ? printer_kinds().find(kind->get_ref<const std::string&>()) : printer_kinds().end();
-    if (it == printer_kinds().end()) r.fail("kind", "unknown value " + kind->dump(), allowed);
+    if (it == printer_kinds().end()) r.fail("kind", "unknown value " + quote_value(*kind), allowed);
     printer_builder build = it->second(r);
     r.finish();
     return build;
@@ -128,7 +130,7 @@ void read_install_check(field_reader& r, printer_driver_model& model) {
             model.install_check_answers = false;
             return;
         }
-        r.fail("installation_check", "unknown value " + value->dump(), allowed);
+        r.fail("installation_check", "unknown value " + quote_value(*value), allowed);
     }
     if (!value->is_object()) r.fail("installation_check", "not a string or object", allowed);
     field_reader c(*value, r.path_of("installation_check"));

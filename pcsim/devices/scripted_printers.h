@@ -30,6 +30,8 @@ public:
     explicit scripted_printer(printer_script script) : script_(std::move(script)) {}
     uint8_t status() override { return script_.status; }
     xps_transfer device_id(uint16_t max) override;
+    // What the machine file scripted (the stand-in drivers' description is made from it).
+    const printer_script& script() const { return script_; }
 
 protected:
     printer_script script_;
@@ -52,6 +54,7 @@ public:
     xps_transfer write(const uint8_t* data, uint16_t length) override;
     xps_transfer read(uint16_t max) override;
     std::unique_ptr<attached_printer> clone() const override { return std::make_unique<epson_remote_printer>(*this); }
+    const epson_settings& settings() const { return epson_.settings(); }
 
 private:
     epson_printer epson_;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pcsim/devices/field_reader.h"
+#include "pcsim/devices/short_text.h"
 
 namespace pcsim::devices {
 
@@ -41,7 +42,7 @@ uint8_t read_host_type(field_reader& r) {
         if (name == "UHCI") return 1;
         if (name == "OHCI") return 2;
         if (name == "EHCI") return 3;
-        r.fail("type", "unknown controller type " + value->dump(), HOST_TYPE_ALLOWED);
+        r.fail("type", "unknown controller type " + quote_value(*value), HOST_TYPE_ALLOWED);
     }
     return static_cast<uint8_t>(read_number(*value, r.path_of("type"), 0, HOST_TYPE_MAX));
 }
@@ -51,17 +52,17 @@ void read_usb_version(field_reader& r, usb_device& d) {
     const nlohmann::json* value = r.value("usb_version");
     if (value == nullptr) return;
     const char* const allowed = "a string \"MAJOR.MINOR\" with each part 0 to 15, like \"1.1\" or \"2.0\"";
-    if (!value->is_string()) r.fail("usb_version", "not a string: " + value->dump(), allowed);
+    if (!value->is_string()) r.fail("usb_version", "not a string: " + quote_value(*value), allowed);
     const std::string& text = value->get_ref<const std::string&>();
     const size_t dot = text.find('.');
     auto part = [&](const std::string& digits) -> uint8_t {
         if (digits.empty() || digits.size() > 2 || digits.find_first_not_of("0123456789") != std::string::npos ||
             std::stoul(digits) > VERSION_PART_MAX) {
-            r.fail("usb_version", "bad version \"" + text + "\"", allowed);
+            r.fail("usb_version", "bad version " + quote_text(text), allowed);
         }
         return static_cast<uint8_t>(std::stoul(digits));
     };
-    if (dot == std::string::npos) r.fail("usb_version", "bad version \"" + text + "\"", allowed);
+    if (dot == std::string::npos) r.fail("usb_version", "bad version " + quote_text(text), allowed);
     d.usb_major = part(text.substr(0, dot));
     d.usb_minor = part(text.substr(dot + 1));
 }

@@ -54,8 +54,9 @@ uint16_t dos_resize(machine& m, uint16_t segment, uint16_t wanted, uint16_t& ava
 void dos_files_init(machine& m);
 // A valid 8.3 name (or "." or ".."), upper case.
 bool dos_is_short_name(const std::string& name);
-// Reads a whole file of drive C: (placed files first, then the host folder).
-std::optional<std::vector<uint8_t>> dos_read_whole_file(machine& m, const std::string& dos_path);
+// Reads a whole file of drive C: (placed files first, then the host folder), at most `limit`
+// bytes of a host file; nullopt for a host entry that is not a regular file.
+std::optional<std::vector<uint8_t>> dos_read_whole_file(machine& m, const std::string& dos_path, size_t limit);
 // "C:\DIR\NAME.EXT" from a path as a program gives it (relative to the current directory).
 std::string dos_full_path(const machine& m, const std::string& path);
 // The system file number behind a handle of the current process, or -1.

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <dirent.h>
 #include <sys/stat.h>
+
+#include "pcsim/host_file.h"
 
 namespace pcsim {
 
@@ -258,9 +261,11 @@ void handle_21_3d(machine& m) {
     }
     std::unique_ptr<open_file> f = open_device(m, full);
     if (!f) {
-        auto content = dos_read_whole_file(m, full);
+        auto content = dos_read_whole_file(m, full, DOS_FILE_MAX);
         auto host = host_path(m, full);
-        if (!content && host && is_directory(*host)) {
+        // A folder, a device or a pipe on the host is there but cannot be opened as a file.
+        std::error_code ignored;
+        if (!content && host && !std::filesystem::is_regular_file(*host, ignored)) {
             m.set_dos_error(DOS_ACCESS_DENIED);
             return;
         }
@@ -335,7 +340,8 @@ void handle_21_3f(machine& m) {
     }
     if (!m.write_program_buffer({m.reg(reg16::dx), m.reg(reg16::ds)}, got.data(), got.size(), "INT 21h AH=3Fh read"))
         return;
-    m.code_changed(dest, dest + static_cast<uint32_t>(got.size()));
+    // A read at the end of a file moves nothing (and the engine refuses an empty range).
+    if (!got.empty()) m.code_changed(dest, dest + static_cast<uint32_t>(got.size()));
     m.set_reg(reg16::ax, static_cast<uint16_t>(got.size()));
     m.set_ok();
 }
@@ -569,19 +575,12 @@ std::string dos_full_path(const machine& m, const std::string& given) {
     return full;
 }
 
-std::optional<std::vector<uint8_t>> dos_read_whole_file(machine& m, const std::string& dos_path) {
+std::optional<std::vector<uint8_t>> dos_read_whole_file(machine& m, const std::string& dos_path, size_t limit) {
     auto placed = m.dos.placed_files.find(dos_path);
     if (placed != m.dos.placed_files.end()) return placed->second;
     auto host = host_path(m, dos_path);
-    if (!host || is_directory(*host)) return std::nullopt;
-    FILE* in = std::fopen(host->c_str(), "rb");
-    if (!in) return std::nullopt;
-    std::vector<uint8_t> data;
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) data.insert(data.end(), buf, buf + n);
-    std::fclose(in);
-    return data;
+    if (!host) return std::nullopt;
+    return read_host_file(*host, limit);
 }
 
 int dos_handle_file(machine& m, uint16_t handle) {

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "pcsim/host_file.h"
+
 namespace pcsim {
 
 namespace {
@@ -50,14 +52,15 @@ void fill_fcb(uint8_t* fcb, const std::string& word) {
     for (size_t i = 0; i < ext.size() && i < 3; ++i) fcb[9 + i] = static_cast<uint8_t>(std::toupper(ext[i]));
 }
 
-// The strings of an environment block up to and with the empty string; nullopt when none ends within 32K.
+// The strings of an environment block through the first two zero bytes in a row, as DOS's EXEC copies
+// it: an empty environment is two zero bytes. nullopt when no such pair comes within 32K.
 std::optional<std::vector<uint8_t>> env_strings(const machine& m, uint16_t env_seg) {
     std::vector<uint8_t> out;
-    if (env_seg == 0) return std::vector<uint8_t>{0};
+    if (env_seg == 0) return std::vector<uint8_t>{0, 0};
     for (size_t i = 0; i < ENV_LIMIT; ++i) {
         uint8_t c = m.read8(linear(env_seg, 0) + static_cast<uint32_t>(i));
         out.push_back(c);
-        if (c == 0 && (i == 0 || out[i - 1] == 0)) return out;
+        if (c == 0 && i > 0 && out[i - 1] == 0) return out;
     }
     return std::nullopt;
 }
@@ -82,12 +85,12 @@ struct exec_request {
 // Builds environment, block, PSP and image; DOS error code on failure (nothing is left allocated then).
 uint16_t load_program(machine& m, const exec_request& r, loaded& out) {
     uint16_t signature = r.image.size() >= 2 ? static_cast<uint16_t>(r.image[0] | (r.image[1] << 8)) : 0;
-    bool exe = signature == MZ_SIGNATURE || signature == ZM_SIGNATURE;
     mz_header h{};
+    // DOS reads the header first: a file too short for it is a .COM program, whatever it begins with.
+    bool exe = (signature == MZ_SIGNATURE || signature == ZM_SIGNATURE) && r.image.size() >= sizeof h;
     uint32_t load_offset = 0;
     uint32_t load_size = static_cast<uint32_t>(r.image.size());
     if (exe) {
-        if (r.image.size() < sizeof h) return DOS_BAD_FORMAT;
         std::memcpy(&h, r.image.data(), sizeof h);
         uint32_t file_size = h.pages * 512u - (h.last_page_bytes ? 512u - h.last_page_bytes : 0u);
         load_offset = h.header_paragraphs * 16u;
@@ -222,7 +225,7 @@ void trace_exec(machine& m, const std::string& dos_path, const uint8_t* tail) {
 void handle_21_4b00(machine& m) {
     std::string path = m.read_string(linear(m.reg(reg16::ds), m.reg(reg16::dx)));
     std::string full = dos_full_path(m, path);
-    auto image = full.empty() ? std::nullopt : dos_read_whole_file(m, full);
+    auto image = full.empty() ? std::nullopt : dos_read_whole_file(m, full, DOS_PROGRAM_FILE_MAX);
     if (!image) {
         m.set_dos_error(full.empty() ? DOS_PATH_NOT_FOUND : DOS_FILE_NOT_FOUND);
         return;
@@ -395,6 +398,7 @@ bool dos_start(machine& m) {
         env.push_back(0);
     }
     env.push_back(0);
+    if (env.size() == 1) env.push_back(0);   // no variables: the two zero bytes DOS ends a block with
     auto shell_env = dos_allocate(m, static_cast<uint16_t>((env.size() + 2 + 15) / 16), *shell, largest);
     if (!shell_env || env.size() > ENV_LIMIT) {
         m.fail("the environment does not fit");
@@ -427,22 +431,16 @@ bool dos_start(machine& m) {
     dos_set_block_name(m, *shell, shell_name);
 
     // The program, as if typed at the shell's prompt.
-    FILE* in = std::fopen(m.config.program.c_str(), "rb");
-    if (!in) {
-        m.fail("cannot read the program " + m.config.program);
+    // A folder must not run as an empty .COM, nor a device as an endless one.
+    bool not_regular = false;
+    auto image = read_host_file(m.config.program, DOS_PROGRAM_FILE_MAX, &not_regular);
+    if (!image) {
+        m.fail(not_regular ? "the program " + m.config.program + " is not a regular file"
+                           : "cannot read the program " + m.config.program);
         return false;
     }
     exec_request r;
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) r.image.insert(r.image.end(), buf, buf + n);
-    // A folder opens on the host but reads nothing: it must not run as an empty .COM.
-    bool unreadable = std::ferror(in) != 0;
-    std::fclose(in);
-    if (unreadable) {
-        m.fail("cannot read the program " + m.config.program);
-        return false;
-    }
+    r.image = std::move(*image);
     std::string file = m.config.program.substr(m.config.program.find_last_of('/') + 1);
     for (char& c : file) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     // DOS has no other names: a longer one would give the program a path no DOS can give it.

@@ -6,8 +6,9 @@
 Writes WORK/PLUGDYE.ZIP (the golden cases of tests/golden/dist/ unpack it as drive C:) and fails when
   - two runs do not give the same bytes (time stamps or host details got in),
   - the entries are not exactly the layout below, or a name is no upper-case 8.3 name,
-  - a BIN or DOC file differs from the built one,
-  - README.TXT or the LSM is not DOS text (code page 437, CR LF, within 79 columns) or the LSM lacks a field,
+  - a BIN, DOC or STANDINS file differs from the built one (STANDINS: the stand-in drivers and the
+    descriptions of machines/default.json),
+  - README.TXT, STANDINS.TXT or the LSM is not DOS text (code page 437, CR LF, within 79 columns) or the LSM lacks a field,
   - SOURCES.ZIP does not hold exactly the files git tracks, under their own names.
 """
 import argparse
@@ -25,11 +26,13 @@ CHECK_DOS_TEXT = os.path.join(REPO, "tests", "docs", "check_dos_text.py")
 LAYOUT = [
     "APPINFO/", "APPINFO/PLUGDYE.LSM",
     "BIN/", "BIN/DYEMETER.EXE", "BIN/LEXIDESK.COM", "BIN/LEXIDESK.DAT", "BIN/NAMEBOOK.COM", "BIN/NAMEBOOK.DAT", "BIN/PLUGLIST.EXE",
-    "DOC/", "DOC/DYEMETER.DOC", "DOC/PLUGLIST.DOC", "DOC/README.TXT",
+    "DOC/", "DOC/DYEMETER.DOC", "DOC/PLUGLIST.DOC", "DOC/README.TXT", "DOC/STANDINS.TXT",
     "SOURCE/", "SOURCE/PLUGDYE/", "SOURCE/PLUGDYE/SOURCES.ZIP",
+    "STANDINS/", "STANDINS/LPTSTAND.COM", "STANDINS/PRINTERS.DSC", "STANDINS/USBHOST.DSC", "STANDINS/USBSTAND.COM",
 ]
 BUILT = {"BIN": ["DYEMETER.EXE", "LEXIDESK.COM", "LEXIDESK.DAT", "NAMEBOOK.COM", "NAMEBOOK.DAT", "PLUGLIST.EXE"],
-         "DOC": ["DYEMETER.DOC", "PLUGLIST.DOC"]}
+         "DOC": ["DYEMETER.DOC", "PLUGLIST.DOC"],
+         "STANDINS": ["LPTSTAND.COM", "PRINTERS.DSC", "USBHOST.DSC", "USBSTAND.COM"]}
 LSM_FIELDS = ["Title", "Version", "Entered-date", "Description", "Keywords", "Author", "Maintained-by",
               "Primary-site", "Platforms", "Copying-policy"]
 NAME_83 = re.compile(r"^[A-Z0-9_-]{1,8}(\.[A-Z0-9_-]{1,3})?$")
@@ -78,6 +81,7 @@ def check(dos, work):
     readme = package.read("DOC/README.TXT")
     lsm = package.read("APPINFO/PLUGDYE.LSM")
     problems += dos_text_problems(work, "README.TXT", readme) + dos_text_problems(work, "PLUGDYE.LSM", lsm)
+    problems += dos_text_problems(work, "STANDINS.TXT", package.read("DOC/STANDINS.TXT"))
     for needed in (b"386", b"DOS 3.0", b"INT 14h", b"INT 17h"):
         if needed not in readme:
             problems.append(f"README.TXT does not say {needed.decode()}")

@@ -86,7 +86,9 @@ def main():
             status = int(f.read())
         drive = run_dosbox(run, status)
         dosbox_out = produced(os.path.join(drive, OUTPUT_FILE))
-        if produced(os.path.join(drive, SAME_CODE_FILE)) is None:
+        # DOSBox's shell creates the file of an IF line's redirection even when the condition is false:
+        # only the echoed word tells that the return code matched.
+        if not (produced(os.path.join(drive, SAME_CODE_FILE)) or b"").startswith(b"same"):
             problems.append(f"--- DOSBox's return code is not {status}")
         if run.file("expected.file"):
             with open(run.file("expected.file"), "rb") as f:

@@ -58,11 +58,6 @@ void fuzz_give_keys(const std::string& keys, size_t count) {
     for (size_t i = 0; i < count && !keys.empty(); ++i) fake.keys.push_back(static_cast<uint8_t>(keys[i % keys.size()]));
 }
 
-void fuzz_fail(const char* what, const std::string& detail) {
-    fprintf(stderr, "\nFUZZ CHECK FAILED: %s\n%s\n", what, detail.c_str());
-    abort();
-}
-
 void fuzz_guard_tail(void* owner, size_t owner_size, const void* from) {
     for (auto& g : guards) {
         if (g.owner != nullptr && g.owner != owner) continue;
@@ -78,20 +73,6 @@ void fuzz_lift_guards() {
         if (g.owner != nullptr) unpoison(g);
         g = tail_guard();
     }
-}
-
-std::string fuzz_show(const std::string& bytes) {
-    std::string out;
-    char hex[8];
-    for (unsigned char c : bytes) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        }
-    }
-    return out;
 }
 
 // The wrappers below stand in front of the fakes through the linker's --wrap option.

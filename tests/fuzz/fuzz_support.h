@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "tests/fuzz/fuzz_check.h"
+
 // The longest value an environment can hold: 32 KiB of strings, the variable alone in them
 // ("PLUGLIST=" or "DYEMETER=", the value, its NUL and the empty string that ends them).
 constexpr size_t ENVIRONMENT_VALUE_LIMIT = 0x8000 - 9 - 2;
@@ -24,12 +26,6 @@ void fuzz_start_machine(uint8_t stdout_kind);
 // `count` keys for MORE prompts and questions, taken from `keys`, repeated as needed.
 void fuzz_give_keys(const std::string& keys, size_t count);
 
-// Reports the broken promise and aborts, so libFuzzer keeps the input.
-[[noreturn]] void fuzz_fail(const char* what, const std::string& detail = std::string());
-inline void fuzz_require(bool holds, const char* what, const std::string& detail = std::string()) {
-    if (!holds) fuzz_fail(what, detail);
-}
-
 // Guards the bytes [from, owner + owner_size) of a static buffer: any read or write there is a
 // fault (under AddressSanitizer). fill_zero of the whole owner lifts the guard; fill_zero of a
 // part of it keeps the guard on what it covers.
@@ -44,8 +40,5 @@ char* fuzz_place_text(const std::string& text, bool in_tail, std::unique_ptr<cha
 // When `text` holds `head`, what follows it must be the whole environment `value` (the bytes up to
 // its first zero). Values with line ends are left out: a MORE prompt may stand between their lines.
 void fuzz_require_whole_echo(const std::string& text, const std::string& head, const std::string& value);
-
-// The printable form of a byte string for failure messages.
-std::string fuzz_show(const std::string& bytes);
 
 #endif

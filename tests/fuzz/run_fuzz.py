@@ -9,6 +9,7 @@ executions per second, the coverage (cov, ft) and any fault, whose input is kept
 DOS programs. The exit status is 1 when anything failed.
 """
 import argparse
+import glob
 import os
 import re
 import shutil
@@ -22,8 +23,11 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 # An environment value may fill the 32 KiB that an environment holds.
 MAX_LEN = {'pluglist_notification_table': 2400, 'dyemeter_epson_answer': 5000, 'dyemeter_run': 38000,
            'dyemeter_device_id': 1100, 'pluglist_run': 34000, 'frame_callback_writer': 2000,
-           'pluglist_scan_options': 33000, 'dyemeter_scan_ports': 33000, 'frame_environment_block': 33000}
+           'pluglist_scan_options': 33000, 'dyemeter_scan_ports': 33000, 'frame_environment_block': 33000,
+           'pcsim_machine_file': 16384}
 DEFAULT_MAX_LEN = 600
+# Machine files that seed the machine-file reader besides its own corpus: machines/ and the tests'.
+MACHINE_FILE_GLOBS = ['machines/*.json', 'tests/**/machine.json']
 
 
 def targets():
@@ -37,14 +41,30 @@ def build(fuzz_build):
                    check=True, stdout=subprocess.DEVNULL)
 
 
+def extra_seeds(fuzz_build, target):
+    """A folder of the project's machine files for the machine-file reader (libFuzzer reads folders)."""
+    if target != 'pcsim_machine_file':
+        return []
+    folder = os.path.join(fuzz_build, 'seeds', target)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for pattern in MACHINE_FILE_GLOBS:
+        for path in glob.glob(os.path.join(ROOT, pattern), recursive=True):
+            name = os.path.relpath(path, ROOT).replace(os.sep, '_')
+            shutil.copyfile(path, os.path.join(folder, name))
+    return [folder]
+
+
 def fuzz_one(fuzz_build, target, seconds):
     corpus = os.path.join(fuzz_build, 'corpus', target)
     os.makedirs(corpus, exist_ok=True)
     crashes = os.path.join(fuzz_build, 'crashes')
     os.makedirs(crashes, exist_ok=True)
     seeds = [os.path.join(HERE, sub, target) for sub in ('corpus', 'regressions')]
-    seeds = [s for s in seeds if os.path.isdir(s)]
-    command = [os.path.join(fuzz_build, 'bin', 'fuzz_' + target), corpus] + seeds + [
+    seeds = [s for s in seeds if os.path.isdir(s)] + extra_seeds(fuzz_build, target)
+    dictionary = os.path.join(HERE, 'dictionaries', target + '.dict')
+    options = ['-dict=' + dictionary] if os.path.isfile(dictionary) else []
+    command = [os.path.join(fuzz_build, 'bin', 'fuzz_' + target), corpus] + seeds + options + [
         '-max_total_time=%d' % seconds, '-max_len=%d' % MAX_LEN.get(target, DEFAULT_MAX_LEN),
         # A unit over 20 s is a hang; a slow one under load is no fault and is not kept.
         '-timeout=20', '-report_slow_units=100000', '-rss_limit_mb=4096', '-print_final_stats=1',
@@ -77,6 +97,8 @@ def main():
     parser.add_argument('--only', help='one target, and no random runs')
     parser.add_argument('--no-random-runs', action='store_true', help='the fuzz targets alone')
     opts = parser.parse_args()
+    # The pcsim targets work in a folder of their own while an input runs: every path stays absolute.
+    opts.build, opts.fuzz_build = os.path.abspath(opts.build), os.path.abspath(opts.fuzz_build)
     if not shutil.which('clang++'):
         print('run_fuzz: clang++ is missing (make setup installs it)', file=sys.stderr)
         return 1

@@ -12,6 +12,11 @@ def piece(b):
     return struct.pack('<H', len(b)) + b
 
 
+def args(*words):
+    """An argument vector as pcsim_command_line takes it: each argument ended by a zero byte."""
+    return b'\0'.join(words)
+
+
 def usb_ok(bx=0, cx=0, dx=0):
     return bytes([1]) + struct.pack('<HHH', bx, cx, dx)
 
@@ -127,6 +132,25 @@ SEEDS = {
         'nt': bytes([1, 1, 0]) + ports() + piece(b'\r') + piece(b''),
         'no_services': bytes([1, 0, 1]) + ports() + piece(b'\r') + piece(b''),
         'env_long': bytes([1, 0, 2]) + ports() + piece(b'\r') + piece(b' ' * 30000 + b'LPT1') + piece(b''),
+    },
+    # The machine files of machines/ and of the tests are seeds too (run_fuzz.py, CMakeLists.txt).
+    'pcsim_machine_file': {
+        'empty': b'{}',
+        'dos_and_video': b'{"dos": {"version": "6.22", "true_version": "unknown", "environment": ["A=1"], '
+                         b'"shell_name": "\\u00CD", "drive_c": "DIR", "files": [{"path": "C:\\\\A.TXT", '
+                         b'"content": "x"}, {"path": "C:\\\\B.COM", "source": "@PROGRAM_DIR@/HELLO.COM"}]}, '
+                         b'"video": {"mode": 7, "rows": 43, "attribute": "0x70"}}',
+    },
+    'pcsim_command_line': {
+        'hello': args(b'HELLO.COM'),
+        'machine': args(b'--machine', b'machine.json', b'--keys', b'a\\w100;b', b'HELLO.COM', b'x', b'y'),
+        'outputs': args(b'--trace', b'trace.txt', b'--stats', b'stats.txt', b'--screen-log', b'screen.txt',
+                        b'--stdout-file', b'out.txt', b'--png', b'screen.png', b'HELLO.COM'),
+        'drive': args(b'--drive-c', b'DIR', b'--parent', b'\\xCDSHELL', b'--env', b'A=b', b'--budget', b'5000',
+                      b'LINK.COM'),
+        'screen_text': args(b'--screen-text', b'--keys', b'', b'HELLO.COM'),
+        'help': args(b'--help'),
+        'not_a_program': args(b'DIR'),
     },
 }
 

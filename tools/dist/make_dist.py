@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the DOS package PLUGDYE.ZIP: APPINFO, BIN, DOC and SOURCE, 8.3 names only, byte for byte reproducible.
+"""Writes the DOS package PLUGDYE.ZIP: APPINFO, BIN, DOC, SOURCE and STANDINS, 8.3 names only, byte for byte
+reproducible.
 
   make_dist.py --dos build/dos --out build/dist/PLUGDYE.ZIP [--repo .]
 
@@ -22,6 +23,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PACKAGE = "PLUGDYE"
 PROGRAMS = ["PLUGLIST.EXE", "DYEMETER.EXE", "NAMEBOOK.COM", "NAMEBOOK.DAT", "LEXIDESK.COM", "LEXIDESK.DAT"]
 MANUALS = ["PLUGLIST.DOC", "DYEMETER.DOC"]
+# The stand-in drivers and their descriptions of machines/default.json, in a folder of their own.
+STANDINS = ["USBSTAND.COM", "LPTSTAND.COM", "USBHOST.DSC", "PRINTERS.DSC"]
+# DOC pages kept here as plain text and written as DOS text.
+PAGES = ["README.TXT", "STANDINS.TXT"]
 # How each banner shows its version inside the executable.
 VERSION_PATTERNS = [("PLUGLIST.EXE", "PLUGLIST", rb"PLUGLIST (\d+\.\d+),"),
                     ("DYEMETER.EXE", "DYEMETER", rb"\x00 (\d+\.\d+), free to copy")]
@@ -118,16 +123,19 @@ def build(dos, repo, out):
             shutil.copyfile(os.path.join(repo, path), target)
             os.chmod(target, mode)
         package = os.path.join(work, "package")
-        layout = {"APPINFO": [], "BIN": PROGRAMS, "DOC": MANUALS + ["README.TXT"], "SOURCE/PLUGDYE": []}
+        layout = {"APPINFO": [], "BIN": PROGRAMS, "DOC": MANUALS + PAGES, "SOURCE/PLUGDYE": [], "STANDINS": STANDINS}
         for folder in layout:
             os.makedirs(os.path.join(package, folder))
-        for name in PROGRAMS + MANUALS:
-            folder = "BIN" if name in PROGRAMS else "DOC"
-            shutil.copyfile(os.path.join(dos, name), os.path.join(package, folder, name))
-        with open(os.path.join(HERE, "README.TXT"), encoding="utf-8") as f:
-            readme = dos_text(f.read(), "README.TXT")
-        with open(os.path.join(package, "DOC", "README.TXT"), "wb") as f:
-            f.write(readme)
+        for folder in ("BIN", "STANDINS"):
+            for name in layout[folder]:
+                shutil.copyfile(os.path.join(dos, name), os.path.join(package, folder, name))
+        for name in MANUALS:
+            shutil.copyfile(os.path.join(dos, name), os.path.join(package, "DOC", name))
+        for name in PAGES:
+            with open(os.path.join(HERE, name), encoding="utf-8") as f:
+                page = dos_text(f.read(), name)
+            with open(os.path.join(package, "DOC", name), "wb") as f:
+                f.write(page)
         with open(os.path.join(HERE, "PLUGDYE.LSM"), encoding="utf-8") as f:
             lsm = f.read().replace("@VERSION@", program_versions(dos)).replace("@DATE@", entered)
         with open(os.path.join(package, "APPINFO", "PLUGDYE.LSM"), "wb") as f:

@@ -112,6 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string block;
     for (const std::string& s : strings) block += s + '\0';
     block += '\0';
+    // DOS's EXEC copies a block through its first two zero bytes in a row: with no strings, those two
+    // are all of it.
+    if (strings.empty()) block += '\0';
     uint16_t count = mode & 0x10 ? 0 : 1;
     block += static_cast<char>(count);
     block += '\0';

@@ -88,6 +88,86 @@ TEST(MachineFilePrinter, AWrongFieldIsRefusedByItsPath) {
     for (const bad_case& c : cases) expect_refused(c, read_printer_driver);
 }
 
+// Any value in any field: refused by the field's path in one short line, however deep or long.
+constexpr size_t DEEP = 50000;
+constexpr size_t HUGE_TEXT = 10'000'000;
+constexpr size_t SHORT_LINE = 1024;
+
+// Built level by level with moves: parsing or copying would itself walk all the levels.
+nlohmann::json nested_arrays(size_t levels) {
+    nlohmann::json value = nlohmann::json::array();
+    for (size_t i = 1; i < levels; ++i) {
+        nlohmann::json outer = nlohmann::json::array();
+        outer.push_back(std::move(value));
+        value = std::move(outer);
+    }
+    return value;
+}
+
+struct placed_value_case {
+    const char* section;
+    const char* pointer;   // where the value goes
+    const char* field;
+};
+
+template <typename Reader>
+void expect_refused_in_one_short_line(const placed_value_case& c, nlohmann::json value, Reader read) {
+    nlohmann::json section = nlohmann::json::parse(c.section);
+    section[nlohmann::json::json_pointer(c.pointer)] = std::move(value);
+    try {
+        read(section);
+        ADD_FAILURE() << "accepted: " << c.pointer;
+    } catch (const config_error& e) {
+        const std::string message = e.what();
+        EXPECT_EQ(e.field, c.field) << message.substr(0, SHORT_LINE);
+        EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << c.pointer;
+        EXPECT_LE(message.size(), SHORT_LINE) << c.pointer;
+    }
+}
+
+TEST(MachineFileUsb, ANestedOrHugeValueIsRefusedInOneShortLine) {
+    const char* host = R"({"hosts": [{"index": 0, "type": "UHCI", "devices": [{"address": 1}]}]})";
+    const placed_value_case cases[] = {
+        {host, "/hosts/0/irq", "hosts[0].irq"},
+        {host, "/hosts/0/pci", "hosts[0].pci"},
+        {host, "/hosts/0/type", "hosts[0].type"},
+        {host, "/hosts/0/devices/0/hub", "hosts[0].devices[0].hub"},
+        {host, "/hosts/0/devices/0/usb_version", "hosts[0].devices[0].usb_version"},
+        {host, "/hosts/0/devices/0/vendor", "hosts[0].devices[0].vendor"},
+    };
+    for (const placed_value_case& c : cases) {
+        expect_refused_in_one_short_line(c, nested_arrays(DEEP), read_usb_bus);
+        expect_refused_in_one_short_line(c, std::string(HUGE_TEXT, 'x'), read_usb_bus);
+    }
+}
+
+TEST(MachineFilePrinter, ANestedOrHugeValueIsRefusedInOneShortLine) {
+    const char* port = R"({"ports": {"LPT1": {"attached": {"kind": "epson"}}}})";
+    const placed_value_case cases[] = {
+        {port, "/ports/LPT1/attached/iq_reply", "ports.LPT1.attached.iq_reply"},
+        {port, "/ports/LPT1/attached/kind", "ports.LPT1.attached.kind"},
+        {port, "/ports/LPT1/served", "ports.LPT1.served"},
+        {port, "/ports/LPT1/status", "ports.LPT1.status"},
+        {port, "/installation_check", "installation_check"},
+    };
+    for (const placed_value_case& c : cases) {
+        expect_refused_in_one_short_line(c, nested_arrays(DEEP), read_printer_driver);
+        expect_refused_in_one_short_line(c, std::string(HUGE_TEXT, 'x'), read_printer_driver);
+    }
+}
+
+TEST(MachineFileUsb, AFieldWithAHugeNameIsRefusedInOneShortLine) {
+    nlohmann::json section = nlohmann::json::parse(R"({"hosts": [{"index": 0, "type": "UHCI"}]})");
+    section["hosts"][0][std::string(HUGE_TEXT, 'k')] = 1;
+    try {
+        read_usb_bus(section);
+        ADD_FAILURE() << "accepted";
+    } catch (const config_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("hosts[0].kkkkkkkkkk", 0), 0u);
+        EXPECT_LE(std::string(e.what()).size(), SHORT_LINE);
+    }
+}
+
 TEST(MachineFileBytes, LatinOneCharactersAreBytesAndZeroBytesSurvive) {
     const auto bytes = read_bytes(nlohmann::json::parse(R"("\u0000IQ:\u00ff;")"), "x", 16);
     const std::vector<uint8_t> expected = {0x00, 'I', 'Q', ':', 0xFF, ';'};

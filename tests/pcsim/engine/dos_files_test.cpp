@@ -69,6 +69,15 @@ TEST(dos_files, missing_file_cannot_be_opened) {
     EXPECT_EQ(r.status, 1) << r.pc->failure();
 }
 
+TEST(dos_files, host_entry_linked_to_an_endless_device_cannot_be_opened) {
+    auto r = engine_test::run_bytes(FILES, "PROBE.COM", [](pcsim::run_config& c, const std::string& dir) {
+        c.budget = 100000;
+        std::filesystem::create_directory(dir + "/DATA");
+        std::filesystem::create_symlink("/dev/zero", dir + "/DATA/HELLO.TXT");
+    });
+    EXPECT_EQ(r.status, 1) << r.pc->failure();
+}
+
 TEST(keys, polling_on_and_on_with_no_key_left_is_a_stall) {
     // 100: mov ah,0Bh / int 21h / jmp 100
     auto r = engine_test::run_bytes({0xB4, 0x0B, 0xCD, 0x21, 0xEB, 0xFA});
@@ -77,3 +86,24 @@ TEST(keys, polling_on_and_on_with_no_key_left_is_a_stall) {
 }
 
 }  // namespace
+
+// A program that hooks INT 21h and goes on to DOS through the old vector (as a resident driver
+// does with every call it does not serve) gets DOS's answer in the flags: the open of a missing
+// file comes back with carry set and AX=2.
+// 100: mov ax,3521h / int 21h / mov [140h],bx / mov [142h],es        the old vector
+// 10D: mov ax,2521h / mov dx,138h / int 21h                           hook: jmp far [cs:140h]
+// 115: mov ax,3D00h / mov dx,144h / clc / int 21h / sbb si,si / mov di,ax / mov ax,4C00h / int 21h
+// 138: jmp far [cs:0140h]   140: old vector   144: "NOFILE.TXT",0
+TEST(dos_files, open_through_a_hooked_vector_keeps_the_carry_of_dos_answer) {
+    std::vector<uint8_t> code = {0xB8, 0x21, 0x35, 0xCD, 0x21, 0x89, 0x1E, 0x40, 0x01, 0x8C, 0x06, 0x42, 0x01,
+                                 0xB8, 0x21, 0x25, 0xBA, 0x38, 0x01, 0xCD, 0x21, 0xB8, 0x00, 0x3D, 0xBA, 0x44,
+                                 0x01, 0xF8, 0xCD, 0x21, 0x19, 0xF6, 0x89, 0xC7, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
+    code.resize(0x38, 0x90);
+    const std::vector<uint8_t> tail = {0x2E, 0xFF, 0x2E, 0x40, 0x01, 0x90, 0x90, 0x90, 0, 0, 0, 0,
+                                       'N', 'O', 'F', 'I', 'L', 'E', '.', 'T', 'X', 'T', 0};
+    code.insert(code.end(), tail.begin(), tail.end());
+    auto r = engine_test::run_bytes(code, "PROBE.COM", [](pcsim::run_config&, const std::string&) {});
+    ASSERT_EQ(r.status, 0) << r.pc->failure();
+    EXPECT_EQ(r.pc->reg(pcsim::reg16::si), 0xFFFF) << "carry clear after a failed open";
+    EXPECT_EQ(r.pc->reg(pcsim::reg16::di), 2);
+}

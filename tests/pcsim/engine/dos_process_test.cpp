@@ -62,6 +62,31 @@ TEST(psp, environment_has_strings_then_count_then_full_path) {
     EXPECT_EQ(h.owner, r.pc->dos.current_psp);
 }
 
+// DOS's EXEC copies an environment through its first two zero bytes in a row, so a block without
+// variables is those two bytes, and the count word and the path come behind them.
+TEST(psp, empty_environment_is_two_zero_bytes_then_count_then_full_path) {
+    auto r = engine_test::run_bytes(STAY, "PROBE.COM", [](pcsim::run_config& c, const std::string&) {
+        c.budget = 1000;
+    });
+    psp p = r.pc->read_struct<psp>(linear(r.pc->dos.current_psp, 0));
+    char env[18];
+    r.pc->read_memory(linear(p.environment, 0), env, sizeof env);
+    EXPECT_EQ(std::string(env, sizeof env), std::string("\0\0\x01\0C:\\PROBE.COM\0", 18));
+}
+
+// DOS reads a header's worth of bytes first: a file shorter than that is a .COM image even when it
+// starts with "MZ" (4Dh 5Ah: dec bp, pop dx), never a bad format.
+TEST(exe_loader, file_shorter_than_a_header_runs_as_com_even_after_mz) {
+    const std::vector<uint8_t> code = {'M', 'Z', 0xEB, 0xFE};
+    auto r = engine_test::run_bytes(code, "PROBE.EXE", [](pcsim::run_config& c, const std::string&) {
+        c.budget = 1000;
+    });
+    ASSERT_NE(r.pc->dos.current_psp, r.pc->dos.shell_psp);
+    char image[4];
+    r.pc->read_memory(linear(r.pc->dos.current_psp, 0x100), image, sizeof image);
+    EXPECT_EQ(std::string(image, 4), std::string("MZ\xEB\xFE", 4));
+}
+
 TEST(psp, root_shell_block_is_command_unless_named) {
     auto plain = run_staying("PROBE.COM", "");
     EXPECT_EQ(name_of(plain.pc->read_struct<mcb>(linear(plain.pc->dos.shell_psp - 1, 0))), std::string("COMMAND\0", 8));
@@ -97,24 +122,25 @@ TEST(exe_loader, honours_max_alloc_and_leaves_the_rest_free) {
     EXPECT_EQ(r.pc->reg(pcsim::reg16::ds), seg);
 }
 
+// 100: mov ax,4A00h / mov bx,0040h / int 21h       shrink to 1K so the child finds memory
+// 108: mov bp,1234h / mov si,5678h
+// 10E: mov ax,cs / mov [0144h],ax / mov [0148h],ax / mov [014Ch],ax    segments of the EXEC block
+// 119: mov bx,0140h / mov dx,0136h / mov ax,4B00h / int 21h          EXEC "CHILD.COM"
+// 124: jc 0131h
+// 126: mov di,bp / mov ax,4D00h / int 21h / mov cx,ax
+// 12F: jmp $
+// 131: mov ax,4C01h / int 21h
+// 136: "CHILD.COM",0   140: EXEC block (env 0, tail 014E, FCBs 0153)   14E: 03," hi",0Dh   153: FCB
+const std::vector<uint8_t> EXEC_PARENT = {
+    0xb8, 0x00, 0x4a, 0xbb, 0x40, 0x00, 0xcd, 0x21, 0xbd, 0x34, 0x12, 0xbe, 0x78, 0x56, 0x8c, 0xc8, 0xa3, 0x44,
+    0x01, 0xa3, 0x48, 0x01, 0xa3, 0x4c, 0x01, 0xbb, 0x40, 0x01, 0xba, 0x36, 0x01, 0xb8, 0x00, 0x4b, 0xcd, 0x21,
+    0x72, 0x0b, 0x89, 0xef, 0xb8, 0x00, 0x4d, 0xcd, 0x21, 0x89, 0xc1, 0xeb, 0xfe, 0xb8, 0x01, 0x4c, 0xcd, 0x21,
+    0x43, 0x48, 0x49, 0x4c, 0x44, 0x2e, 0x43, 0x4f, 0x4d, 0x00, 0x00, 0x00, 0x4e, 0x01, 0x00, 0x00, 0x53, 0x01,
+    0x00, 0x00, 0x53, 0x01, 0x00, 0x00, 0x03, 0x20, 0x68, 0x69, 0x0d, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+
 TEST(exec, parent_gets_its_registers_back_with_stale_upper_halves_and_the_child_code) {
-    // 100: mov ax,4A00h / mov bx,0040h / int 21h       shrink to 1K so the child finds memory
-    // 108: mov bp,1234h / mov si,5678h
-    // 10E: mov ax,cs / mov [0144h],ax / mov [0148h],ax / mov [014Ch],ax    segments of the EXEC block
-    // 119: mov bx,0140h / mov dx,0136h / mov ax,4B00h / int 21h          EXEC "CHILD.COM"
-    // 124: jc 0131h
-    // 126: mov di,bp / mov ax,4D00h / int 21h / mov cx,ax
-    // 12F: jmp $
-    // 131: mov ax,4C01h / int 21h
-    // 136: "CHILD.COM",0   140: EXEC block (env 0, tail 014E, FCBs 0153)   14E: 03," hi",0Dh   153: FCB
-    const std::vector<uint8_t> parent = {
-        0xb8, 0x00, 0x4a, 0xbb, 0x40, 0x00, 0xcd, 0x21, 0xbd, 0x34, 0x12, 0xbe, 0x78, 0x56, 0x8c, 0xc8, 0xa3, 0x44,
-        0x01, 0xa3, 0x48, 0x01, 0xa3, 0x4c, 0x01, 0xbb, 0x40, 0x01, 0xba, 0x36, 0x01, 0xb8, 0x00, 0x4b, 0xcd, 0x21,
-        0x72, 0x0b, 0x89, 0xef, 0xb8, 0x00, 0x4d, 0xcd, 0x21, 0x89, 0xc1, 0xeb, 0xfe, 0xb8, 0x01, 0x4c, 0xcd, 0x21,
-        0x43, 0x48, 0x49, 0x4c, 0x44, 0x2e, 0x43, 0x4f, 0x4d, 0x00, 0x00, 0x00, 0x4e, 0x01, 0x00, 0x00, 0x53, 0x01,
-        0x00, 0x00, 0x53, 0x01, 0x00, 0x00, 0x03, 0x20, 0x68, 0x69, 0x0d, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-    auto r = engine_test::run_bytes(parent, "PARENT.COM", [](pcsim::run_config& c, const std::string& dir) {
+    auto r = engine_test::run_bytes(EXEC_PARENT, "PARENT.COM", [](pcsim::run_config& c, const std::string& dir) {
         c.budget = 5000;
         // xor bp,bp / mov ax,4C07h / int 21h
         const uint8_t child[] = {0x31, 0xED, 0xB8, 0x07, 0x4C, 0xCD, 0x21};
@@ -130,6 +156,15 @@ TEST(exec, parent_gets_its_registers_back_with_stale_upper_halves_and_the_child_
     EXPECT_EQ(r.trace.substr(0, r.trace.find("\nexit C:\\CHILD.COM")),
               "exec C:\\PARENT.COM \"\"\nexec C:\\CHILD.COM \" hi\"");
     EXPECT_NE(r.trace.find("exit C:\\CHILD.COM code 7\n"), std::string::npos);
+}
+
+TEST(exec, child_linked_to_an_endless_device_is_not_found) {
+    auto r = engine_test::run_bytes(EXEC_PARENT, "PARENT.COM", [](pcsim::run_config& c, const std::string& dir) {
+        c.budget = 5000;
+        std::filesystem::create_symlink("/dev/zero", dir + "/CHILD.COM");
+    });
+    EXPECT_EQ(r.status, 1) << r.pc->failure();
+    EXPECT_EQ(r.trace.find("exec C:\\CHILD.COM"), std::string::npos) << r.trace;
 }
 
 }  // namespace

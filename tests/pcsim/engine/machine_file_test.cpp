@@ -86,4 +86,100 @@ TEST_P(bad_machine_file, is_refused_naming_file_and_field) {
 INSTANTIATE_TEST_SUITE_P(table, bad_machine_file, testing::ValuesIn(BAD),
                          [](const testing::TestParamInfo<bad_case>& i) { return std::string(i.param.name); });
 
+// Hostile machine files, made here: nesting far past any field, texts of megabytes, numbers past a double.
+constexpr size_t DEEP = 50000;
+constexpr size_t HUGE_TEXT = 10'000'000;
+// A refusal is one line that a person can read; every part of it stays short.
+constexpr size_t SHORT_LINE = 1024;
+
+std::string nested(size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+std::string huge_text() { return std::string(HUGE_TEXT, 'x'); }
+std::string usb_host_with(const std::string& host_field) {
+    return R"({"usb_host": {"hosts": [{"index": 0, "type": "UHCI", )" + host_field + "}]}}";
+}
+std::string usb_device_with(const std::string& device_field) {
+    return usb_host_with(R"("devices": [{"address": 1, )" + device_field + "}]");
+}
+std::string printer_port_with(const std::string& port_field) {
+    return R"({"printer_driver": {"ports": {"LPT1": {)" + port_field + "}}}}";
+}
+
+struct hostile_case {
+    const char* name;
+    std::string (*text)();
+    const char* message;
+};
+
+const hostile_case HOSTILE[] = {
+    {"deep_irq", [] { return usb_host_with(R"("irq": )" + nested(DEEP)); }, "m.json: (file): nested deeper than"},
+    {"deep_pci", [] { return usb_host_with(R"("pci": )" + nested(DEEP)); }, "m.json: (file): nested deeper than"},
+    {"deep_type", [] { return R"({"usb_host": {"hosts": [{"index": 0, "type": )" + nested(DEEP) + "}]}}"; },
+     "m.json: (file): nested deeper than"},
+    {"deep_hub", [] { return usb_device_with(R"("hub": )" + nested(DEEP)); }, "m.json: (file): nested deeper than"},
+    {"deep_iq_reply",
+     [] { return printer_port_with(R"("attached": {"kind": "epson", "iq_reply": )" + nested(DEEP) + "}"); },
+     "m.json: (file): nested deeper than"},
+    {"deep_kind", [] { return printer_port_with(R"("attached": {"kind": )" + nested(DEEP) + "}"); },
+     "m.json: (file): nested deeper than"},
+    {"deep_served", [] { return printer_port_with(R"("served": )" + nested(DEEP)); },
+     "m.json: (file): nested deeper than"},
+    {"deep_description", [] { return R"({"description": )" + nested(DEEP) + "}"; },
+     "m.json: (file): nested deeper than"},
+    {"nesting_within_the_bound_quoted_short", [] { return usb_host_with(R"("irq": )" + nested(20)); },
+     "m.json: usb_host.hosts[0].irq: not a number: [[[[[[[[[["},
+    {"huge_string_in_irq", [] { return usb_host_with(R"("irq": ")" + huge_text() + R"(")"); },
+     R"(m.json: usb_host.hosts[0].irq: "xxxxxxxxxx)"},
+    {"huge_string_in_kind", [] { return printer_port_with(R"("attached": {"kind": ")" + huge_text() + R"("})"); },
+     R"(m.json: printer_driver.ports.LPT1.attached.kind: unknown value "xxxxxxxxxx)"},
+    {"huge_string_in_rows", [] { return R"({"video": {"rows": ")" + huge_text() + R"("}})"; },
+     "m.json: video.rows: not a whole number"},
+    {"huge_string_in_version", [] { return R"({"dos": {"version": ")" + huge_text() + R"("}})"; },
+     "m.json: dos.version: not a version (xxxxxxxxxx"},
+    {"longest_environment_string_without_name",
+     [] { return R"({"dos": {"environment": [")" + std::string(0x7FFF, 'x') + R"("]}})"; },
+     R"(m.json: dos.environment[0]: no NAME= in "xxxxxxxxxx)"},
+    {"huge_field_name", [] { return R"({"dos": {")" + huge_text() + R"(": 1}})"; }, "m.json: dos.xxxxxxxxxx"},
+    {"huge_token_in_a_syntax_error", [] { return R"({"dos": ")" + huge_text() + "\x01\"}"; },
+     "m.json: (file): not valid JSON: "},
+    {"number_beyond_a_double_in_rows", [] { return std::string(R"({"video": {"rows": 1e400}})"); },
+     "m.json: (file): not valid JSON: "},
+    {"number_beyond_a_double_in_irq", [] { return usb_host_with(R"("irq": -1e400)"); },
+     "m.json: (file): not valid JSON: "},
+    {"huge_number_in_rows", [] { return R"({"video": {"rows": )" + std::string(HUGE_TEXT, '9') + "}}"; },
+     "m.json: (file): not valid JSON: "},
+    {"integer_beyond_64_bits_in_rows", [] { return std::string(R"({"video": {"rows": 18446744073709551615}})"); },
+     "m.json: video.rows: out of range (18446744073709551615)"},
+    {"line_break_in_a_field_name", [] { return std::string(R"({"dos": {"ver\nsion": "5.00"}})"); },
+     R"(m.json: dos.ver\x0Asion: unknown field)"},
+    {"file_source_is_a_folder",
+     [] { return std::string(R"({"dos": {"files": [{"path": "C:\\A.TXT", "source": "/"}]}})"); },
+     "m.json: dos.files[0].source: / is not a regular file"},
+    {"file_source_is_an_endless_device",
+     [] { return std::string(R"({"dos": {"files": [{"path": "C:\\A.COM", "source": "/dev/zero"}]}})"); },
+     "m.json: dos.files[0].source: /dev/zero is not a regular file"},
+    {"drive_c_folder_missing", [] { return std::string(R"({"dos": {"drive_c": "/nonexistent/drive"}})"); },
+     "m.json: dos.drive_c: no folder /nonexistent/drive"},
+};
+
+// The texts are megabytes: a failure shows the message the row expects.
+void PrintTo(const hostile_case& c, std::ostream* os) { *os << "refused as " << testing::PrintToString(c.message); }
+
+class hostile_machine_file : public testing::TestWithParam<hostile_case> {};
+
+TEST_P(hostile_machine_file, one_short_line) {
+    try {
+        pcsim::parse_machine_file(GetParam().text(), "m.json", ".");
+        FAIL() << "accepted";
+    } catch (const pcsim::machine_file_error& e) {
+        const std::string message = e.what();
+        const std::string shown = message.substr(0, SHORT_LINE);
+        EXPECT_EQ(message.rfind(GetParam().message, 0), 0u) << shown;
+        EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << shown;
+        EXPECT_LE(message.size(), SHORT_LINE) << shown;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(table, hostile_machine_file, testing::ValuesIn(HOSTILE),
+                         [](const testing::TestParamInfo<hostile_case>& i) { return std::string(i.param.name); });
+
 }  // namespace

@@ -1,0 +1,158 @@
+// The LPTn devices of the resident printer driver stand-in, for a DOS that lacks them: an open of
+// "LPTn" is answered with a handle of NUL, which the stand-in then knows as LPTn for the device
+// information (AX=4400h) and the generic IOCTL query (AX=4410h) until it is closed.
+#include "frame/platform/machine.h"
+#include "standins/printer_driver.h"
+#include "standins/printer_ports.h"
+#include "standins/resident.h"
+
+namespace {
+
+constexpr uint8_t DOS_OPEN = 0x3D;
+constexpr uint8_t DOS_CLOSE = 0x3E;
+constexpr uint16_t DOS_DEVICE_INFO = 0x4400;
+constexpr uint16_t DOS_IOCTL_QUERY = 0x4410;
+constexpr uint8_t DOS_GET_PSP = 0x51;            // also in DOS 2, unlike 62h
+constexpr uint8_t DOS_TERMINATE = 0x4C;
+constexpr uint8_t DOS_KEEP_RESIDENT = 0x31;
+constexpr uint8_t DOS_OLD_TERMINATE = 0x00;
+constexpr uint16_t FLAG_CARRY_SET = 0x0001;
+constexpr uint16_t ERR_INVALID_FUNCTION = 0x0001;
+constexpr uint16_t ERR_TOO_MANY_OPEN_FILES = 0x0004;
+
+constexpr uint16_t LPT_DEVICE_INFO = 0x80A0;      // character device, raw, as DOS gives LPTn
+constexpr uint16_t NOT_A_DEVICE_INFO = 0x0002;    // what a file on a disk gives
+constexpr uint16_t IOCTL_QUERY_CX = 0x0560;       // CH=05h printer category, CL=60h
+constexpr uint8_t DOS_BUILT_IN_PORTS = 3;         // LPT1-LPT3 exist in every DOS
+
+constexpr uint16_t NAME_MAX = 80;                 // DOS paths are shorter
+constexpr uint8_t OPEN_HANDLES_MAX = 8;
+
+// A handle of NUL that stands for an LPTn device, in the process that opened it.
+struct lpt_handle {
+    uint16_t psp;                                 // 0: free
+    uint16_t handle;
+    uint8_t port;
+};
+lpt_handle handles[OPEN_HANDLES_MAX];
+
+// In the PSP's free bytes (resident.ld): filled by every open.
+__attribute__((section(".bss.psp_scratch.name"))) char name[NAME_MAX + 1];
+const char NUL_DEVICE[] = "NUL";
+
+uint16_t current_psp() {
+    cpu_regs r{};
+    r.ax = DOS_GET_PSP << 8;
+    standin_dos_call(&r);
+    return r.bx;
+}
+
+uint8_t upper(char c) { return static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
+
+// The port that the path at DS:DX names ("LPT3", "lpt3", "C:\\DEV\\LPT3.TXT": the last part of
+// the path without its extension, in any case), or XPS_PORT_COUNT.
+uint16_t named_port() {
+    far_copy_in(name, seg_off{standin_regs.dx, standin_regs.ds}, NAME_MAX);
+    name[NAME_MAX] = 0;
+    const char* base = name;
+    for (const char* p = name; *p != 0; ++p) {
+        if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+    }
+    if (upper(base[0]) != 'L' || upper(base[1]) != 'P' || upper(base[2]) != 'T') return XPS_PORT_COUNT;
+    if (base[3] < '1' || base[3] > '9') return XPS_PORT_COUNT;
+    if (base[4] != 0 && base[4] != '.') return XPS_PORT_COUNT;
+    return static_cast<uint16_t>(base[3] - '1');
+}
+
+// Whether the stand-in adds the device: DOS keeps its own LPT1-LPT3 unless the driver's device
+// must answer the IOCTL query or show as no character device.
+int driver_device(uint16_t port) {
+    const printer_port_record& p = port_record(port);
+    if (!(p.flags & PORT_LISTED) || p.dos_device == DOS_DEVICE_NONE) return 0;
+    return port >= DOS_BUILT_IN_PORTS || (p.flags & PORT_IOCTL) || p.dos_device != DOS_DEVICE_CHARACTER;
+}
+
+lpt_handle* find_handle(uint16_t psp, uint16_t handle) {
+    for (lpt_handle& h : handles) {
+        if (h.psp == psp && h.handle == handle) return &h;
+    }
+    return nullptr;
+}
+
+void fail(uint16_t error) {
+    standin_regs.ax = error;
+    standin_regs.flags |= FLAG_CARRY_SET;
+}
+
+void succeed() { standin_regs.flags &= static_cast<uint16_t>(~FLAG_CARRY_SET); }
+
+// INT 21/3D - OPEN EXISTING FILE, for the LPTn names the stand-in adds: NUL opened instead.
+int open_device() {
+    const uint16_t port = named_port();
+    if (port >= XPS_PORT_COUNT || !driver_device(port)) return 0;
+    lpt_handle* slot = nullptr;
+    for (lpt_handle& h : handles) {
+        if (h.psp == 0 && slot == nullptr) slot = &h;
+    }
+    if (slot == nullptr) {
+        fail(ERR_TOO_MANY_OPEN_FILES);
+        return 1;
+    }
+    cpu_regs r{};
+    r.ax = standin_regs.ax;
+    r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(NUL_DEVICE));
+    r.ds = machine_own_segment();
+    standin_dos_call(&r);
+    standin_regs.ax = r.ax;
+    standin_regs.flags = static_cast<uint16_t>((standin_regs.flags & ~FLAG_CARRY_SET) | (r.flags & FLAG_CARRY_SET));
+    if (!(r.flags & FLAG_CARRY_SET)) {
+        // A handle that DOS closed unseen (a program stopped by Ctrl-C) keeps its old entry: reuse it.
+        const uint16_t psp = current_psp();
+        if (lpt_handle* old = find_handle(psp, r.ax)) slot = old;
+        slot->psp = psp;
+        slot->handle = r.ax;
+        slot->port = static_cast<uint8_t>(port);
+    }
+    return 1;
+}
+
+// INT 21/4400 - GET DEVICE INFORMATION and INT 21/4410 - QUERY GENERIC IOCTL CAPABILITY.
+int device_ioctl(const lpt_handle& h) {
+    const printer_port_record& p = port_record(h.port);
+    if (standin_regs.ax == DOS_DEVICE_INFO) {
+        standin_regs.dx = p.dos_device == DOS_DEVICE_CHARACTER ? LPT_DEVICE_INFO : NOT_A_DEVICE_INFO;
+        standin_regs.ax = standin_regs.dx;
+        succeed();
+    } else if ((p.flags & PORT_IOCTL) && standin_regs.cx == IOCTL_QUERY_CX) {
+        succeed();
+    } else {
+        fail(ERR_INVALID_FUNCTION);
+    }
+    return 1;
+}
+
+// A program that ends leaves no handle of its own behind.
+void forget_handles_of(uint16_t psp) {
+    for (lpt_handle& h : handles) {
+        if (h.psp == psp) h.psp = 0;
+    }
+}
+
+}  // namespace
+
+int lpt_device_call() {
+    const uint8_t ah = static_cast<uint8_t>(standin_regs.ax >> 8);
+    if (ah == DOS_OPEN) return open_device();
+    if (ah == DOS_TERMINATE || ah == DOS_KEEP_RESIDENT || ah == DOS_OLD_TERMINATE) {
+        forget_handles_of(current_psp());
+        return 0;
+    }
+    if (ah != DOS_CLOSE && standin_regs.ax != DOS_DEVICE_INFO && standin_regs.ax != DOS_IOCTL_QUERY) return 0;
+    lpt_handle* h = find_handle(current_psp(), standin_regs.bx);
+    if (h == nullptr) return 0;
+    if (ah == DOS_CLOSE) {
+        h->psp = 0;
+        return 0;   // DOS closes the NUL handle underneath
+    }
+    return device_ioctl(*h);
+}

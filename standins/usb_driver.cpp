@@ -1,0 +1,237 @@
+// The resident USB host driver stand-in: INT 14h installation check and function calls, answered
+// from the loaded description with the simulated driver's conventions and error codes.
+#include "standins/description.h"
+#include "standins/resident.h"
+
+namespace {
+
+constexpr uint16_t SIGNATURE_BX = 0x5553;
+constexpr uint16_t SIGNATURE_CX = 0x4221;
+constexpr uint16_t INSTALL_CHECK = 0x5000;
+constexpr uint16_t FUNCTION_CALL = 0x5001;
+
+constexpr uint8_t FN_HOST_INFO = 2;
+constexpr uint8_t FN_HOST_PCI_IDS = 3;
+constexpr uint8_t FN_DEVICE_STATUS = 67;
+constexpr uint8_t FN_DEVICE_IDS = 66;
+constexpr uint8_t FN_DEVICE_CLASS = 65;
+constexpr uint8_t FN_DEVICE_HUB = 33;
+constexpr uint8_t FN_DEVICE_POWER = 49;
+constexpr uint8_t FN_INTERFACE = 113;
+constexpr uint8_t FN_NOTIFY_TABLE = 229;
+constexpr uint8_t ALL_HOSTS = 0xFF;
+constexpr uint16_t TABLE_SIZE = NOTIFY_ENTRY_SIZE * NOTIFY_ENTRIES;
+
+constexpr uint16_t OK = 0x0000;
+constexpr uint16_t ERR_NO_HOST = 0x0001;
+constexpr uint16_t ERR_NO_DEVICE = 0x0002;
+constexpr uint16_t ERR_NO_INTERFACE = 0x0003;
+constexpr uint16_t ERR_BAD_FUNCTION = 0x0004;
+constexpr uint16_t ERR_SHORT_BUFFER = 0x0005;
+constexpr uint16_t ERR_ENUMERATING = 0x0006;
+
+// Function 67, BX.
+constexpr uint16_t STATUS_ENUMERATING = 0x8000;
+constexpr uint16_t STATUS_TEST_MODE = 0x0800;
+constexpr uint16_t STATUS_WAKEUP_ENABLED = 0x0400;
+constexpr uint16_t STATUS_WAKEUP_CAPABLE = 0x0200;
+constexpr uint16_t STATUS_RESET_FAILED = 0x0100;
+// Function 113, CX.
+constexpr uint16_t INTERFACE_ACTIVE = 0x0100;
+constexpr uint16_t INTERFACE_OWNED = 0x0200;
+
+// The 64-byte block at the caller's DS:DX; only the fields a function reads are named.
+struct __attribute__((packed)) request_block {
+    uint8_t function;          // 00h
+    uint8_t reserved_01;       // 01h
+    uint8_t host;              // 02h
+    uint8_t address;           // 03h
+    uint8_t setting;           // 04h
+    uint8_t reserved_05;       // 05h
+    uint8_t interface;         // 06h
+    uint8_t reserved_07[17];   // 07h
+    uint16_t buffer_off;       // 18h
+    uint16_t buffer_seg;       // 1Ah
+    uint16_t buffer_length;    // 1Ch
+};
+static_assert(__builtin_offsetof(request_block, buffer_length) == 0x1C);
+
+// In the PSP's free bytes (resident.ld): filled by every call.
+__attribute__((section(".bss.psp_scratch.request_block"))) request_block block;
+
+const usb_description* description() { return description_at<usb_description>(0); }
+
+uint16_t word(uint8_t high, uint8_t low) { return static_cast<uint16_t>(high << 8 | low); }
+
+// A function's answer: AX and the registers it names; every register it does not name stays 0
+// (function_call clears them first), so a failure sets AX alone.
+void answer(uint16_t bx, uint16_t cx, uint16_t dx) {
+    standin_regs.bx = bx;
+    standin_regs.cx = cx;
+    standin_regs.dx = dx;
+}
+
+void fail(uint16_t ax) { standin_regs.ax = ax; }
+
+void apply_patch(uint8_t mask, uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
+    if (mask & PATCH_AX) standin_regs.ax = ax;
+    if (mask & PATCH_BX) standin_regs.bx = bx;
+    if (mask & PATCH_CX) standin_regs.cx = cx;
+    if (mask & PATCH_DX) standin_regs.dx = dx;
+}
+
+const usb_host_record* find_host() {
+    const usb_description* d = description();
+    const usb_host_record* host = description_at<usb_host_record>(d->hosts);
+    for (uint8_t i = 0; i < d->host_count; ++i, ++host) {
+        if (host->index == block.host) return host;
+    }
+    return nullptr;
+}
+
+// The device the request block names, or nullptr with the failure already answered.
+const usb_device_record* find_device(bool enumerating_allowed) {
+    const usb_host_record* host = find_host();
+    if (host == nullptr) {
+        fail(ERR_NO_HOST);
+        return nullptr;
+    }
+    const usb_device_record* device = description_at<usb_device_record>(host->devices);
+    for (uint16_t i = 0; i < host->device_count; ++i, ++device) {
+        if (device->address != block.address) continue;
+        if (!(device->flags & DEVICE_ENUMERATING) || enumerating_allowed) return device;
+        fail(ERR_ENUMERATING);
+        return nullptr;
+    }
+    fail(ERR_NO_DEVICE);
+    return nullptr;
+}
+
+void host_function() {
+    const usb_host_record* host = find_host();
+    if (host == nullptr) {
+        fail(ERR_NO_HOST);
+    } else if (block.function == FN_HOST_INFO) {
+        answer(host->type_and_bus, word(host->root_ports, host->irq), 0);
+    } else {
+        answer(host->pci_vendor, host->pci_device, 0);
+    }
+}
+
+uint16_t device_status(const usb_device_record& d) {
+    uint16_t bx = d.configuration;
+    if (d.flags & DEVICE_ENUMERATING) bx |= STATUS_ENUMERATING;
+    if (d.flags & DEVICE_TEST_MODE) bx |= STATUS_TEST_MODE;
+    if (d.flags & DEVICE_WAKEUP_ENABLED) bx |= STATUS_WAKEUP_ENABLED;
+    if (d.flags & DEVICE_WAKEUP_CAPABLE) bx |= STATUS_WAKEUP_CAPABLE;
+    if (d.flags & DEVICE_RESET_ERROR) bx |= STATUS_RESET_FAILED;
+    return bx;
+}
+
+void interface_function(const usb_device_record& d) {
+    const usb_interface_record* i = description_at<usb_interface_record>(d.interfaces);
+    for (uint16_t n = 0; n < d.interface_count; ++n, ++i) {
+        if (i->number != block.interface) continue;
+        const usb_setting_record* s = description_at<usb_setting_record>(i->settings);
+        for (uint16_t m = 0; m < i->setting_count; ++m, ++s) {
+            if (s->number != block.setting) continue;
+            uint16_t cx = s->protocol;
+            if (s->flags & SETTING_ACTIVE) cx |= INTERFACE_ACTIVE;
+            if (s->flags & SETTING_OWNED) cx |= INTERFACE_OWNED;
+            answer(word(s->subclass, s->cls), cx, 0);
+            return;
+        }
+    }
+    fail(ERR_NO_INTERFACE);
+}
+
+void device_function() {
+    const usb_device_record* d = find_device(block.function == FN_DEVICE_STATUS);
+    if (d == nullptr) return;
+    switch (block.function) {
+    case FN_DEVICE_STATUS: answer(device_status(*d), d->error_stage, d->error_code); break;
+    case FN_DEVICE_IDS: answer(d->vendor, d->product, 0); break;
+    case FN_DEVICE_CLASS:
+        answer(word(d->subclass, d->cls), word(d->usb_version, d->protocol), (d->flags & DEVICE_LOW_SPEED) ? 1 : 0);
+        break;
+    case FN_DEVICE_HUB: answer(word(d->hub_port, d->hub_address), 0, 0); break;
+    case FN_DEVICE_POWER: answer(d->power_ma, (d->flags & DEVICE_POWER_FLAG) ? 1 : 0, 0); break;
+    default: interface_function(*d); break;
+    }
+}
+
+// The whole 2048-byte table, cut to the buffer's length: zeros, then the listed entries.
+void table_function() {
+    if (block.host != ALL_HOSTS) {
+        fail(ERR_NO_HOST);
+        return;
+    }
+    const uint16_t length = block.buffer_length < TABLE_SIZE ? block.buffer_length : TABLE_SIZE;
+    // In the PSP's free bytes, which the load clears; nothing writes them.
+    __attribute__((section(".bss.psp_scratch.zeros"))) static uint8_t zeros[NOTIFY_ENTRY_SIZE];
+    for (uint16_t at = 0; at < length; at += NOTIFY_ENTRY_SIZE) {
+        const uint16_t n = length - at < NOTIFY_ENTRY_SIZE ? length - at : NOTIFY_ENTRY_SIZE;
+        far_copy_out(seg_off{static_cast<uint16_t>(block.buffer_off + at), block.buffer_seg}, zeros, n);
+    }
+    const usb_description* d = description();
+    const usb_entry_record* e = description_at<usb_entry_record>(d->entries);
+    for (uint16_t i = 0; i < d->entry_count; ++i, ++e) {
+        const uint16_t at = static_cast<uint16_t>(e->handle * NOTIFY_ENTRY_SIZE);
+        if (at >= length) continue;
+        const uint16_t n = length - at < NOTIFY_ENTRY_SIZE ? length - at : NOTIFY_ENTRY_SIZE;
+        far_copy_out(seg_off{static_cast<uint16_t>(block.buffer_off + at), block.buffer_seg}, e->bytes, n);
+    }
+    standin_regs.cx = length;
+    if (length < TABLE_SIZE) fail(ERR_SHORT_BUFFER);
+}
+
+bool override_matches(const usb_override_record& o) {
+    return o.function == block.function && (!(o.match & MATCH_HOST) || o.host == block.host) &&
+           (!(o.match & MATCH_ADDRESS) || o.address == block.address) &&
+           (!(o.match & MATCH_INTERFACE) || o.interface == block.interface) &&
+           (!(o.match & MATCH_SETTING) || o.setting == block.setting);
+}
+
+void function_call() {
+    far_copy_in(&block, seg_off{standin_regs.dx, standin_regs.ds}, sizeof block);
+    standin_regs.ax = OK;
+    answer(0, 0, 0);
+    switch (block.function) {
+    case FN_HOST_INFO:
+    case FN_HOST_PCI_IDS: host_function(); break;
+    case FN_DEVICE_STATUS:
+    case FN_DEVICE_IDS:
+    case FN_DEVICE_CLASS:
+    case FN_DEVICE_HUB:
+    case FN_DEVICE_POWER:
+    case FN_INTERFACE: device_function(); break;
+    case FN_NOTIFY_TABLE: table_function(); break;
+    default: fail(ERR_BAD_FUNCTION); break;
+    }
+    const usb_description* d = description();
+    const usb_override_record* o = description_at<usb_override_record>(d->overrides);
+    for (uint16_t i = 0; i < d->override_count; ++i, ++o) {
+        if (override_matches(*o)) apply_patch(o->registers, o->ax, o->bx, o->cx, o->dx);
+    }
+}
+
+void installation_check() {
+    const register_patch& p = description()->install;
+    standin_regs.ax = OK;
+    answer(SIGNATURE_CX, SIGNATURE_BX, standin_regs.dx);
+    apply_patch(p.mask, p.ax, p.bx, p.cx, p.dx);
+}
+
+}  // namespace
+
+extern "C" int standin_dispatch(uint8_t) {
+    if (standin_regs.bx != SIGNATURE_BX || standin_regs.cx != SIGNATURE_CX) return 0;
+    if (standin_regs.ax == INSTALL_CHECK) {
+        installation_check();
+    } else if (standin_regs.ax == FUNCTION_CALL) {
+        function_call();
+    } else {
+        return 0;
+    }
+    return 1;
+}
