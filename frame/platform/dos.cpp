@@ -156,7 +156,7 @@ int16_t dos_open(const char* path, uint8_t access, uint16_t* handle) {
 int16_t dos_lseek(uint16_t handle, uint32_t offset, uint8_t origin, uint32_t* position) {
     // CX:DX the offset in, DX:AX the new position out.
     const cpu_regs& r = dos_service(DOS_LSEEK | origin, handle, static_cast<uint16_t>(offset >> 16),
-                             static_cast<uint16_t>(offset));
+                                    static_cast<uint16_t>(offset));
     if (carry_set(r)) return 0;
     *position = static_cast<uint32_t>(r.dx) << 16 | r.ax;
     return 1;
