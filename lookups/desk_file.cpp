@@ -54,7 +54,8 @@ desk_result search_desk(uint16_t handle, uint16_t key, uint16_t* length) {
 uint8_t* const desk_section = section.records;
 
 desk_result read_desk_section(uint16_t key, uint16_t* length) {
-    char path[LOOKUP_PATH_SIZE];
+    // Static, as the desk's other parts.
+    static char path[LOOKUP_PATH_SIZE];
     uint16_t handle;
     if (!data_file_path(DESK_FILE_NAME, path) || !dos_open(path, OPEN_READ_ONLY, &handle)) return desk_missing;
     desk_result result = search_desk(handle, key, length);

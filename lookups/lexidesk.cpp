@@ -44,14 +44,16 @@ void run_lexidesk() {
         usb_class_codes device;
         usb_class_codes interface;
         if (read_class_codes(&cursor, &device, &interface) && finish_argument(&cursor)) {
-            char buffer[DESCRIPTION_COLUMNS + 1];
+            // Static, as the cursor: no ESP-relative address for each use.
+            static char buffer[DESCRIPTION_COLUMNS + 1];
             write_columns(describe_device(device, interface, buffer), DESCRIPTION_COLUMNS);
             return;
         }
     } else if (question != 0) {
         uint16_t code;
         if (read_hex_number(&cursor, &code) && finish_argument(&cursor)) {
-            char buffer[ERROR_TEXT_COLUMNS + 1];
+            // Static, as the cursor.
+            static char buffer[ERROR_TEXT_COLUMNS + 1];
             write_columns(question == ASK_DRIVER_ERROR ? describe_driver_error(code, buffer)
                                                        : describe_td_status(code, buffer),
                           ERROR_TEXT_COLUMNS);
