@@ -5,6 +5,7 @@
 #include "pluglist/box_text.h"
 #include "pluglist/lookups.h"
 #include "pluglist/packed_text.h"
+#include "pluglist/row_writer.h"
 #include "pluglist/usb_driver.h"
 
 namespace {
@@ -27,49 +28,35 @@ constexpr auto HEADING = pack_text<packed_size(HEADING_TEXT.text)>(HEADING_TEXT.
 constexpr box_text SEPARATOR_DEVICE{"---- ---- ---- --- --- --- - --- --- - ---- -"};
 constexpr box_text SEPARATOR_INTERFACE{"  - - -------------- - --- --- ---\n"};
 
-const char* const HOST_TYPES[] = {"Unkn", "UHCI", "OHCI", "EHCI"};
+// The controller types by number, each name four characters and its NUL: no table of pointers.
+constexpr char HOST_TYPES[] = "Unkn\0UHCI\0OHCI\0EHCI";
+constexpr uint16_t HOST_TYPE_COUNT = 4;
+constexpr uint16_t HOST_TYPE_STRIDE = 5;
+static_assert(sizeof HOST_TYPES == HOST_TYPE_COUNT * HOST_TYPE_STRIDE);
 
-// A class, subclass and protocol triple, each in 4 columns.
-void write_class_codes(const usb_class_codes& codes) {
-    write_decimal(codes.cls, 4);
-    write_decimal(codes.subclass, 4);
-    write_decimal(codes.protocol, 4);
+// A rule of double lines and the line end behind it.
+void write_double_rule(uint16_t length) {
+    write_chars(BOX_DOUBLE, length);
+    write_line_end();
 }
 
 void write_missing_host(uint8_t host_index) {
     uint16_t rule = host_index >= 10 ? 30 : 29;
     write_line_end();
-    write_chars(BOX_DOUBLE, rule);
-    write_line_end();
-    write_text("Host Index ");
-    write_decimal(host_index, 1);
-    write_text(" does not exist!!");
-    write_line_end();
-    write_chars(BOX_DOUBLE, rule);
-    write_line_end();
+    write_double_rule(rule);
+    write_row("Host Index %1d does not exist!!\n", host_index);
+    write_double_rule(rule);
 }
 
 void write_host_lines(uint8_t host_index, const usb_host_info& info) {
-    write_text(" Host Index: ");
-    write_decimal(host_index, 2);
-    write_text("  Host Type: ");
-    write_text(info.type < sizeof HOST_TYPES / sizeof HOST_TYPES[0] ? HOST_TYPES[info.type] : HOST_TYPES[0]);
-    write_text("  Bus Type: ");
-    write_text(info.pci ? "PCI " : "Unkn");
-    write_text("  IRQ#: ");
-    write_decimal(info.irq, 2);
-    write_text("  Root Hub Ports: ");
-    write_decimal(info.root_ports, 1);
-    write_line_end();
+    write_row(" Host Index: %2d  Host Type: %s  Bus Type: %s  IRQ#: %2d  Root Hub Ports: %1d\n", host_index,
+              HOST_TYPES + (info.type < HOST_TYPE_COUNT ? info.type * HOST_TYPE_STRIDE : 0),
+              info.pci ? "PCI " : "Unkn", info.irq, info.root_ports);
 
     usb_host_pci_ids ids = usb_driver_host_pci_ids(host_index);
-    write_text(" Vendor:");
-    write_hex_word(ids.pci_vendor, 1, 'h');
-    write_text(" = ");
+    write_row(" Vendor:%1H = ", ids.pci_vendor);
     lookup_pci_vendor(ids.pci_vendor);
-    write_text("   Product:");
-    write_hex_word(ids.pci_device, 1, 'h');
-    write_line_end();
+    write_row("   Product:%1H\n", ids.pci_device);
 }
 
 const char* flag_column(const usb_device_status& status) {
@@ -91,31 +78,24 @@ device_codes write_device_columns(uint8_t host_index, uint8_t address, const usb
 
     usb_device_ids ids = usb_driver_device_ids(host_index, address);
     *vendor_id = ids.vendor;
-    write_hex_word(ids.vendor, 1, 0);
-    write_hex_word(ids.product, 1, 0);
+    write_row("%1X%1X", ids.vendor, ids.product);
 
     usb_device_class device_class = usb_driver_device_class(host_index, address);
     device.codes = device_class.codes;
-    write_class_codes(device_class.codes);
-    write_text(device_class.low_speed ? " Y" : " .");
-    write_decimal(device_class.usb_major, 2);
-    write_text(".");
-    write_decimal(device_class.usb_minor, 1);
+    const usb_class_codes& codes = device_class.codes;
+    write_row("%4d%4d%4d%s%2d.%1d", codes.cls, codes.subclass, codes.protocol,
+              device_class.low_speed ? " Y" : " .", device_class.usb_major, device_class.usb_minor);
 
     usb_device_hub hub = usb_driver_device_hub(host_index, address);
-    if (hub.hub_address == USB_NO_HUB) {
+    if (hub.hub_address == USB_NO_HUB)
         write_text(" ... .");
-    } else {
-        write_decimal(hub.hub_address, 4);
-        write_decimal(hub.hub_port, 2);
-    }
+    else
+        write_row("%4d%2d", hub.hub_address, hub.hub_port);
 
     usb_device_power power = usb_driver_device_power(host_index, address);
-    write_text(power.power_flag ? " s" : "  ");
     // A driver's value from 32768 up is shown as it reads as a signed word.
-    write_decimal(static_cast<int16_t>(power.power_ma), 3);
-
-    write_decimal(status.configuration, 2);
+    write_row("%s%3d%2d", power.power_flag ? " s" : "  ", static_cast<int16_t>(power.power_ma),
+              status.configuration);
     return device;
 }
 }  // namespace
@@ -128,13 +108,10 @@ int16_t show_host(uint8_t host_index, int16_t report_missing) {
     }
     write_line_end();
     write_chars(' ', 31);
-    write_text("DEVICE ADDRESSES");
-    write_line_end();
-    write_chars(BOX_DOUBLE, 79);
-    write_line_end();
+    write_row("DEVICE ADDRESSES\n");
+    write_double_rule(79);
     write_host_lines(host_index, info);
-    write_chars(BOX_DOUBLE, 79);
-    write_line_end();
+    write_double_rule(79);
     write_packed(HEADING.bytes);
     for (uint16_t address = FIRST_DEVICE_ADDRESS; address <= LAST_DEVICE_ADDRESS; ++address)
         show_device(host_index, static_cast<uint8_t>(address));
@@ -174,17 +151,18 @@ void show_device(uint8_t host_index, uint8_t address) {
         lookup_usb_vendor(vendor_id);
 
     // The first further row continues the vendor line; later ones stand under the interface columns.
+    // Interface 0 (its setting 0 ended the device's line) is asked for every setting from 1; a
+    // later interface for its settings up to the first one missing. One loop, so that one call
+    // site asks for them all.
     uint16_t indent = FIRST_ROW_INDENT;
-    for (uint16_t setting = 1; setting <= LAST_ALTERNATE_SETTING; ++setting)
-        if (show_interface(host_index, address, 0, static_cast<uint8_t>(setting), device, indent))
-            indent = LATER_ROW_INDENT;
-    for (uint16_t number = 1; number <= LAST_INTERFACE; ++number) {
-        uint16_t setting = 0;
-        while (setting <= LAST_ALTERNATE_SETTING &&
-               show_interface(host_index, address, static_cast<uint8_t>(number),
-                              static_cast<uint8_t>(setting), device, indent)) {
-            indent = LATER_ROW_INDENT;
-            ++setting;
+    for (uint16_t number = 0; number <= LAST_INTERFACE; ++number) {
+        uint16_t setting = number == 0 ? 1 : 0;
+        for (; setting <= LAST_ALTERNATE_SETTING; ++setting) {
+            if (show_interface(host_index, address, static_cast<uint8_t>(number),
+                               static_cast<uint8_t>(setting), device, indent))
+                indent = LATER_ROW_INDENT;
+            else if (number != 0)
+                break;
         }
         if (setting == 0) break;  // no setting 0: the interface does not exist, nor any after it
     }
@@ -201,20 +179,16 @@ int16_t show_interface(uint8_t host_index, uint8_t address, uint8_t interface_nu
         write_decimal(interface_number, 1);
     else
         write_chars(' ', 1);
-    write_decimal(alternate_setting, 2);
-    write_text(info.active ? "*" : " ");
+    write_row("%2d%s", alternate_setting, info.active ? "*" : " ");
     if (address == FIRST_DEVICE_ADDRESS) {
         write_text("Root Hub      ");
     } else if (device.error_stage != 0) {
-        write_text("Bad!");
-        write_decimal(device.error_stage, 4);
-        write_hex_word(device.error_code, 1, 'h');
+        write_row("Bad!%4d%1H", device.error_stage, device.error_code);
     } else {
         lookup_device_description(device.codes.cls, device.codes.subclass, device.codes.protocol,
                                   info.codes.cls, info.codes.subclass, info.codes.protocol);
     }
-    write_text(info.owned ? " Y" : " .");
-    write_class_codes(info.codes);
-    write_line_end();
+    write_row("%s%4d%4d%4d\n", info.owned ? " Y" : " .", info.codes.cls, info.codes.subclass,
+              info.codes.protocol);
     return 1;
 }

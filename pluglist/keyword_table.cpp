@@ -1,9 +1,12 @@
 // The keyword table: each letter's keywords before any keyword that begins them.
 #include "pluglist/options.h"
 
+#include <stddef.h>
+
+namespace {
 // Within a letter the keywords stand in descending order of their upper-cased forms, so the
 // first match is never a shorter keyword that a longer one begins with.
-constexpr char keyword_table[] =
+constexpr char READABLE_TABLE[] =
     "OptionAliases\0A\0"
     "OptionAlias\0A\0"
     "NewTbl\0N\0"
@@ -59,7 +62,6 @@ constexpr char keyword_table[] =
     "Alias\0A\0"
     "";  // the empty keyword that ends the table
 
-namespace {
 constexpr uint16_t count_entries(const char* entry) {
     uint16_t count = 0;
     while (*entry) {
@@ -69,5 +71,74 @@ constexpr uint16_t count_entries(const char* entry) {
     }
     return count;
 }
+static_assert(count_entries(READABLE_TABLE) == KEYWORD_COUNT);
+
+// Most keywords begin as the keyword before them does ("NewDvcNotifyTbl" after "NewDvcTable"),
+// and every byte of the program is read from disk at each run. So the program holds the table
+// front-coded, made when compiled from the readable table above: per entry the number of
+// leading characters shared with the keyword before, the rest of the keyword, its NUL and the
+// letter. The table itself is rebuilt from it at start-up, in the format that lookup_keyword
+// and the alias screen read.
+consteval size_t shared_length(const char* previous, const char* keyword) {
+    size_t n = 0;
+    while (previous[n] != '\0' && previous[n] == keyword[n]) ++n;
+    return n;
+}
+
+template <size_t N>
+struct front_coded {
+    char bytes[N];
+};
+
+// With `out` 0 it only counts the bytes.
+consteval size_t front_code(const char* table, char* out) {
+    size_t size = 0;
+    const char* previous = "";
+    for (const char* entry = table; *entry != '\0';) {
+        size_t shared = shared_length(previous, entry);
+        if (out) out[size] = static_cast<char>(shared);
+        ++size;
+        size_t length = 0;
+        while (entry[length] != '\0') ++length;
+        for (size_t i = shared; i <= length; ++i, ++size)
+            if (out) out[size] = entry[i];
+        if (out) out[size] = entry[length + 1];  // the letter
+        ++size;
+        previous = entry;
+        entry += length + 3;
+    }
+    return size;
+}
+
+template <size_t N>
+consteval front_coded<N> front_coded_table(const char* table) {
+    front_coded<N> coded{};
+    front_code(table, coded.bytes);
+    return coded;
+}
+
+constexpr auto FRONT_CODED = front_coded_table<front_code(READABLE_TABLE, nullptr)>(READABLE_TABLE);
+
+void rebuild_keyword_table() {
+    const char* in = FRONT_CODED.bytes;
+    char* out = keyword_table;
+    const char* previous = keyword_table;
+    for (uint16_t entry = 0; entry < KEYWORD_COUNT; ++entry) {
+        const char* keyword = out;
+        for (uint8_t shared = static_cast<uint8_t>(*in++); shared > 0; --shared) *out++ = *previous++;
+        while ((*out++ = *in++) != '\0') {
+        }
+        *out++ = *in++;  // the letter
+        *out++ = '\0';
+        previous = keyword;
+    }
+    *out = '\0';  // the empty keyword that ends the table
+}
+
+// Rebuilt before main runs, so every reader (the scanner, the alias screen, the tests) finds it.
+const struct keyword_table_builder {
+    keyword_table_builder() { rebuild_keyword_table(); }
+} build_at_start;
 }  // namespace
-static_assert(count_entries(keyword_table) == KEYWORD_COUNT);
+
+char keyword_table[sizeof READABLE_TABLE];

@@ -4,6 +4,7 @@
 #include "frame/dos.h"
 #include "frame/output.h"
 #include "frame/stream.h"
+#include "pluglist/row_writer.h"
 
 char lookup_argument[LOOKUP_ARGUMENT_SIZE];
 char own_directory[OWN_DIRECTORY_SIZE];
@@ -18,32 +19,37 @@ constexpr uint16_t PLAIN_FILE = 0;             // find-first attributes: no dire
 
 const char HEX_DIGITS[] = "0123456789ABCDEF";
 
-// Appends to lookup_argument; whatever does not fit is cut, the text stays terminated.
-struct argument_writer {
-    uint16_t length = 0;
+// The argument text is built by appending to lookup_argument: start_argument, then the
+// put_ writers; whatever does not fit is cut, the text stays terminated. Its length is kept
+// here rather than in a writer object that each call would have to be handed.
+uint16_t argument_length = 0;
 
-    void put(char ch) {
-        if (length + 1 < LOOKUP_ARGUMENT_SIZE) lookup_argument[length++] = ch;
-        lookup_argument[length] = '\0';
+void put_char(char ch) {
+    if (argument_length + 1 < LOOKUP_ARGUMENT_SIZE) lookup_argument[argument_length++] = ch;
+    lookup_argument[argument_length] = '\0';
+}
+void put_text(const char* s) {
+    while (*s) put_char(*s++);
+}
+// A new argument text that begins with `s`.
+void start_argument(const char* s) {
+    argument_length = 0;
+    put_text(s);
+}
+// Four hexadecimal digits; leading zeros become `pad` (a blank gives the " %4X" form).
+void put_hex4(uint16_t value, char pad) {
+    for (int16_t shift = 12; shift > 0; shift -= 4) {
+        uint8_t digit = (value >> shift) & 0xF;
+        if (digit != 0) pad = '0';  // zeros behind the first other digit are digits
+        put_char(digit == 0 ? pad : HEX_DIGITS[digit]);
     }
-    void text(const char* s) {
-        while (*s) put(*s++);
-    }
-    // Four hexadecimal digits; leading zeros become `pad` (a blank gives the " %4X" form).
-    void hex4(uint16_t value, char pad) {
-        int16_t leading = 1;
-        for (int16_t shift = 12; shift >= 0; shift -= 4) {
-            uint8_t digit = (value >> shift) & 0xF;
-            if (digit != 0 || shift == 0) leading = 0;
-            put(leading ? pad : HEX_DIGITS[digit]);
-        }
-    }
-    void decimal(uint8_t value) {
-        if (value >= 100) put(static_cast<char>('0' + value / 100));
-        if (value >= 10) put(static_cast<char>('0' + value / 10 % 10));
-        put(static_cast<char>('0' + value % 10));
-    }
-};
+    put_char(HEX_DIGITS[value & 0xF]);
+}
+void put_decimal(uint8_t value) {
+    if (value >= 100) put_char(static_cast<char>('0' + value / 100));
+    if (value >= 10) put_char(static_cast<char>('0' + value / 10 % 10));
+    put_char(static_cast<char>('0' + value % 10));
+}
 
 uint16_t text_length(const char* s) {
     uint16_t n = 0;
@@ -51,12 +57,12 @@ uint16_t text_length(const char* s) {
     return n;
 }
 
-void lookup_vendor(const char* bus, uint16_t vendor_id) {
-    argument_writer arg;
-    arg.text(bus);
-    arg.hex4(vendor_id, '0');
-    arg.put('h');
-    run_lookup(NAMEBOOK_NAME);
+// The argument texts of the vendor names and the reset errors: a label and "%04Xh".
+void lookup_hex_code(const char* program_file_name, const char* label, uint16_t code) {
+    start_argument(label);
+    put_hex4(code, '0');
+    put_char('h');
+    run_lookup(program_file_name);
 }
 
 // In place of the text that a lookup program did not write.
@@ -78,54 +84,44 @@ int16_t own_directory_path(const char* name) {
 }
 }  // namespace
 
-void lookup_pci_vendor(uint16_t vendor_id) { lookup_vendor("PCI ", vendor_id); }
+void lookup_pci_vendor(uint16_t vendor_id) { lookup_hex_code(NAMEBOOK_NAME, "PCI ", vendor_id); }
 
-void lookup_usb_vendor(uint16_t vendor_id) { lookup_vendor("USB ", vendor_id); }
+void lookup_usb_vendor(uint16_t vendor_id) { lookup_hex_code(NAMEBOOK_NAME, "USB ", vendor_id); }
 
 void lookup_device_description(uint8_t device_class, uint8_t device_subclass, uint8_t device_protocol,
                                uint8_t interface_class, uint8_t interface_subclass,
                                uint8_t interface_protocol) {
     const uint8_t codes[] = {device_class,    device_subclass,    device_protocol,
                              interface_class, interface_subclass, interface_protocol};
-    argument_writer arg;
-    arg.text("DeviceDescription");
+    start_argument("DeviceDescription");
     for (uint8_t code : codes) {
-        arg.put(' ');
-        arg.decimal(code);
+        put_char(' ');
+        put_decimal(code);
     }
     run_lookup(LEXIDESK_NAME);
 }
 
 void show_reset_error(uint8_t stage, uint16_t code) {
-    write_text("Error at Reset/Enumeration Stage ");
-    write_decimal(stage, 1);
-    write_line_end();
+    write_row("Error at Reset/Enumeration Stage %1d\n", stage);
     write_chars(' ', 5);
-    write_text("Error");
-    write_hex_word(code, 1, 'h');
-    write_text(" = ");
+    write_row("Error%1H = ", code);
     if (stage >= INTERNAL_ERROR_STAGE) {
         write_text("Internal/Undefined");
         return;
     }
     // Odd stages fail in the driver, even ones in a transfer descriptor.
-    argument_writer arg;
-    arg.text(stage & 1 ? "Int14ErrorCode " : "TDStatusCode ");
-    arg.hex4(code, '0');
-    arg.put('h');
-    run_lookup(LEXIDESK_NAME);
+    lookup_hex_code(LEXIDESK_NAME, stage & 1 ? "Int14ErrorCode " : "TDStatusCode ", code);
 }
 
 void run_lookup(const char* program_file_name) {
     // Everything written so far must stand before the child's text.
     stream_flush(STDOUT_HANDLE);
     if (callback_address.seg != 0) {
-        argument_writer arg;
-        arg.length = text_length(lookup_argument);
-        arg.put(' ');
-        arg.hex4(callback_address.seg, ' ');
-        arg.put(':');
-        arg.hex4(callback_address.off, ' ');
+        argument_length = text_length(lookup_argument);
+        put_char(' ');
+        put_hex4(callback_address.seg, ' ');
+        put_char(':');
+        put_hex4(callback_address.off, ' ');
     }
     if (find_own_directory() && own_directory_path(program_file_name) &&
         dos_find_first(own_directory, PLAIN_FILE)) {

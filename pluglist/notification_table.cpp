@@ -5,6 +5,7 @@
 #include "pluglist/box_text.h"
 #include "pluglist/lookups.h"
 #include "pluglist/packed_text.h"
+#include "pluglist/row_writer.h"
 #include "pluglist/usb_driver.h"
 
 namespace {
@@ -20,22 +21,14 @@ constexpr auto HEADING = pack_text<packed_size(HEADING_TEXT.text)>(HEADING_TEXT.
 constexpr box_text NO_ENTRIES{
     "#---#  #-# #-# #-#  #-# #-# #-#   No Entries    #---# #---#  #--------# #---#\n"};
 
-// Columns of the handle and the six class codes.
-constexpr int16_t CODE_WIDTHS[] = {5, 5, 4, 4, 5, 4, 4};
-
 void write_entry(uint16_t handle, const usb_notify_entry& entry) {
-    const uint8_t* codes = &entry.device_class;
-    write_decimal(static_cast<int16_t>(handle), CODE_WIDTHS[0]);
-    for (uint16_t i = 0; i < 6; ++i) write_decimal(codes[i], CODE_WIDTHS[i + 1]);
-    write_chars(' ', 1);
+    write_row("%5d%5d%4d%4d%5d%4d%4d ", handle, entry.device_class, entry.device_subclass,
+              entry.device_protocol, entry.interface_class, entry.interface_subclass,
+              entry.interface_protocol);
     lookup_device_description(entry.device_class, entry.device_subclass, entry.device_protocol,
                               entry.interface_class, entry.interface_subclass, entry.interface_protocol);
-    write_hex_word(entry.vendor, 2, 'h');
-    write_hex_word(entry.product, 1, 'h');
-    write_hex_word(entry.notify_segment, 2, ':');
-    write_hex_word(entry.notify_offset, 0, 'h');
-    write_hex_word(entry.packet_id, 1, 'h');
-    write_line_end();
+    write_row("%2H%1H%2X:%0H%1H\n", entry.vendor, entry.product, entry.notify_segment,
+              entry.notify_offset, entry.packet_id);
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The option scanner: host indexes, letters and keywords, and a call-back address at the end.
 #include "pluglist/options.h"
 
+#include "frame/ascii.h"
 #include "frame/output.h"
 #include "frame/scan.h"
 #include "frame/startup_checks.h"
@@ -11,8 +12,6 @@ run_flags flags;
 far_text error_position;
 
 namespace {
-char upper_case(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
-
 int16_t reject(far_text at) {
     error_position = at;
     return -1;
@@ -31,7 +30,7 @@ int16_t scan_options(far_text text, int16_t validate_only) {
         }
         if (!skip_switch_prefix(&cursor)) return reject(cursor);
         char letter = lookup_keyword(&cursor, keyword_table);
-        if (letter == 0) letter = upper_case(*cursor++);
+        if (letter == 0) letter = upper_ascii(*cursor++);
         if (letter >= '0' && letter <= '9') {
             far_text number = cursor - 1;
             uint16_t host_index;

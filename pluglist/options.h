@@ -9,7 +9,8 @@
 constexpr uint16_t KEYWORD_COUNT = 53;
 
 // Entries of keyword, NUL, option letter, NUL, one after another; an empty keyword ends it.
-extern const char keyword_table[];
+// Built at start-up (keyword_table.cpp).
+extern char keyword_table[];
 
 struct run_flags {
     uint16_t help;        // "?"

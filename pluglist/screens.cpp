@@ -89,7 +89,7 @@ void show_errorlevels() { write_packed(ERRORLEVELS.bytes); }
 
 void show_aliases() {
     write_line_end();
-    write_chars(' ', (SCREEN_WIDTH - text_length(ALIASES_TITLE)) / 2);
+    write_chars(' ', (SCREEN_WIDTH - (sizeof ALIASES_TITLE - 1)) / 2);
     write_text(ALIASES_TITLE);
     write_line_end();
     write_chars(BOX_DOUBLE, SCREEN_WIDTH);
