@@ -50,22 +50,18 @@ template <class cursor_type> int16_t skip_switch_prefix(cursor_type* cursor) {
 
 template <class cursor_type> int16_t read_hex_number(cursor_type* cursor, uint16_t* value) {
     cursor_type at = *cursor;
-    if (!skip_blanks(&at)) return 0;
+    // At the text's end no digit follows, which the loop refuses.
+    skip_blanks(&at);
     uint16_t number = 0;
     uint16_t digits = 0;
-    for (;; ++at) {
-        char ch = upper_ascii(*at);
-        int16_t digit = hex_digit_value(ch);
-        if (digit >= 0) {
-            if (number >= HEX_DIGIT_ROOM_LIMIT) return 0;
-            number = static_cast<uint16_t>(number * 16 + digit);
-            ++digits;
-            continue;
-        }
-        if (digits == 0) return 0;
-        if (ch == 'H') ++at;
-        break;
+    char ch;
+    for (int16_t digit; (digit = hex_digit_value(ch = upper_ascii(at[digits]))) >= 0; ++digits) {
+        if (number >= HEX_DIGIT_ROOM_LIMIT) return 0;
+        number = static_cast<uint16_t>(number * 16 + digit);
     }
+    if (digits == 0) return 0;
+    at = at + digits;
+    if (ch == 'H') ++at;
     skip_blanks(&at);
     *cursor = at;
     *value = number;
@@ -76,12 +72,10 @@ template <class cursor_type> int16_t read_callback_address(cursor_type* cursor, 
     cursor_type at = *cursor;
     uint16_t seg;
     uint16_t off;
-    if (!read_hex_number(&at, &seg)) return 0;
-    if (!skip_blanks(&at) || *at != ':') return 0;
+    // read_hex_number takes the blanks before and behind each part.
+    if (!read_hex_number(&at, &seg) || *at != ':') return 0;
     ++at;
-    if (!skip_blanks(&at)) return 0;
-    if (!read_hex_number(&at, &off)) return 0;
-    if (skip_blanks(&at)) return 0;
+    if (!read_hex_number(&at, &off) || *at != '\0') return 0;
     *segment = seg;
     *offset = off;
     *cursor = at;

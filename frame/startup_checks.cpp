@@ -10,8 +10,9 @@ uint16_t started_from_shell = 0;
 
 namespace {
 constexpr uint16_t BLOCK_NAME_SIZE = 8;
-// The empty name stands for a shell that leaves its block unnamed.
-const char* const SHELL_NAMES[] = {"COMMAND", "CMD", "NDOS", "4DOS", "4NT", "4OS2", ""};
+// One string of names, each ending in its NUL, with no table of pointers to them (for size). The
+// last is the empty name that the array's own NUL ends: a shell that leaves its block unnamed.
+constexpr char SHELL_NAMES[] = "COMMAND\0" "CMD\0" "NDOS\0" "4DOS\0" "4NT\0" "4OS2\0" "";
 // AX=3306h's BX in the DOS box of Windows NT: version 5.50.
 constexpr uint16_t WINDOWS_NT_TRUE_VERSION = 0x3205;
 constexpr uint8_t EXIT_WINDOWS_NT = 3;
@@ -30,11 +31,13 @@ void check_parent_shell() {
     dos_parent_block_name(name);
     name[BLOCK_NAME_SIZE] = '\0';
     started_from_shell = 0;
-    for (const char* shell : SHELL_NAMES) {
+    for (const char* shell = SHELL_NAMES;; ++shell) {
         if (same_name_ignoring_case(name, shell)) {
             started_from_shell = 1;
             return;
         }
+        if (*shell == '\0') return;
+        while (*shell != '\0') ++shell;
     }
 }
 

@@ -18,11 +18,13 @@
 // lookup reads well under a kilobyte of a book of any size.
 
 constexpr char BOOK_MAGIC[8] = {'N', 'A', 'M', 'E', 'B', 'O', 'O', 'K'};
-constexpr uint8_t BOOK_FORMAT = 2;
-constexpr uint16_t BOOK_BLOCK_SIZE = 512;
+constexpr uint8_t BOOK_FORMAT = 3;
+// Small blocks and long segments for few bytes read per lookup: header, index, one segment and one
+// block of the real book come to about 510 bytes (with 512-byte blocks and 16-key segments, 700).
+constexpr uint16_t BOOK_BLOCK_SIZE = 256;
 // The most blocks a book has, and the directory keys one index entry stands for.
 constexpr uint16_t BOOK_MAX_BLOCKS = 1024;
-constexpr uint16_t BOOK_SEGMENT_KEYS = 16;
+constexpr uint16_t BOOK_SEGMENT_KEYS = 32;
 constexpr uint16_t BOOK_MAX_SEGMENTS = BOOK_MAX_BLOCKS / BOOK_SEGMENT_KEYS;
 // A stored name has at most this many bytes: the column width the lookup writes.
 constexpr uint8_t BOOK_NAME_LIMIT = 40;

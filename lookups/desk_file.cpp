@@ -14,18 +14,20 @@ struct [[gnu::packed]] section_buffer {
 } section;
 
 desk_entry directory[DESK_MAX_SECTIONS];
+// Static as the other parts: a local is reached through ESP, each access at the cost of an
+// address-size prefix and a SIB byte.
+desk_header header;
 
 bool read_exactly(uint16_t handle, void* dest, uint16_t length) { return dos_read(handle, dest, length) == length; }
 
-bool header_sound(const desk_header& header) {
+bool header_sound() {
     for (uint16_t i = 0; i < sizeof(DESK_MAGIC); ++i)
         if (header.magic[i] != DESK_MAGIC[i]) return false;
     return header.format == DESK_FORMAT && header.section_count != 0 && header.section_count <= DESK_MAX_SECTIONS;
 }
 
 desk_result search_desk(uint16_t handle, uint16_t key, uint16_t* length) {
-    desk_header header;
-    if (!read_exactly(handle, &header, sizeof header) || !header_sound(header)) return desk_damaged;
+    if (!read_exactly(handle, &header, sizeof header) || !header_sound()) return desk_damaged;
     uint16_t bytes = static_cast<uint16_t>(header.section_count * sizeof(desk_entry));
     if (!read_exactly(handle, directory, bytes) || book_checksum(directory, bytes) != header.directory_sum)
         return desk_damaged;
@@ -52,7 +54,8 @@ desk_result search_desk(uint16_t handle, uint16_t key, uint16_t* length) {
 uint8_t* const desk_section = section.records;
 
 desk_result read_desk_section(uint16_t key, uint16_t* length) {
-    char path[LOOKUP_PATH_SIZE];
+    // Static, as the desk's other parts.
+    static char path[LOOKUP_PATH_SIZE];
     uint16_t handle;
     if (!data_file_path(DESK_FILE_NAME, path) || !dos_open(path, OPEN_READ_ONLY, &handle)) return desk_missing;
     desk_result result = search_desk(handle, key, length);

@@ -19,29 +19,30 @@ const char* copied(const code_record& record, char* buffer) {
     return copy_desk_text(buffer, record.text, ERROR_TEXT_COLUMNS) ? buffer : TEXT_ERROR_DESK_DAMAGED;
 }
 
+// Both families through one search, for size: a driver's code is named by the record of its value,
+// a status by the first record whose bit it has, and only when every bit it has is named.
+const char* describe_code(uint16_t key, uint16_t code, const char* unknown_label, char* buffer) {
+    uint16_t count;
+    const char* failure;
+    const code_record* records = read_codes(key, &count, &failure);
+    if (records == nullptr) return failure;
+    bool by_bit = key == DESK_KEY_TD_STATUS;
+    if (by_bit && code == 0) return "No Error";
+    uint16_t known = 0;
+    for (uint16_t i = 0; i < count; ++i) known = static_cast<uint16_t>(known | records[i].code);
+    for (uint16_t i = 0; i < count; ++i) {
+        bool named = by_bit ? (code & ~known) == 0 && (code & records[i].code) != 0 : records[i].code == code;
+        if (named) return copied(records[i], buffer);
+    }
+    return labelled_code(unknown_label, code, 4, buffer);
+}
+
 }  // namespace
 
 const char* describe_driver_error(uint16_t code, char buffer[ERROR_TEXT_COLUMNS + 1]) {
-    uint16_t count;
-    const char* failure;
-    const code_record* records = read_codes(DESK_KEY_DRIVER_ERRORS, &count, &failure);
-    if (records == nullptr) return failure;
-    for (uint16_t i = 0; i < count; ++i)
-        if (records[i].code == code) return copied(records[i], buffer);
-    return labelled_code("Unknown Error ", code, 4, buffer);
+    return describe_code(DESK_KEY_DRIVER_ERRORS, code, "Unknown Error ", buffer);
 }
 
 const char* describe_td_status(uint16_t code, char buffer[ERROR_TEXT_COLUMNS + 1]) {
-    uint16_t count;
-    const char* failure;
-    const code_record* records = read_codes(DESK_KEY_TD_STATUS, &count, &failure);
-    if (records == nullptr) return failure;
-    if (code == 0) return "No Error";
-    // The bits the section names are the known ones; any other bit makes the status unknown.
-    uint16_t known = 0;
-    for (uint16_t i = 0; i < count; ++i) known = static_cast<uint16_t>(known | records[i].code);
-    if ((code & ~known) == 0)
-        for (uint16_t i = 0; i < count; ++i)
-            if (code & records[i].code) return copied(records[i], buffer);
-    return labelled_code("Unknown Status ", code, 4, buffer);
+    return describe_code(DESK_KEY_TD_STATUS, code, "Unknown Status ", buffer);
 }

@@ -17,7 +17,9 @@ constexpr uint16_t CODE_LIMIT = 0xFF;
 // the interface's.
 constexpr uint16_t CLASS_CODE_COUNT = 6;
 int16_t read_class_codes(const char** cursor, usb_class_codes* device, usb_class_codes* interface) {
-    uint8_t codes[CLASS_CODE_COUNT];
+    // Static, as the lookups' buffers: a local is reached through ESP, at an address-size prefix
+    // and a SIB byte for each access.
+    static uint8_t codes[CLASS_CODE_COUNT];
     for (uint8_t& code : codes) {
         uint16_t value;
         if (!skip_blanks(cursor) || !read_decimal_in_range(cursor, 0, CODE_LIMIT, &value)) return 0;
@@ -32,21 +34,26 @@ int16_t read_class_codes(const char** cursor, usb_class_codes* device, usb_class
 
 void run_lexidesk() {
     begin_lookup();
-    const char* cursor = command_tail;
+    // Static, as the lookups' buffers: a local is reached through ESP, at an address-size prefix
+    // and a SIB byte for each access.
+    static const char* cursor;
+    cursor = command_tail;
     skip_blanks(&cursor);
     char question = lookup_keyword(&cursor, QUESTION_KEYWORDS);
     if (question == ASK_DESCRIPTION) {
         usb_class_codes device;
         usb_class_codes interface;
         if (read_class_codes(&cursor, &device, &interface) && finish_argument(&cursor)) {
-            char buffer[DESCRIPTION_COLUMNS + 1];
+            // Static, as the cursor: no ESP-relative address for each use.
+            static char buffer[DESCRIPTION_COLUMNS + 1];
             write_columns(describe_device(device, interface, buffer), DESCRIPTION_COLUMNS);
             return;
         }
     } else if (question != 0) {
         uint16_t code;
         if (read_hex_number(&cursor, &code) && finish_argument(&cursor)) {
-            char buffer[ERROR_TEXT_COLUMNS + 1];
+            // Static, as the cursor.
+            static char buffer[ERROR_TEXT_COLUMNS + 1];
             write_columns(question == ASK_DRIVER_ERROR ? describe_driver_error(code, buffer)
                                                        : describe_td_status(code, buffer),
                           ERROR_TEXT_COLUMNS);

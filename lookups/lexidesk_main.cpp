@@ -7,5 +7,6 @@ extern const char program_name[] = "LEXIDESK";
 
 extern "C" int main() {
     run_lexidesk();
-    end_lookup();
+    // The start-up code ends the run with main's return code, as a DOS exit of its own would.
+    return LOOKUP_EXIT_CODE;
 }

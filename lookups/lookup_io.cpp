@@ -36,7 +36,9 @@ int16_t finish_argument(const char** cursor) {
 }
 
 void write_columns(const char* text, uint16_t columns) {
-    char line[LOOKUP_MAX_COLUMNS + 1];
+    // Static, as the lookups' other buffers: a local would be reached through ESP, at the cost of
+    // an address-size prefix and a SIB byte at each access.
+    static char line[LOOKUP_MAX_COLUMNS + 1];
     if (columns > LOOKUP_MAX_COLUMNS) columns = LOOKUP_MAX_COLUMNS;
     uint16_t i = 0;
     for (; i < columns && text[i] != '\0'; ++i) line[i] = text[i];
@@ -50,5 +52,3 @@ void write_columns(const char* text, uint16_t columns) {
     else
         dos_write(STDOUT_HANDLE, line, columns);
 }
-
-void end_lookup() { dos_exit(0); }

@@ -24,8 +24,8 @@ int16_t finish_argument(const char** cursor);
 // LOOKUP_MAX_COLUMNS), with no line end, in one piece: to the call-back address when one is in
 // force, else to standard output.
 void write_columns(const char* text, uint16_t columns);
-// Ends the run with code 0: a text is written whatever the answer, so a caller that looks at the
-// code learns nothing that the text does not say.
-[[noreturn]] void end_lookup();
+// The return code of every run: a text is written whatever the answer, so a caller that looks at
+// the code learns nothing that the text does not say.
+constexpr int LOOKUP_EXIT_CODE = 0;
 
 #endif

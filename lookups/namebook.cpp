@@ -12,7 +12,8 @@ namespace {
 constexpr char BUS_KEYWORDS[] = "PCI\0P\0USB\0U\0";
 
 const char* vendor_text(uint8_t bus, uint16_t id, char* name) {
-    char path[LOOKUP_PATH_SIZE];
+    // Static, as the cursor below: a local is reached through ESP at a prefix and a SIB byte an access.
+    static char path[LOOKUP_PATH_SIZE];
     if (!data_file_path(BOOK_FILE_NAME, path)) return TEXT_BOOK_MISSING;
     switch (lookup_vendor_name(path, bus, id, name)) {
     case book_found:
@@ -31,7 +32,10 @@ const char* vendor_text(uint8_t bus, uint16_t id, char* name) {
 
 void run_namebook() {
     begin_lookup();
-    const char* cursor = command_tail;
+    // Static, as the lookups' buffers: a local is reached through ESP, at an address-size prefix
+    // and a SIB byte for each access.
+    static const char* cursor;
+    cursor = command_tail;
     skip_blanks(&cursor);
     char letter = lookup_keyword(&cursor, BUS_KEYWORDS);
     uint16_t id;

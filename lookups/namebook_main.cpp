@@ -7,5 +7,6 @@ extern const char program_name[] = "NAMEBOOK";
 
 extern "C" int main() {
     run_namebook();
-    end_lookup();
+    // The start-up code ends the run with main's return code, as a DOS exit of its own would.
+    return LOOKUP_EXIT_CODE;
 }

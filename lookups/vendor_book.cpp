@@ -5,7 +5,10 @@
 
 namespace {
 
-// The index, one segment of the directory and one block: the only parts of the book ever in memory.
+// The header, the index, one segment of the directory and one block: the only parts of the book
+// ever in memory. All static: in this code a local is reached through ESP, each access at the cost
+// of an address-size prefix and a SIB byte.
+book_header header;
 book_index_entry index[BOOK_MAX_SEGMENTS];
 uint32_t segment[BOOK_SEGMENT_KEYS];
 static_assert(sizeof(segment[0]) == BOOK_KEY_SIZE);
@@ -18,7 +21,7 @@ bool read_at(uint16_t handle, uint32_t offset, void* dest, uint16_t length) {
     return dos_lseek(handle, offset, SEEK_FROM_START, &position) && read_exactly(handle, dest, length);
 }
 
-bool header_sound(const book_header& header) {
+bool header_sound() {
     for (uint16_t i = 0; i < sizeof(BOOK_MAGIC); ++i)
         if (header.magic[i] != BOOK_MAGIC[i]) return false;
     return header.format == BOOK_FORMAT && header.name_limit <= BOOK_NAME_LIMIT &&
@@ -69,8 +72,7 @@ book_result search_block(uint32_t first_key, uint32_t next_key, uint32_t key, ch
 }
 
 book_result search_book(uint16_t handle, uint32_t key, char* name) {
-    book_header header;
-    if (!read_exactly(handle, &header, sizeof(header)) || !header_sound(header)) return book_damaged;
+    if (!read_exactly(handle, &header, sizeof(header)) || !header_sound()) return book_damaged;
     // A cut or lengthened file is told by its size before any part is trusted.
     uint32_t size;
     if (!dos_lseek(handle, 0, SEEK_FROM_END, &size) || size != book_file_size(header.block_count))

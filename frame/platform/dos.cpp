@@ -48,9 +48,13 @@ cpu_regs& call_dos(cpu_regs& r) {
     return r;
 }
 
-// Most services take at most AX to DX, with DS and ES the own segment.
-cpu_regs dos_service(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-    cpu_regs r{};
+// Most services take at most AX to DX, with DS and ES the own segment. The record is static and
+// the caller reads the answer in place: a record on the stack is reached through ESP, and each of
+// those accesses costs an address-size prefix and a SIB byte, a copy of the record for every call.
+// The answer holds until the next service; nothing runs between a service and the reading of it.
+const cpu_regs& dos_service(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+    static cpu_regs r;
+    r = cpu_regs{};
     r.ax = ax;
     r.bx = bx;
     r.cx = cx;
@@ -76,8 +80,9 @@ struct environment_span {
 int16_t find_environment(environment_span* env) {
     env->segment = far_peek16(in_own_psp(offsetof(psp_layout, environment_segment)));
     if (env->segment == 0) return 0;
-    uint32_t bytes = static_cast<uint32_t>(far_peek16(mcb_field(env->segment, offsetof(mcb_layout, size)))) * 16;
-    env->limit = static_cast<uint16_t>(bytes < ENVIRONMENT_LIMIT ? bytes : ENVIRONMENT_LIMIT);
+    // The block's paragraphs, counted in 16 bits: from ENVIRONMENT_LIMIT / 16 on, the limit is reached.
+    uint16_t paragraphs = far_peek16(mcb_field(env->segment, offsetof(mcb_layout, size)));
+    env->limit = paragraphs < ENVIRONMENT_LIMIT / 16 ? static_cast<uint16_t>(paragraphs * 16) : ENVIRONMENT_LIMIT;
     return 1;
 }
 
@@ -132,17 +137,17 @@ int16_t missing_file(uint16_t error) { return error == DOS_ERROR_FILE_NOT_FOUND 
 }  // namespace
 
 uint16_t dos_write(uint16_t handle, const void* data, uint16_t length) {
-    cpu_regs r = dos_service(DOS_WRITE, handle, length, offset_of(data));
+    const cpu_regs& r = dos_service(DOS_WRITE, handle, length, offset_of(data));
     return carry_set(r) ? 0 : r.ax;
 }
 
 uint16_t dos_read(uint16_t handle, void* data, uint16_t length) {
-    cpu_regs r = dos_service(DOS_READ, handle, length, offset_of(data));
+    const cpu_regs& r = dos_service(DOS_READ, handle, length, offset_of(data));
     return carry_set(r) ? 0 : r.ax;
 }
 
 int16_t dos_open(const char* path, uint8_t access, uint16_t* handle) {
-    cpu_regs r = dos_service(DOS_OPEN | access, 0, 0, offset_of(path));
+    const cpu_regs& r = dos_service(DOS_OPEN | access, 0, 0, offset_of(path));
     if (carry_set(r)) return 0;
     *handle = r.ax;
     return 1;
@@ -150,8 +155,8 @@ int16_t dos_open(const char* path, uint8_t access, uint16_t* handle) {
 
 int16_t dos_lseek(uint16_t handle, uint32_t offset, uint8_t origin, uint32_t* position) {
     // CX:DX the offset in, DX:AX the new position out.
-    cpu_regs r = dos_service(DOS_LSEEK | origin, handle, static_cast<uint16_t>(offset >> 16),
-                             static_cast<uint16_t>(offset));
+    const cpu_regs& r = dos_service(DOS_LSEEK | origin, handle, static_cast<uint16_t>(offset >> 16),
+                                    static_cast<uint16_t>(offset));
     if (carry_set(r)) return 0;
     *position = static_cast<uint32_t>(r.dx) << 16 | r.ax;
     return 1;

@@ -16,8 +16,8 @@ import tempfile
 BOOK_HEADER = 16
 BOOK_INDEX_ENTRY = 6
 BOOK_KEY = 4
-BOOK_SEGMENT_KEYS = 16
-BOOK_BLOCK = 512
+BOOK_SEGMENT_KEYS = 32
+BOOK_BLOCK = 256
 
 
 def stats_of(pcsim, drive, program, tail):

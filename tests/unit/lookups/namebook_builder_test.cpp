@@ -75,9 +75,11 @@ TEST(NamebookBuilder, AnIdListedTwiceOnOneBusIsRefused) {
 }
 
 TEST(NamebookBuilder, ABookTooLargeForTheReadersDirectoryIsRefused) {
-    // 40-byte names: 11 records a block, so 1025 blocks and more.
+    // 40-byte names: so many records a block that one more than BOOK_MAX_BLOCKS full blocks take
+    // at least 1025 blocks.
+    constexpr uint32_t records_per_block = (BOOK_BLOCK_SIZE - sizeof(block_head)) / (sizeof(record_head) + 40);
     std::vector<namebook_builder::vendor_entry> entries;
-    for (uint32_t i = 0; i < 11u * BOOK_MAX_BLOCKS + 1; ++i)
+    for (uint32_t i = 0; i < records_per_block * BOOK_MAX_BLOCKS + 1; ++i)
         entries.push_back({static_cast<uint8_t>(i >> 16), static_cast<uint16_t>(i), std::string(40, 'n')});
     EXPECT_THROW(namebook_builder::build_book(entries), std::runtime_error);
 }
