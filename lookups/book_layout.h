@@ -1,4 +1,4 @@
-// The layout of NAMEBOOK.DAT: a header, a directory of block keys, and fixed-size blocks of names.
+// The layout of NAMEBOOK.DAT: a header, a tree of block keys, and fixed-size blocks of names.
 #ifndef LOOKUPS_BOOK_LAYOUT_H
 #define LOOKUPS_BOOK_LAYOUT_H
 
@@ -7,25 +7,27 @@
 
 // The file, all numbers little-endian:
 //   book_header
-//   index: one book_index_entry per segment of BOOK_SEGMENT_KEYS directory keys (the last
-//          segment may be shorter): the segment's first key and its checksum
-//   directory: block_count 32-bit keys, the first key of each block, strictly rising
-//   block_count blocks of BOOK_BLOCK_SIZE bytes, block n at book_block_offset(block_count, n)
+//   the levels of a tree of book_node_entry records, the top level first, the blocks' own level
+//   last: the bottom level has one entry per block, and each level above has one entry per
+//   BOOK_FANOUT entries of the level below it (a node; the last node of a level may be shorter).
+//   An entry holds the first key of its child (a node of the level below, or a block) and the
+//   child's checksum; the top level's checksum is in the header
+//   block_count blocks of BOOK_BLOCK_SIZE bytes
 // A block is a block_head, then record_count records (record_head and the name's bytes), each
-// key above the one before, then zero bytes up to the block's end. Every key of block n lies
-// between its directory key and the directory key of block n + 1, so the reader finds a name by
-// searching the index in memory, reading one segment of the directory and then one block: a
-// lookup reads well under a kilobyte of a book of any size.
+// key above the one before, then zero bytes up to the block's end. Every key of a child lies
+// between its entry's key and the key of the entry after it, so the reader finds a name by
+// reading one node a level and then one block, each checked against its parent's checksum.
+// Small nodes and blocks keep a lookup at about 220 bytes of the real book: each level adds 24
+// bytes, while a level of 32 keys and a block of 256 bytes came to 510 in all.
 
 constexpr char BOOK_MAGIC[8] = {'N', 'A', 'M', 'E', 'B', 'O', 'O', 'K'};
-constexpr uint8_t BOOK_FORMAT = 3;
-// Small blocks and long segments for few bytes read per lookup: header, index, one segment and one
-// block of the real book come to about 510 bytes (with 512-byte blocks and 16-key segments, 700).
-constexpr uint16_t BOOK_BLOCK_SIZE = 256;
-// The most blocks a book has, and the directory keys one index entry stands for.
-constexpr uint16_t BOOK_MAX_BLOCKS = 1024;
-constexpr uint16_t BOOK_SEGMENT_KEYS = 32;
-constexpr uint16_t BOOK_MAX_SEGMENTS = BOOK_MAX_BLOCKS / BOOK_SEGMENT_KEYS;
+constexpr uint8_t BOOK_FORMAT = 4;
+// A block holds the longest record: block_head, record_head and a name of BOOK_NAME_LIMIT bytes.
+constexpr uint16_t BOOK_BLOCK_SIZE = 64;
+// The entries of a node, and the most blocks a book has: at most BOOK_MAX_LEVELS levels.
+constexpr uint16_t BOOK_FANOUT = 4;
+constexpr uint16_t BOOK_MAX_BLOCKS = 4096;
+constexpr uint16_t BOOK_MAX_LEVELS = 6;
 // A stored name has at most this many bytes: the column width the lookup writes.
 constexpr uint8_t BOOK_NAME_LIMIT = 40;
 // Names are code page 437 text without control characters.
@@ -35,30 +37,28 @@ constexpr uint8_t BOOK_FIRST_NAME_BYTE = 0x20;
 enum book_bus : uint8_t { bus_pci = 0, bus_usb = 1 };
 
 constexpr uint32_t book_key(uint8_t bus, uint16_t id) { return static_cast<uint32_t>(bus) << 16 | id; }
-constexpr uint16_t BOOK_KEY_SIZE = sizeof(uint32_t);
 
 struct [[gnu::packed]] book_header {
     char magic[8];           // 00h "NAMEBOOK"
     uint8_t format;          // 08h BOOK_FORMAT
     uint8_t name_limit;      // 09h longest name, at most BOOK_NAME_LIMIT
     uint16_t block_size;     // 0Ah BOOK_BLOCK_SIZE
-    uint16_t block_count;    // 0Ch blocks, and keys in the directory (1 to BOOK_MAX_BLOCKS)
-    uint16_t index_sum;      // 0Eh book_checksum of the index
+    uint16_t block_count;    // 0Ch blocks, and entries of the bottom level (1 to BOOK_MAX_BLOCKS)
+    uint16_t top_sum;        // 0Eh book_checksum of the top level's entries
 };
 static_assert(sizeof(book_header) == 0x10);
 static_assert(offsetof(book_header, block_count) == 0x0C);
 
-struct [[gnu::packed]] book_index_entry {
-    uint32_t first_key;    // 00h the directory key that starts the segment
-    uint16_t segment_sum;  // 04h book_checksum of the segment's keys
+struct [[gnu::packed]] book_node_entry {
+    uint32_t first_key;  // 00h the first key of the child
+    uint16_t child_sum;  // 04h book_checksum of the child's bytes: its entries, or the whole block
 };
-static_assert(sizeof(book_index_entry) == 6);
+static_assert(sizeof(book_node_entry) == 6);
 
 struct [[gnu::packed]] block_head {
-    uint16_t sum;          // 00h book_checksum of the block's bytes from 02h to its end
-    uint8_t record_count;  // 02h
+    uint8_t record_count;  // 00h
 };
-static_assert(sizeof(block_head) == 3);
+static_assert(sizeof(block_head) == 1);
 
 struct [[gnu::packed]] record_head {
     uint8_t bus;     // 00h book_bus
@@ -67,17 +67,27 @@ struct [[gnu::packed]] record_head {
 };
 static_assert(sizeof(record_head) == 4);
 static_assert(offsetof(record_head, length) == 3);
+static_assert(sizeof(block_head) + sizeof(record_head) + BOOK_NAME_LIMIT <= BOOK_BLOCK_SIZE);
 
-constexpr uint16_t book_segment_count(uint16_t block_count) {
-    return static_cast<uint16_t>((block_count + BOOK_SEGMENT_KEYS - 1) / BOOK_SEGMENT_KEYS);
+// The entries of the level above one of `entries` entries.
+constexpr uint16_t book_level_above(uint16_t entries) {
+    return static_cast<uint16_t>((entries + BOOK_FANOUT - 1) / BOOK_FANOUT);
 }
-constexpr uint32_t book_index_offset() { return sizeof(book_header); }
-constexpr uint32_t book_directory_offset(uint16_t block_count) {
-    return sizeof(book_header) + static_cast<uint32_t>(sizeof(book_index_entry)) * book_segment_count(block_count);
+// The levels of a book of `block_count` blocks: the top one has at most BOOK_FANOUT entries.
+constexpr uint16_t book_level_count(uint16_t block_count) {
+    uint16_t levels = 1;
+    for (uint16_t n = block_count; n > BOOK_FANOUT; n = book_level_above(n)) ++levels;
+    return levels;
+}
+static_assert(book_level_count(BOOK_MAX_BLOCKS) <= BOOK_MAX_LEVELS);
+// The offset of the first block: behind the header and the entries of every level.
+constexpr uint32_t book_blocks_offset(uint16_t block_count) {
+    uint32_t entries = block_count;
+    for (uint16_t n = block_count; n > BOOK_FANOUT;) entries += n = book_level_above(n);
+    return sizeof(book_header) + static_cast<uint32_t>(sizeof(book_node_entry)) * entries;
 }
 constexpr uint32_t book_block_offset(uint16_t block_count, uint16_t block) {
-    return book_directory_offset(block_count) + static_cast<uint32_t>(BOOK_KEY_SIZE) * block_count +
-           static_cast<uint32_t>(block) * BOOK_BLOCK_SIZE;
+    return book_blocks_offset(block_count) + static_cast<uint32_t>(block) * BOOK_BLOCK_SIZE;
 }
 constexpr uint32_t book_file_size(uint16_t block_count) { return book_block_offset(block_count, block_count); }
 

@@ -1,18 +1,18 @@
-// Reads NAMEBOOK.DAT in place: the header, the index, one segment of the directory, then the one block that can hold the ID.
+// Reads NAMEBOOK.DAT in place: the header, one node of each level of its tree, then the one block that can hold the ID.
 #include "lookups/vendor_book.h"
 
 #include "frame/dos.h"
 
 namespace {
 
-// The header, the index, one segment of the directory and one block: the only parts of the book
-// ever in memory. All static: in this code a local is reached through ESP, each access at the cost
-// of an address-size prefix and a SIB byte.
+// The header, the node last read and one block: the only parts of the book ever in memory. All
+// static: in this code a local is reached through ESP, each access at the cost of an address-size
+// prefix and a SIB byte.
 book_header header;
-book_index_entry index[BOOK_MAX_SEGMENTS];
-uint32_t segment[BOOK_SEGMENT_KEYS];
-static_assert(sizeof(segment[0]) == BOOK_KEY_SIZE);
+book_node_entry node[BOOK_FANOUT];
 uint8_t block[BOOK_BLOCK_SIZE];
+// The entries of each level, the bottom one first.
+uint16_t level_entries[BOOK_MAX_LEVELS];
 
 bool read_exactly(uint16_t handle, void* dest, uint16_t length) { return dos_read(handle, dest, length) == length; }
 
@@ -29,13 +29,11 @@ bool header_sound() {
            header.block_count <= BOOK_MAX_BLOCKS;
 }
 
-// The last of `count` keys, `stride` bytes apart from `first`, that is not above `key`; -1 when
-// the key lies before them all.
-int16_t last_not_above(const void* first, uint16_t stride, uint16_t count, uint32_t key) {
-    const uint8_t* at = static_cast<const uint8_t*>(first);
+// The last of the node's first `count` entries whose key is not above `key`; -1 when the key
+// lies before them all.
+int16_t last_not_above(uint16_t count, uint32_t key) {
     int16_t found = -1;
-    for (uint16_t i = 0; i < count && *reinterpret_cast<const uint32_t*>(at + i * stride) <= key; ++i)
-        found = static_cast<int16_t>(i);
+    for (uint16_t i = 0; i < count && node[i].first_key <= key; ++i) found = static_cast<int16_t>(i);
     return found;
 }
 
@@ -44,8 +42,6 @@ int16_t last_not_above(const void* first, uint16_t stride, uint16_t count, uint3
 // its key lies in the block's range and above the previous one.
 book_result search_block(uint32_t first_key, uint32_t next_key, uint32_t key, char* name) {
     const block_head* head = reinterpret_cast<const block_head*>(block);
-    if (book_checksum(block + sizeof(head->sum), BOOK_BLOCK_SIZE - sizeof(head->sum)) != head->sum)
-        return book_damaged;
     uint16_t at = sizeof(block_head);
     uint32_t previous = first_key;
     for (uint16_t r = 0; r < head->record_count; ++r) {
@@ -77,35 +73,46 @@ book_result search_book(uint16_t handle, uint32_t key, char* name) {
     uint32_t size;
     if (!dos_lseek(handle, 0, SEEK_FROM_END, &size) || size != book_file_size(header.block_count))
         return book_damaged;
+    uint16_t level = 0;
+    for (uint16_t n = header.block_count;; n = book_level_above(n)) {
+        level_entries[level] = n;
+        if (n <= BOOK_FANOUT) break;
+        ++level;
+    }
+    const uint16_t top = level;
 
-    // The index, by its checksum. Keys that do not rise would only misdirect the search to a block
-    // whose records then do not fit their range: damage, found by the block's own checks.
-    uint16_t segments = book_segment_count(header.block_count);
-    uint16_t bytes = static_cast<uint16_t>(segments * sizeof(book_index_entry));
-    if (!read_at(handle, book_index_offset(), index, bytes) || book_checksum(index, bytes) != header.index_sum)
-        return book_damaged;
-    int16_t g = last_not_above(index, sizeof(book_index_entry), segments, key);
-    if (g < 0) return book_unknown;
+    // From the top down, one node a level: its checksum is its parent entry's (the header's for
+    // the top), its first key the parent entry's key. Keys that do not rise would only misdirect
+    // the search to a block whose records then do not fit their range: damage, found by the
+    // block's own checks.
+    uint32_t offset = sizeof(header);
+    uint16_t first = 0;  // the node's first entry in its level
+    uint16_t sum = header.top_sum;
+    uint32_t first_key = 0;
+    // Above every key: the last child's range is open upwards.
+    uint32_t next_key = 0xFFFFFFFFu;
+    for (;; --level) {
+        uint16_t count = static_cast<uint16_t>(level_entries[level] - first);
+        if (count > BOOK_FANOUT) count = BOOK_FANOUT;
+        uint16_t bytes = static_cast<uint16_t>(count * sizeof(book_node_entry));
+        if (!read_at(handle, offset + first * sizeof(book_node_entry), node, bytes) ||
+            book_checksum(node, bytes) != sum || (level != top && node[0].first_key != first_key))
+            return book_damaged;
+        int16_t k = last_not_above(count, key);
+        if (k < 0) return book_unknown;
+        if (k + 1 < count) next_key = node[k + 1].first_key;
+        first_key = node[k].first_key;
+        sum = node[k].child_sum;
+        offset += level_entries[level] * sizeof(book_node_entry);
+        first = static_cast<uint16_t>(first + k);
+        if (level == 0) break;
+        first = static_cast<uint16_t>(first * BOOK_FANOUT);
+    }
 
-    // The segment, by its checksum and its first key, which the index repeats.
-    uint16_t first_block = static_cast<uint16_t>(g * BOOK_SEGMENT_KEYS);
-    uint16_t keys = static_cast<uint16_t>(header.block_count - first_block);
-    if (keys > BOOK_SEGMENT_KEYS) keys = BOOK_SEGMENT_KEYS;
-    bytes = static_cast<uint16_t>(keys * BOOK_KEY_SIZE);
-    if (!read_at(handle, book_directory_offset(header.block_count) + first_block * BOOK_KEY_SIZE, segment, bytes) ||
-        book_checksum(segment, bytes) != index[g].segment_sum || segment[0] != index[g].first_key)
+    if (!read_at(handle, offset + static_cast<uint32_t>(first) * BOOK_BLOCK_SIZE, block, BOOK_BLOCK_SIZE) ||
+        book_checksum(block, BOOK_BLOCK_SIZE) != sum)
         return book_damaged;
-    uint16_t k = static_cast<uint16_t>(last_not_above(segment, BOOK_KEY_SIZE, keys, key));
-
-    if (!read_at(handle, book_block_offset(header.block_count, static_cast<uint16_t>(first_block + k)), block,
-                 BOOK_BLOCK_SIZE))
-        return book_damaged;
-    // Above every key: the last block's range is open upwards.
-    constexpr uint32_t BEYOND_ALL_KEYS = 0xFFFFFFFFu;
-    uint32_t next_key = k + 1u < keys              ? segment[k + 1]
-                        : g + 1 < static_cast<int16_t>(segments) ? index[g + 1].first_key
-                                                    : BEYOND_ALL_KEYS;
-    return search_block(segment[k], next_key, key, name);
+    return search_block(first_key, next_key, key, name);
 }
 
 }  // namespace

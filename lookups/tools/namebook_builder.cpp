@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <utility>
 
 #include "lookups/book_layout.h"
 #include "lookups/tools/transliteration.h"
@@ -90,10 +91,10 @@ std::vector<uint8_t> build_book(std::vector<vendor_entry> entries) {
     uint16_t count = static_cast<uint16_t>(blocks.size());
     std::vector<uint8_t> out(book_file_size(count), 0);
 
+    // The bottom level: each block's first key and checksum.
     uint8_t longest = 0;
-    const uint32_t directory = book_directory_offset(count);
+    std::vector<std::pair<uint32_t, uint16_t>> level;
     for (uint16_t b = 0; b < count; ++b) {
-        put32(out, directory + BOOK_KEY_SIZE * b, key_of(*blocks[b].front()));
         size_t base = book_block_offset(count, b);
         size_t at = base + sizeof(block_head);
         for (const vendor_entry* e : blocks[b]) {
@@ -105,27 +106,39 @@ std::vector<uint8_t> build_book(std::vector<vendor_entry> entries) {
             longest = std::max(longest, static_cast<uint8_t>(e->name.size()));
         }
         out[base + offsetof(block_head, record_count)] = static_cast<uint8_t>(blocks[b].size());
-        put16(out, base + offsetof(block_head, sum),
-              book_checksum(&out[base + sizeof(uint16_t)], BOOK_BLOCK_SIZE - sizeof(uint16_t)));
+        level.emplace_back(key_of(*blocks[b].front()), book_checksum(&out[base], BOOK_BLOCK_SIZE));
     }
+
+    // The levels are written from the bottom (right before the blocks) up: each entry of a level
+    // above holds the first key and the checksum of one node of BOOK_FANOUT entries below.
+    size_t level_end = book_blocks_offset(count);
+    for (;;) {
+        size_t level_start = level_end - sizeof(book_node_entry) * level.size();
+        for (size_t i = 0; i < level.size(); ++i) {
+            const size_t entry = level_start + sizeof(book_node_entry) * i;
+            put32(out, entry + offsetof(book_node_entry, first_key), level[i].first);
+            put16(out, entry + offsetof(book_node_entry, child_sum), level[i].second);
+        }
+        std::vector<std::pair<uint32_t, uint16_t>> above;
+        for (size_t i = 0; i < level.size(); i += BOOK_FANOUT) {
+            const size_t entries = std::min<size_t>(BOOK_FANOUT, level.size() - i);
+            above.emplace_back(level[i].first, book_checksum(&out[level_start + sizeof(book_node_entry) * i],
+                                                             static_cast<uint16_t>(sizeof(book_node_entry) * entries)));
+        }
+        level_end = level_start;
+        if (level.size() <= BOOK_FANOUT) {
+            put16(out, offsetof(book_header, top_sum), above.front().second);
+            break;
+        }
+        level = std::move(above);
+    }
+    if (level_end != sizeof(book_header)) throw std::logic_error("the levels do not fill the space for them");
 
     std::memcpy(&out[offsetof(book_header, magic)], BOOK_MAGIC, sizeof(BOOK_MAGIC));
     out[offsetof(book_header, format)] = BOOK_FORMAT;
     out[offsetof(book_header, name_limit)] = longest;
     put16(out, offsetof(book_header, block_size), BOOK_BLOCK_SIZE);
     put16(out, offsetof(book_header, block_count), count);
-    // Each index entry: the first key of its segment and the segment's checksum.
-    const uint16_t segments = book_segment_count(count);
-    for (uint16_t g = 0; g < segments; ++g) {
-        const uint16_t first = static_cast<uint16_t>(g * BOOK_SEGMENT_KEYS);
-        const uint16_t keys = static_cast<uint16_t>(std::min<int>(BOOK_SEGMENT_KEYS, count - first));
-        const size_t entry = book_index_offset() + sizeof(book_index_entry) * g;
-        put32(out, entry + offsetof(book_index_entry, first_key), key_of(*blocks[first].front()));
-        put16(out, entry + offsetof(book_index_entry, segment_sum),
-              book_checksum(&out[directory + BOOK_KEY_SIZE * first], static_cast<uint16_t>(BOOK_KEY_SIZE * keys)));
-    }
-    put16(out, offsetof(book_header, index_sum),
-          book_checksum(&out[book_index_offset()], static_cast<uint16_t>(sizeof(book_index_entry) * segments)));
     return out;
 }
 

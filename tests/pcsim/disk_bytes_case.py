@@ -3,7 +3,8 @@
 
 Each case runs programs of build/dos from a fresh drive C: and compares the two figures with
 what the files themselves say: the size of every program loaded (the root program and each
-EXEC), and the bytes NAMEBOOK.DAT's own layout makes a lookup read (header, directory, one block).
+EXEC), and the bytes NAMEBOOK.DAT's own layout makes a lookup read (header, one node of each level
+of its tree, one block).
 """
 import argparse
 import os
@@ -14,10 +15,9 @@ import sys
 import tempfile
 
 BOOK_HEADER = 16
-BOOK_INDEX_ENTRY = 6
-BOOK_KEY = 4
-BOOK_SEGMENT_KEYS = 32
-BOOK_BLOCK = 256
+BOOK_ENTRY = 6
+BOOK_FANOUT = 4
+BOOK_BLOCK = 64
 
 
 def stats_of(pcsim, drive, program, tail):
@@ -36,15 +36,24 @@ def stats_of(pcsim, drive, program, tail):
 
 
 def book_lookup_bytes(path, key):
-    """Header, index, the directory segment that holds `key` (bus << 16 | ID), one block."""
+    """Header, then from the top level down the node whose entry's key range holds `key` (bus << 16 | ID),
+    then one block."""
     with open(path, "rb") as f:
         book = f.read()
-    block_count = struct.unpack_from("<H", book, 0x0C)[0]
-    segments = (block_count + BOOK_SEGMENT_KEYS - 1) // BOOK_SEGMENT_KEYS
-    first_keys = [struct.unpack_from("<I", book, BOOK_HEADER + BOOK_INDEX_ENTRY * g)[0] for g in range(segments)]
-    segment = max(g for g in range(segments) if first_keys[g] <= key)
-    keys = min(BOOK_SEGMENT_KEYS, block_count - segment * BOOK_SEGMENT_KEYS)
-    return BOOK_HEADER + BOOK_INDEX_ENTRY * segments + BOOK_KEY * keys + BOOK_BLOCK
+    levels = [struct.unpack_from("<H", book, 0x0C)[0]]  # entries a level, the bottom first
+    while levels[-1] > BOOK_FANOUT:
+        levels.append(-(-levels[-1] // BOOK_FANOUT))
+    read = BOOK_HEADER + BOOK_BLOCK
+    start = BOOK_HEADER
+    first = 0
+    for entries in reversed(levels):
+        count = min(BOOK_FANOUT, entries - first)
+        read += BOOK_ENTRY * count
+        keys = [struct.unpack_from("<I", book, start + BOOK_ENTRY * (first + i))[0] for i in range(count)]
+        child = first + max(i for i in range(count) if keys[i] <= key)
+        start += BOOK_ENTRY * entries
+        first = child * BOOK_FANOUT
+    return read
 
 
 def main():
@@ -60,7 +69,7 @@ def main():
          size("EXECCHLD.COM"), 0),
         ("every EXEC adds the child's file; a program that is missing adds nothing",
          ["EXECPAR.EXE", "EXECCHLD.COM"], "EXECPAR.EXE", [], size("EXECPAR.EXE") + 3 * size("EXECCHLD.COM"), 0),
-        ("a vendor lookup reads the book's header, its index, one segment of its directory and one block",
+        ("a vendor lookup reads the book's header, one node of each level of its tree and one block",
          ["NAMEBOOK.COM", "NAMEBOOK.DAT"], "NAMEBOOK.COM", ["PCI", "8086h"], size("NAMEBOOK.COM"),
          book_lookup_bytes(os.path.join(options.dos, "NAMEBOOK.DAT"), 0x8086)),
     ]

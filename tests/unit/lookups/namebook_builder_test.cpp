@@ -76,7 +76,7 @@ TEST(NamebookBuilder, AnIdListedTwiceOnOneBusIsRefused) {
 
 TEST(NamebookBuilder, ABookTooLargeForTheReadersDirectoryIsRefused) {
     // 40-byte names: so many records a block that one more than BOOK_MAX_BLOCKS full blocks take
-    // at least 1025 blocks.
+    // at least BOOK_MAX_BLOCKS + 1 blocks.
     constexpr uint32_t records_per_block = (BOOK_BLOCK_SIZE - sizeof(block_head)) / (sizeof(record_head) + 40);
     std::vector<namebook_builder::vendor_entry> entries;
     for (uint32_t i = 0; i < records_per_block * BOOK_MAX_BLOCKS + 1; ++i)

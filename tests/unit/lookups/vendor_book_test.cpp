@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/unit/fakes/fake_platform.h"
 #include "tests/unit/lookups/book_fixture.h"
 
@@ -52,15 +54,18 @@ TEST_F(VendorBook, IdsBetweenBeforeAndAfterTheListedOnesAreUnknown) {
     EXPECT_EQ(look_up(bus_pci, 0x0010).result, book_unknown);  // listed on the other bus only
 }
 
-TEST_F(VendorBook, ReadsOnlyTheHeaderTheIndexOneDirectorySegmentAndOneBlock) {
+TEST_F(VendorBook, ReadsOnlyTheHeaderOneNodeOfEachLevelAndOneBlock) {
     std::string bytes = book_bytes(many_usb_vendors(600));
     use_book(bytes);
     uint16_t blocks = static_cast<uint16_t>(bytes[offsetof(book_header, block_count)] & 0xFF |
                                             (bytes[offsetof(book_header, block_count) + 1] & 0xFF) << 8);
-    ASSERT_GT(blocks, 2 * BOOK_SEGMENT_KEYS) << "the book must have more than one segment";
-    ASSERT_EQ(look_up(bus_usb, 0x1230).result, book_found);
-    EXPECT_EQ(fake.file_bytes_read, sizeof(book_header) + sizeof(book_index_entry) * book_segment_count(blocks) +
-                                         BOOK_KEY_SIZE * BOOK_SEGMENT_KEYS + BOOK_BLOCK_SIZE);
+    // The levels' sizes, the bottom first: a full node below the top, a top of the rest.
+    std::vector<uint16_t> levels{blocks};
+    while (levels.back() > BOOK_FANOUT) levels.push_back(static_cast<uint16_t>((levels.back() + BOOK_FANOUT - 1) / BOOK_FANOUT));
+    ASSERT_GE(levels.size(), 3u) << "the book must have a level between the top and the bottom";
+    ASSERT_EQ(look_up(bus_usb, 0x0010).result, book_found);  // the first block: a full node at every level
+    EXPECT_EQ(fake.file_bytes_read, sizeof(book_header) + sizeof(book_node_entry) * levels.back() +
+                                         sizeof(book_node_entry) * BOOK_FANOUT * (levels.size() - 1) + BOOK_BLOCK_SIZE);
     EXPECT_TRUE(fake.open_files.empty()) << "the file was left open";
 }
 
@@ -82,10 +87,10 @@ const damage_case DAMAGE_CASES[] = {
     {"unknown format", [](std::string& b) { b[offsetof(book_header, format)] = BOOK_FORMAT + 1; }},
     {"the format before the index", [](std::string& b) { b[offsetof(book_header, format)] = 1; }},
     {"block count of 0", [](std::string& b) { b[offsetof(book_header, block_count)] = 0; b[offsetof(book_header, block_count) + 1] = 0; }},
-    {"index byte changed", [](std::string& b) { b[sizeof(book_header) + 1] ^= 0x01; }},
-    {"directory byte changed", [](std::string& b) {
+    {"top level byte changed", [](std::string& b) { b[sizeof(book_header) + 1] ^= 0x01; }},
+    {"bottom level byte changed", [](std::string& b) {
          uint16_t blocks = static_cast<uint16_t>(b[offsetof(book_header, block_count)] & 0xFF);
-         b[book_directory_offset(blocks) + 1] ^= 0x01;
+         b[book_blocks_offset(blocks) - sizeof(book_node_entry) + 1] ^= 0x01;
      }},
     {"name byte changed in the looked-up block", [](std::string& b) { b[b.size() - BOOK_BLOCK_SIZE + 8] ^= 0x20; }},
     {"zero padding of the looked-up block changed", [](std::string& b) { b[b.size() - 1] = 'x'; }},
@@ -107,10 +112,15 @@ TEST_F(VendorBook, ADamagedBookIsReportedNotTrusted) {
 TEST_F(VendorBook, RecordsThatLieAboutTheirLengthAreDamageEvenWithARightChecksum) {
     std::string bytes = book_bytes({{bus_usb, 0x0001, "Alpha"}, {bus_usb, 0x0002, "Beta"}});
     size_t block = book_block_offset(1, 0);
+    // A one-block book has one level of one entry: the block's checksum in it, its own in the header.
     auto reseal = [&](std::string& b) {
-        uint16_t sum = book_checksum(&b[block + 2], BOOK_BLOCK_SIZE - 2);
-        b[block] = static_cast<char>(sum);
-        b[block + 1] = static_cast<char>(sum >> 8);
+        const size_t entry = sizeof(book_header);
+        uint16_t sum = book_checksum(&b[block], BOOK_BLOCK_SIZE);
+        b[entry + offsetof(book_node_entry, child_sum)] = static_cast<char>(sum);
+        b[entry + offsetof(book_node_entry, child_sum) + 1] = static_cast<char>(sum >> 8);
+        sum = book_checksum(&b[entry], sizeof(book_node_entry));
+        b[offsetof(book_header, top_sum)] = static_cast<char>(sum);
+        b[offsetof(book_header, top_sum) + 1] = static_cast<char>(sum >> 8);
     };
     struct record_case {
         const char* what;
