@@ -17,17 +17,19 @@
 // key above the one before, then zero bytes up to the block's end. Every key of a child lies
 // between its entry's key and the key of the entry after it, so the reader finds a name by
 // reading one node a level and then one block, each checked against its parent's checksum.
-// Small nodes and blocks keep a lookup at about 220 bytes of the real book: each level adds 24
-// bytes, while a level of 32 keys and a block of 256 bytes came to 510 in all.
+// The smallest nodes and blocks read the fewest bytes: each level of the real book (twelve of
+// them) adds 12 bytes, and a lookup comes to about 210 bytes, where nodes of 4 entries over
+// blocks of 64 bytes came to about 220 and a directory of 32-key segments over blocks of 256
+// bytes to 510. A node of two also halves without a division.
 
 constexpr char BOOK_MAGIC[8] = {'N', 'A', 'M', 'E', 'B', 'O', 'O', 'K'};
 constexpr uint8_t BOOK_FORMAT = 4;
 // A block holds the longest record: block_head, record_head and a name of BOOK_NAME_LIMIT bytes.
-constexpr uint16_t BOOK_BLOCK_SIZE = 64;
+constexpr uint16_t BOOK_BLOCK_SIZE = 48;
 // The entries of a node, and the most blocks a book has: at most BOOK_MAX_LEVELS levels.
-constexpr uint16_t BOOK_FANOUT = 4;
-constexpr uint16_t BOOK_MAX_BLOCKS = 4096;
-constexpr uint16_t BOOK_MAX_LEVELS = 6;
+constexpr uint16_t BOOK_FANOUT = 2;
+constexpr uint16_t BOOK_MAX_BLOCKS = 8192;
+constexpr uint16_t BOOK_MAX_LEVELS = 13;
 // A stored name has at most this many bytes: the column width the lookup writes.
 constexpr uint8_t BOOK_NAME_LIMIT = 40;
 // Names are code page 437 text without control characters.

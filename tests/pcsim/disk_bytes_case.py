@@ -16,8 +16,8 @@ import tempfile
 
 BOOK_HEADER = 16
 BOOK_ENTRY = 6
-BOOK_FANOUT = 4
-BOOK_BLOCK = 64
+BOOK_FANOUT = 2
+BOOK_BLOCK = 48
 
 
 def stats_of(pcsim, drive, program, tail):
