@@ -69,17 +69,21 @@ book_result search_block(uint32_t first_key, uint32_t next_key, uint32_t key, ch
 
 book_result search_book(uint16_t handle, uint32_t key, char* name) {
     if (!read_exactly(handle, &header, sizeof(header)) || !header_sound()) return book_damaged;
-    // A cut or lengthened file is told by its size before any part is trusted.
-    uint32_t size;
-    if (!dos_lseek(handle, 0, SEEK_FROM_END, &size) || size != book_file_size(header.block_count))
-        return book_damaged;
+    // The levels' sizes, and with them the file's: a cut or lengthened file is told by its size
+    // before any part is trusted.
     uint16_t level = 0;
+    uint32_t entries = 0;
     for (uint16_t n = header.block_count;; n = book_level_above(n)) {
         level_entries[level] = n;
+        entries += n;
         if (n <= BOOK_FANOUT) break;
         ++level;
     }
     const uint16_t top = level;
+    uint32_t size;
+    if (!dos_lseek(handle, 0, SEEK_FROM_END, &size) ||
+        size != sizeof(header) + entries * sizeof(book_node_entry) + static_cast<uint32_t>(header.block_count) * BOOK_BLOCK_SIZE)
+        return book_damaged;
 
     // From the top down, one node a level: its checksum is its parent entry's (the header's for
     // the top), its first key the parent entry's key. Keys that do not rise would only misdirect
