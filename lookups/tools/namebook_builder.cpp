@@ -109,29 +109,23 @@ std::vector<uint8_t> build_book(std::vector<vendor_entry> entries) {
         level.emplace_back(key_of(*blocks[b].front()), book_checksum(&out[base], BOOK_BLOCK_SIZE));
     }
 
-    // The levels are written from the bottom (right before the blocks) up: each entry of a level
-    // above holds the first key and the checksum of one node of BOOK_FANOUT entries below.
+    // The levels are written from the bottom (right before the blocks) up: a node for each two
+    // children, itself a child (its first child's key, its own checksum) of the level above.
     size_t level_end = book_blocks_offset(count);
-    for (;;) {
-        size_t level_start = level_end - sizeof(book_node_entry) * level.size();
-        for (size_t i = 0; i < level.size(); ++i) {
-            const size_t entry = level_start + sizeof(book_node_entry) * i;
-            put32(out, entry + offsetof(book_node_entry, first_key), level[i].first);
-            put16(out, entry + offsetof(book_node_entry, child_sum), level[i].second);
-        }
+    do {
         std::vector<std::pair<uint32_t, uint16_t>> above;
-        for (size_t i = 0; i < level.size(); i += BOOK_FANOUT) {
-            const size_t entries = std::min<size_t>(BOOK_FANOUT, level.size() - i);
-            above.emplace_back(level[i].first, book_checksum(&out[level_start + sizeof(book_node_entry) * i],
-                                                             static_cast<uint16_t>(sizeof(book_node_entry) * entries)));
-        }
-        level_end = level_start;
-        if (level.size() <= BOOK_FANOUT) {
-            put16(out, offsetof(book_header, top_sum), above.front().second);
-            break;
+        size_t at = level_end - sizeof(book_node) * book_level_above(static_cast<uint16_t>(level.size()));
+        level_end = at;
+        for (size_t i = 0; i < level.size(); i += 2, at += sizeof(book_node)) {
+            const bool second = i + 1 < level.size();
+            put16(out, at + offsetof(book_node, first_sum), level[i].second);
+            put32(out, at + offsetof(book_node, second_key), second ? level[i + 1].first : BOOK_NO_KEY);
+            put16(out, at + offsetof(book_node, second_sum), second ? level[i + 1].second : 0);
+            above.emplace_back(level[i].first, book_checksum(&out[at], sizeof(book_node)));
         }
         level = std::move(above);
-    }
+    } while (level.size() > 1);
+    put16(out, offsetof(book_header, top_sum), level.front().second);
     if (level_end != sizeof(book_header)) throw std::logic_error("the levels do not fill the space for them");
 
     std::memcpy(&out[offsetof(book_header, magic)], BOOK_MAGIC, sizeof(BOOK_MAGIC));

@@ -15,8 +15,7 @@ import sys
 import tempfile
 
 BOOK_HEADER = 16
-BOOK_ENTRY = 6
-BOOK_FANOUT = 2
+BOOK_NODE = 8
 BOOK_BLOCK = 48
 
 
@@ -36,23 +35,23 @@ def stats_of(pcsim, drive, program, tail):
 
 
 def book_lookup_bytes(path, key):
-    """Header, then from the top level down the node whose entry's key range holds `key` (bus << 16 | ID),
-    then one block."""
+    """Header, then from the top level down the node of two children whose range holds `key`
+    (bus << 16 | ID), then one block."""
     with open(path, "rb") as f:
         book = f.read()
-    levels = [struct.unpack_from("<H", book, 0x0C)[0]]  # entries a level, the bottom first
-    while levels[-1] > BOOK_FANOUT:
-        levels.append(-(-levels[-1] // BOOK_FANOUT))
+    children = struct.unpack_from("<H", book, 0x0C)[0]
+    levels = []  # nodes a level, the bottom first
+    while not levels or levels[-1] > 1:
+        children = (children + 1) // 2
+        levels.append(children)
     read = BOOK_HEADER + BOOK_BLOCK
     start = BOOK_HEADER
-    first = 0
-    for entries in reversed(levels):
-        count = min(BOOK_FANOUT, entries - first)
-        read += BOOK_ENTRY * count
-        keys = [struct.unpack_from("<I", book, start + BOOK_ENTRY * (first + i))[0] for i in range(count)]
-        child = first + max(i for i in range(count) if keys[i] <= key)
-        start += BOOK_ENTRY * entries
-        first = child * BOOK_FANOUT
+    node = 0
+    for nodes in reversed(levels):
+        read += BOOK_NODE
+        second_key = struct.unpack_from("<I", book, start + BOOK_NODE * node + 2)[0]
+        start += BOOK_NODE * nodes
+        node = 2 * node + (1 if key >= second_key else 0)
     return read
 
 

@@ -59,13 +59,15 @@ TEST_F(VendorBook, ReadsOnlyTheHeaderOneNodeOfEachLevelAndOneBlock) {
     use_book(bytes);
     uint16_t blocks = static_cast<uint16_t>(bytes[offsetof(book_header, block_count)] & 0xFF |
                                             (bytes[offsetof(book_header, block_count) + 1] & 0xFF) << 8);
-    // The levels' sizes, the bottom first: a full node below the top, a top of the rest.
-    std::vector<uint16_t> levels{blocks};
-    while (levels.back() > BOOK_FANOUT) levels.push_back(static_cast<uint16_t>((levels.back() + BOOK_FANOUT - 1) / BOOK_FANOUT));
-    ASSERT_GE(levels.size(), 3u) << "the book must have a level between the top and the bottom";
-    ASSERT_EQ(look_up(bus_usb, 0x0010).result, book_found);  // the first block: a full node at every level
-    EXPECT_EQ(fake.file_bytes_read, sizeof(book_header) + sizeof(book_node_entry) * levels.back() +
-                                         sizeof(book_node_entry) * BOOK_FANOUT * (levels.size() - 1) + BOOK_BLOCK_SIZE);
+    // The levels of two-child nodes above the blocks, up to a single node.
+    size_t levels = 0;
+    for (uint16_t n = blocks; levels == 0 || n > 1; n = static_cast<uint16_t>((n + 1) / 2)) ++levels;
+    ASSERT_GE(levels, 3u) << "the book must have a level between the top and the bottom";
+    for (uint16_t id : {0x0010, 0x1230, 600 * 0x10}) {
+        fake.file_bytes_read = 0;
+        ASSERT_EQ(look_up(bus_usb, id).result, book_found) << std::hex << id;
+        EXPECT_EQ(fake.file_bytes_read, sizeof(book_header) + sizeof(book_node) * levels + BOOK_BLOCK_SIZE) << std::hex << id;
+    }
     EXPECT_TRUE(fake.open_files.empty()) << "the file was left open";
 }
 
@@ -87,10 +89,10 @@ const damage_case DAMAGE_CASES[] = {
     {"unknown format", [](std::string& b) { b[offsetof(book_header, format)] = BOOK_FORMAT + 1; }},
     {"the format before the index", [](std::string& b) { b[offsetof(book_header, format)] = 1; }},
     {"block count of 0", [](std::string& b) { b[offsetof(book_header, block_count)] = 0; b[offsetof(book_header, block_count) + 1] = 0; }},
-    {"top level byte changed", [](std::string& b) { b[sizeof(book_header) + 1] ^= 0x01; }},
-    {"bottom level byte changed", [](std::string& b) {
+    {"top node byte changed", [](std::string& b) { b[sizeof(book_header) + 1] ^= 0x01; }},
+    {"last node of the bottom level changed", [](std::string& b) {
          uint16_t blocks = static_cast<uint16_t>(b[offsetof(book_header, block_count)] & 0xFF);
-         b[book_blocks_offset(blocks) - sizeof(book_node_entry) + 1] ^= 0x01;
+         b[book_blocks_offset(blocks) - sizeof(book_node) + offsetof(book_node, first_sum)] ^= 0x01;
      }},
     {"name byte changed in the looked-up block", [](std::string& b) { b[b.size() - BOOK_BLOCK_SIZE + 8] ^= 0x20; }},
     {"zero padding of the looked-up block changed", [](std::string& b) { b[b.size() - 1] = 'x'; }},
@@ -112,13 +114,13 @@ TEST_F(VendorBook, ADamagedBookIsReportedNotTrusted) {
 TEST_F(VendorBook, RecordsThatLieAboutTheirLengthAreDamageEvenWithARightChecksum) {
     std::string bytes = book_bytes({{bus_usb, 0x0001, "Alpha"}, {bus_usb, 0x0002, "Beta"}});
     size_t block = book_block_offset(1, 0);
-    // A one-block book has one level of one entry: the block's checksum in it, its own in the header.
+    // A one-block book has one node: the block's checksum in it, the node's in the header.
     auto reseal = [&](std::string& b) {
-        const size_t entry = sizeof(book_header);
+        const size_t node = sizeof(book_header);
         uint16_t sum = book_checksum(&b[block], BOOK_BLOCK_SIZE);
-        b[entry + offsetof(book_node_entry, child_sum)] = static_cast<char>(sum);
-        b[entry + offsetof(book_node_entry, child_sum) + 1] = static_cast<char>(sum >> 8);
-        sum = book_checksum(&b[entry], sizeof(book_node_entry));
+        b[node + offsetof(book_node, first_sum)] = static_cast<char>(sum);
+        b[node + offsetof(book_node, first_sum) + 1] = static_cast<char>(sum >> 8);
+        sum = book_checksum(&b[node], sizeof(book_node));
         b[offsetof(book_header, top_sum)] = static_cast<char>(sum);
         b[offsetof(book_header, top_sum) + 1] = static_cast<char>(sum >> 8);
     };
