@@ -18,7 +18,10 @@ desk_entry directory[DESK_MAX_SECTIONS];
 // address-size prefix and a SIB byte.
 desk_header header;
 
-bool read_exactly(uint16_t handle, void* dest, uint16_t length) { return dos_read(handle, dest, length) == length; }
+// The open file's handle, static as the other parts.
+uint16_t handle;
+
+bool read_exactly(void* dest, uint16_t length) { return dos_read(handle, dest, length) == length; }
 
 bool header_sound() {
     for (uint16_t i = 0; i < sizeof(DESK_MAGIC); ++i)
@@ -26,10 +29,10 @@ bool header_sound() {
     return header.format == DESK_FORMAT && header.section_count != 0 && header.section_count <= DESK_MAX_SECTIONS;
 }
 
-desk_result search_desk(uint16_t handle, uint16_t key, uint16_t record_size) {
-    if (!read_exactly(handle, &header, sizeof header) || !header_sound()) return desk_damaged;
+desk_result search_desk(uint16_t key, uint16_t record_size) {
+    if (!read_exactly(&header, sizeof header) || !header_sound()) return desk_damaged;
     uint16_t bytes = static_cast<uint16_t>(header.section_count * sizeof(desk_entry));
-    if (!read_exactly(handle, directory, bytes) || book_checksum(directory, bytes) != header.directory_sum)
+    if (!read_exactly(directory, bytes) || book_checksum(directory, bytes) != header.directory_sum)
         return desk_damaged;
     // A section starts where the one before it ends, the first right behind the directory.
     uint16_t start = static_cast<uint16_t>(sizeof header + bytes);
@@ -43,7 +46,7 @@ desk_result search_desk(uint16_t handle, uint16_t key, uint16_t record_size) {
         uint16_t length = static_cast<uint16_t>(bytes_of_section - sizeof(desk_section_head));
         desk_record_count = static_cast<uint16_t>(length / record_size);
         if (length % record_size != 0 || !dos_lseek(handle, start, SEEK_FROM_START, &position) ||
-            !read_exactly(handle, &section, bytes_of_section) || book_checksum(section.records, length) != section.head.sum)
+            !read_exactly(&section, bytes_of_section) || book_checksum(section.records, length) != section.head.sum)
             return desk_damaged;
         return desk_found;
     }
@@ -59,9 +62,8 @@ uint16_t desk_record_count;
 desk_result read_desk_section(uint16_t key, uint16_t record_size) {
     // Static, as the desk's other parts.
     static char path[LOOKUP_PATH_SIZE];
-    uint16_t handle;
     if (!data_file_path(DESK_FILE_NAME, path) || !dos_open(path, OPEN_READ_ONLY, &handle)) return desk_missing;
-    desk_result result = search_desk(handle, key, record_size);
+    desk_result result = search_desk(key, record_size);
     dos_close(handle);
     return result;
 }
