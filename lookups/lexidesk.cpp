@@ -49,7 +49,8 @@ void run_lexidesk() {
             return;
         }
     } else if (question != 0) {
-        uint16_t code;
+        // Static, as the cursor.
+        static uint16_t code;
         if (read_hex_number(&cursor, &code) && finish_argument(&cursor)) {
             // Static, as the cursor.
             static char buffer[ERROR_TEXT_COLUMNS + 1];
