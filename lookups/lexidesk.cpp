@@ -41,10 +41,11 @@ void run_lexidesk() {
     cursor = command_tail;
     skip_blanks(&cursor);
     char question = lookup_keyword(&cursor, QUESTION_KEYWORDS);
+    // One buffer for either text, as wide as the wider; static, as the cursor.
+    static char buffer[ERROR_TEXT_COLUMNS + 1];
+    static_assert(ERROR_TEXT_COLUMNS >= DESCRIPTION_COLUMNS);
     if (question == ASK_DESCRIPTION) {
         if (read_class_codes(&cursor) && finish_argument(&cursor)) {
-            // Static, as the cursor: no ESP-relative address for each use.
-            static char buffer[DESCRIPTION_COLUMNS + 1];
             write_columns(describe_device(class_codes[0], class_codes[1], buffer), DESCRIPTION_COLUMNS);
             return;
         }
@@ -52,8 +53,6 @@ void run_lexidesk() {
         // Static, as the cursor.
         static uint16_t code;
         if (read_hex_number(&cursor, &code) && finish_argument(&cursor)) {
-            // Static, as the cursor.
-            static char buffer[ERROR_TEXT_COLUMNS + 1];
             write_columns(question == ASK_DRIVER_ERROR ? describe_driver_error(code, buffer)
                                                        : describe_td_status(code, buffer),
                           ERROR_TEXT_COLUMNS);
