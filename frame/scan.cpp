@@ -79,9 +79,12 @@ template <class cursor_type> int16_t read_hex_number(cursor_type* cursor, uint16
 }
 
 template <class cursor_type> int16_t read_callback_address(cursor_type* cursor, uint16_t* segment, uint16_t* offset) {
-    cursor_type at = *cursor;
-    uint16_t seg;
-    uint16_t off;
+    // Static, for size: locals whose addresses go to read_hex_number would live on the stack,
+    // reached through ESP at an address-size prefix and a SIB byte for each access.
+    static cursor_type at;
+    static uint16_t seg;
+    static uint16_t off;
+    at = *cursor;
     // read_hex_number takes the blanks before and behind each part.
     if (!read_hex_number(&at, &seg) || *at != ':') return 0;
     ++at;
