@@ -25,7 +25,9 @@ int16_t read_class_codes(const char** cursor) {
     uint8_t* codes = reinterpret_cast<uint8_t*>(class_codes);
     for (uint16_t i = 0; i < CLASS_CODE_COUNT; ++i) {
         uint16_t value;
-        if (!skip_blanks(cursor) || !read_decimal_in_range(cursor, 0, CODE_LIMIT, &value)) return 0;
+        // At the text's end no digit follows, which read_decimal_in_range refuses.
+        skip_blanks(cursor);
+        if (!read_decimal_in_range(cursor, 0, CODE_LIMIT, &value)) return 0;
         codes[i] = static_cast<uint8_t>(value);
     }
     return 1;
