@@ -37,6 +37,18 @@ void copy_command_tail() {
     }
 }
 
+namespace {
+
+// The cursor behind the blanks at `at`, by value, for size: read_hex_number's own cursor then stays
+// in a register, where one whose address goes to skip_blanks lives on the stack. skip_blanks keeps
+// its own loop: built on this one, DYEMETER grows by 132 bytes.
+template <class cursor_type> cursor_type past_blanks(cursor_type at) {
+    while (*at == ' ') ++at;
+    return at;
+}
+
+}  // namespace
+
 template <class cursor_type> int16_t skip_blanks(cursor_type* cursor) {
     while (**cursor == ' ') ++*cursor;
     return **cursor != '\0' ? 1 : 0;
@@ -49,9 +61,8 @@ template <class cursor_type> int16_t skip_switch_prefix(cursor_type* cursor) {
 }
 
 template <class cursor_type> int16_t read_hex_number(cursor_type* cursor, uint16_t* value) {
-    cursor_type at = *cursor;
     // At the text's end no digit follows, which the loop refuses.
-    skip_blanks(&at);
+    cursor_type at = past_blanks(*cursor);
     uint16_t number = 0;
     uint16_t digits = 0;
     char ch;
@@ -62,16 +73,18 @@ template <class cursor_type> int16_t read_hex_number(cursor_type* cursor, uint16
     if (digits == 0) return 0;
     at = at + digits;
     if (ch == 'H') ++at;
-    skip_blanks(&at);
-    *cursor = at;
+    *cursor = past_blanks(at);
     *value = number;
     return 1;
 }
 
 template <class cursor_type> int16_t read_callback_address(cursor_type* cursor, uint16_t* segment, uint16_t* offset) {
-    cursor_type at = *cursor;
-    uint16_t seg;
-    uint16_t off;
+    // Static, for size: locals whose addresses go to read_hex_number would live on the stack,
+    // reached through ESP at an address-size prefix and a SIB byte for each access.
+    static cursor_type at;
+    static uint16_t seg;
+    static uint16_t off;
+    at = *cursor;
     // read_hex_number takes the blanks before and behind each part.
     if (!read_hex_number(&at, &seg) || *at != ':') return 0;
     ++at;

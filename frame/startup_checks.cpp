@@ -12,15 +12,18 @@ namespace {
 constexpr uint16_t BLOCK_NAME_SIZE = 8;
 // One string of names, each ending in its NUL, with no table of pointers to them (for size). The
 // last is the empty name that the array's own NUL ends: a shell that leaves its block unnamed.
+// In capitals: is_shell_name upper-cases only the block's name.
 constexpr char SHELL_NAMES[] = "COMMAND\0" "CMD\0" "NDOS\0" "4DOS\0" "4NT\0" "4OS2\0" "";
 // AX=3306h's BX in the DOS box of Windows NT: version 5.50.
 constexpr uint16_t WINDOWS_NT_TRUE_VERSION = 0x3205;
 constexpr uint8_t EXIT_WINDOWS_NT = 3;
 constexpr char WINDOWS_NT_MESSAGE[] = "\nThis program does not work correctly underneath Windows NT.\n";
 
-bool same_name_ignoring_case(const char* a, const char* b) {
-    for (; *a != '\0' || *b != '\0'; ++a, ++b)
-        if (upper_ascii(*a) != upper_ascii(*b)) return false;
+// The shell names stand in capitals, so only the block's name is upper-cased: one call a
+// character, for size.
+bool is_shell_name(const char* block_name, const char* shell) {
+    for (; *block_name != '\0' || *shell != '\0'; ++block_name, ++shell)
+        if (upper_ascii(*block_name) != *shell) return false;
     return true;
 }
 }  // namespace
@@ -32,7 +35,7 @@ void check_parent_shell() {
     name[BLOCK_NAME_SIZE] = '\0';
     started_from_shell = 0;
     for (const char* shell = SHELL_NAMES;; ++shell) {
-        if (same_name_ignoring_case(name, shell)) {
+        if (is_shell_name(name, shell)) {
             started_from_shell = 1;
             return;
         }

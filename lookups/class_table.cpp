@@ -6,7 +6,7 @@
 
 namespace {
 
-bool matches(const class_record& r, usb_class_codes codes) {
+bool matches(const class_record& r, const usb_class_codes& codes) {
     if (r.match >= match_subclass && r.subclass != codes.subclass) return false;
     if (r.match >= match_protocol && r.protocol != codes.protocol) return false;
     return true;
@@ -14,12 +14,12 @@ bool matches(const class_record& r, usb_class_codes codes) {
 
 }  // namespace
 
-const char* describe_device(usb_class_codes device, usb_class_codes interface, char buffer[DESCRIPTION_COLUMNS + 1]) {
+const char* describe_device(const usb_class_codes& device, const usb_class_codes& interface,
+                            char buffer[DESCRIPTION_COLUMNS + 1]) {
     bool defers = device.cls == CLASS_PER_INTERFACE || device.cls == CLASS_MISCELLANEOUS ||
                   device.cls == CLASS_VENDOR_SPECIFIC;
-    usb_class_codes codes = defers ? interface : device;
-    uint16_t length;
-    switch (read_desk_section(codes.cls, &length)) {
+    const usb_class_codes& codes = defers ? interface : device;
+    switch (read_desk_section(codes.cls, sizeof(class_record))) {
     case desk_found:
         break;
     case desk_absent:
@@ -29,12 +29,10 @@ const char* describe_device(usb_class_codes device, usb_class_codes interface, c
     case desk_damaged:
         return TEXT_DESCRIPTION_DESK_DAMAGED;
     }
-    uint16_t count;
-    if (!desk_records(length, sizeof(class_record), &count)) return TEXT_DESCRIPTION_DESK_DAMAGED;
     // The class's own entry is always there to fall back to; a section without it is damaged.
     const class_record* records = reinterpret_cast<const class_record*>(desk_section);
     const class_record* best = nullptr;
-    for (uint16_t i = 0; i < count; ++i)
+    for (uint16_t i = 0; i < desk_record_count; ++i)
         if (matches(records[i], codes) && (best == nullptr || records[i].match > best->match)) best = &records[i];
     if (best == nullptr || best->match > match_protocol || !copy_desk_text(buffer, best->text, DESCRIPTION_COLUMNS))
         return TEXT_DESCRIPTION_DESK_DAMAGED;

@@ -26,6 +26,7 @@ struct usb_class_codes {
 // entry of the class's section of LEXIDESK.DAT wins (protocol, then subclass, then class); a class
 // the file lacks gives "Class XXh". The text has at most DESCRIPTION_COLUMNS characters and lives
 // in `buffer`, or is one of the fixed texts above.
-const char* describe_device(usb_class_codes device, usb_class_codes interface, char buffer[DESCRIPTION_COLUMNS + 1]);
+const char* describe_device(const usb_class_codes& device, const usb_class_codes& interface,
+                            char buffer[DESCRIPTION_COLUMNS + 1]);
 
 #endif

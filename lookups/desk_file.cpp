@@ -18,7 +18,10 @@ desk_entry directory[DESK_MAX_SECTIONS];
 // address-size prefix and a SIB byte.
 desk_header header;
 
-bool read_exactly(uint16_t handle, void* dest, uint16_t length) { return dos_read(handle, dest, length) == length; }
+// The open file's handle, static as the other parts.
+uint16_t handle;
+
+bool read_exactly(void* dest, uint16_t length) { return dos_read(handle, dest, length) == length; }
 
 bool header_sound() {
     for (uint16_t i = 0; i < sizeof(DESK_MAGIC); ++i)
@@ -26,10 +29,10 @@ bool header_sound() {
     return header.format == DESK_FORMAT && header.section_count != 0 && header.section_count <= DESK_MAX_SECTIONS;
 }
 
-desk_result search_desk(uint16_t handle, uint16_t key, uint16_t* length) {
-    if (!read_exactly(handle, &header, sizeof header) || !header_sound()) return desk_damaged;
+desk_result search_desk(uint16_t key, uint16_t record_size) {
+    if (!read_exactly(&header, sizeof header) || !header_sound()) return desk_damaged;
     uint16_t bytes = static_cast<uint16_t>(header.section_count * sizeof(desk_entry));
-    if (!read_exactly(handle, directory, bytes) || book_checksum(directory, bytes) != header.directory_sum)
+    if (!read_exactly(directory, bytes) || book_checksum(directory, bytes) != header.directory_sum)
         return desk_damaged;
     // A section starts where the one before it ends, the first right behind the directory.
     uint16_t start = static_cast<uint16_t>(sizeof header + bytes);
@@ -40,9 +43,10 @@ desk_result search_desk(uint16_t handle, uint16_t key, uint16_t* length) {
         uint32_t position;
         uint16_t bytes_of_section = static_cast<uint16_t>(entry.end - start);
         if (entry.end < start + sizeof(desk_section_head) || bytes_of_section > sizeof section) return desk_damaged;
-        *length = static_cast<uint16_t>(bytes_of_section - sizeof(desk_section_head));
-        if (!dos_lseek(handle, start, SEEK_FROM_START, &position) || !read_exactly(handle, &section, bytes_of_section) ||
-            book_checksum(section.records, *length) != section.head.sum)
+        uint16_t length = static_cast<uint16_t>(bytes_of_section - sizeof(desk_section_head));
+        desk_record_count = static_cast<uint16_t>(length / record_size);
+        if (length % record_size != 0 || !dos_lseek(handle, start, SEEK_FROM_START, &position) ||
+            !read_exactly(&section, bytes_of_section) || book_checksum(section.records, length) != section.head.sum)
             return desk_damaged;
         return desk_found;
     }
@@ -52,20 +56,16 @@ desk_result search_desk(uint16_t handle, uint16_t key, uint16_t* length) {
 }  // namespace
 
 uint8_t* const desk_section = section.records;
+// A global, not an output argument: the callers' locals would be reached through ESP.
+uint16_t desk_record_count;
 
-desk_result read_desk_section(uint16_t key, uint16_t* length) {
+desk_result read_desk_section(uint16_t key, uint16_t record_size) {
     // Static, as the desk's other parts.
     static char path[LOOKUP_PATH_SIZE];
-    uint16_t handle;
     if (!data_file_path(DESK_FILE_NAME, path) || !dos_open(path, OPEN_READ_ONLY, &handle)) return desk_missing;
-    desk_result result = search_desk(handle, key, length);
+    desk_result result = search_desk(key, record_size);
     dos_close(handle);
     return result;
-}
-
-int16_t desk_records(uint16_t length, uint16_t record_size, uint16_t* count) {
-    *count = static_cast<uint16_t>(length / record_size);
-    return length % record_size == 0 ? 1 : 0;
 }
 
 int16_t copy_desk_text(char* dest, const char* text, uint16_t width) {

@@ -19,13 +19,13 @@ enum desk_result : uint8_t {
 // directory.
 extern uint8_t* const desk_section;  // DESK_SECTION_LIMIT bytes
 
-// Reads the records of the section `key` of LEXIDESK.DAT beside the program into desk_section,
-// and their length into `length`. The file is closed again in every case.
-desk_result read_desk_section(uint16_t key, uint16_t* length);
+// How many records desk_section holds after a read_desk_section that found its section.
+extern uint16_t desk_record_count;
 
-// The records of the section just read: 1 and their count when the section is a whole number of
-// records of `record_size` bytes, else 0.
-int16_t desk_records(uint16_t length, uint16_t record_size, uint16_t* count);
+// Reads the records of the section `key` of LEXIDESK.DAT beside the program into desk_section,
+// and their count into desk_record_count. A section that is no whole number of records of
+// `record_size` bytes is damaged. The file is closed again in every case.
+desk_result read_desk_section(uint16_t key, uint16_t record_size);
 
 // Copies the `width` bytes of a record's text to `dest` and ends it with a NUL. 0 when the text
 // holds a control character: the file is then not sound, whatever its checksum says.

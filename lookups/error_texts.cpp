@@ -6,15 +6,6 @@
 
 namespace {
 
-// The records of the section of `key`, or 0 records and the fixed text in `*failure`.
-const code_record* read_codes(uint16_t key, uint16_t* count, const char** failure) {
-    uint16_t length;
-    desk_result result = read_desk_section(key, &length);
-    *failure = result == desk_missing ? TEXT_ERROR_DESK_MISSING : TEXT_ERROR_DESK_DAMAGED;
-    if (result != desk_found || !desk_records(length, sizeof(code_record), count)) return nullptr;
-    return reinterpret_cast<const code_record*>(desk_section);
-}
-
 const char* copied(const code_record& record, char* buffer) {
     return copy_desk_text(buffer, record.text, ERROR_TEXT_COLUMNS) ? buffer : TEXT_ERROR_DESK_DAMAGED;
 }
@@ -22,10 +13,11 @@ const char* copied(const code_record& record, char* buffer) {
 // Both families through one search, for size: a driver's code is named by the record of its value,
 // a status by the first record whose bit it has, and only when every bit it has is named.
 const char* describe_code(uint16_t key, uint16_t code, const char* unknown_label, char* buffer) {
-    uint16_t count;
-    const char* failure;
-    const code_record* records = read_codes(key, &count, &failure);
-    if (records == nullptr) return failure;
+    desk_result result = read_desk_section(key, sizeof(code_record));
+    if (result == desk_missing) return TEXT_ERROR_DESK_MISSING;
+    if (result != desk_found) return TEXT_ERROR_DESK_DAMAGED;
+    const code_record* records = reinterpret_cast<const code_record*>(desk_section);
+    uint16_t count = desk_record_count;
     bool by_bit = key == DESK_KEY_TD_STATUS;
     if (by_bit && code == 0) return "No Error";
     uint16_t known = 0;

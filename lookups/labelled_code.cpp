@@ -2,15 +2,17 @@
 #include "lookups/labelled_code.h"
 
 const char* labelled_code(const char* label, uint16_t code, uint16_t digits, char* buffer) {
-    uint16_t n = 0;
-    for (; label[n] != '\0'; ++n) buffer[n] = label[n];
+    // Through pointers, not an index: a counter would live on the stack, at an address-size
+    // prefix and a SIB byte for each use.
+    char* digits_start = buffer;
+    while (*label != '\0') *digits_start++ = *label++;
+    char* at = digits_start + digits;
+    at[0] = 'h';
+    at[1] = '\0';
     // The digits from the last to the first, each the low four bits of what is left of the code.
-    for (uint16_t i = digits; i != 0; code = static_cast<uint16_t>(code >> 4)) {
+    for (; at != digits_start; code = static_cast<uint16_t>(code >> 4)) {
         uint16_t digit = code & 0x0F;
-        buffer[n + --i] = static_cast<char>(digit < 10 ? '0' + digit : 'A' + digit - 10);
+        *--at = static_cast<char>(digit < 10 ? '0' + digit : 'A' + digit - 10);
     }
-    n = static_cast<uint16_t>(n + digits);
-    buffer[n++] = 'h';
-    buffer[n] = '\0';
     return buffer;
 }

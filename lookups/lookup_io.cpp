@@ -13,16 +13,17 @@ void begin_lookup() {
 }
 
 int16_t data_file_path(const char* file_name, char path[LOOKUP_PATH_SIZE]) {
-    uint16_t directory_end = 0;
+    // Pointers rather than indexes, for size: fewer values for the few registers to hold.
+    char* at = path;
     if (dos_program_path_bytes(path, LOOKUP_PATH_SIZE - 1)) {
         path[LOOKUP_PATH_SIZE - 1] = '\0';
-        for (uint16_t i = 0; path[i] != '\0'; ++i)
-            if (path[i] == '\\' || path[i] == ':') directory_end = static_cast<uint16_t>(i + 1);
+        for (char* c = path; *c != '\0'; ++c)
+            if (*c == '\\' || *c == ':') at = c + 1;
     }
-    for (uint16_t i = 0;; ++i) {
-        if (directory_end + i >= LOOKUP_PATH_SIZE) return 0;
-        path[directory_end + i] = file_name[i];
-        if (file_name[i] == '\0') return 1;
+    for (const char* name = file_name;; ++name) {
+        if (at == path + LOOKUP_PATH_SIZE) return 0;
+        *at++ = *name;
+        if (*name == '\0') return 1;
     }
 }
 
