@@ -93,16 +93,22 @@ void handle_17_02(pc& m, printer_driver_state& d) {
     trace_call(m, "status " + port_name(port), in);
 }
 
+// Every transfer answers in AX and CX and leaves a call line and a data line in the trace.
+void answer_transfer(pc& m, const std::string& in, const std::string& what, const xps_transfer& t,
+                     const std::vector<uint8_t>& bytes) {
+    m.set_reg(reg16::ax, t.ax);
+    m.set_reg(reg16::cx, t.cx);
+    trace_call(m, what, in);
+    trace_data(m, what, bytes, t.note);
+}
+
 // INT 17/1B20 - EXTENDED PRINTER SERVICES - GET DEVICE ID (DS:BX buffer, CX length)
 void handle_17_1b20(pc& m, printer_driver_state& d) {
     const std::string in = m.register_summary();
     const uint16_t port = m.reg(reg16::dx);
     const xps_transfer t = xps_device_id(d.model, port, m.reg(reg16::cx));
     m.write_program_buffer(buffer_of(m), t.bytes.data(), t.bytes.size(), "INT 17h AX=1B20h get Device ID");
-    m.set_reg(reg16::ax, t.ax);
-    m.set_reg(reg16::cx, t.cx);
-    trace_call(m, "device-id " + port_name(port), in);
-    trace_data(m, "device-id " + port_name(port), t.bytes, t.note);
+    answer_transfer(m, in, "device-id " + port_name(port), t, t.bytes);
 }
 
 // INT 17/1B21 - EXTENDED PRINTER SERVICES - WRITE (DS:BX buffer, CX length)
@@ -112,10 +118,7 @@ void handle_17_1b21(pc& m, printer_driver_state& d) {
     std::vector<uint8_t> data(m.reg(reg16::cx));
     m.read_memory(buffer_of(m), data.data(), data.size());
     const xps_transfer t = xps_write(d.model, port, data.data(), static_cast<uint16_t>(data.size()));
-    m.set_reg(reg16::ax, t.ax);
-    m.set_reg(reg16::cx, t.cx);
-    trace_call(m, "write " + port_name(port), in);
-    trace_data(m, "write " + port_name(port), data, t.note);
+    answer_transfer(m, in, "write " + port_name(port), t, data);
 }
 
 // INT 17/1B22 - EXTENDED PRINTER SERVICES - READ (DS:BX buffer, CX length)
@@ -124,10 +127,7 @@ void handle_17_1b22(pc& m, printer_driver_state& d) {
     const uint16_t port = m.reg(reg16::dx);
     const xps_transfer t = xps_read(d.model, port, m.reg(reg16::cx));
     m.write_program_buffer(buffer_of(m), t.bytes.data(), t.bytes.size(), "INT 17h AX=1B22h read");
-    m.set_reg(reg16::ax, t.ax);
-    m.set_reg(reg16::cx, t.cx);
-    trace_call(m, "read " + port_name(port), in);
-    trace_data(m, "read " + port_name(port), t.bytes, t.note);
+    answer_transfer(m, in, "read " + port_name(port), t, t.bytes);
 }
 
 void dispatch_17(pc& m, printer_driver_state& d) {
