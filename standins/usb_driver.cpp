@@ -41,7 +41,7 @@ constexpr uint16_t INTERFACE_ACTIVE = 0x0100;
 constexpr uint16_t INTERFACE_OWNED = 0x0200;
 
 // The 64-byte block at the caller's DS:DX; only the fields a function reads are named.
-struct __attribute__((packed)) request_block {
+struct __attribute__((packed)) usb_request_block {
     uint8_t function;          // 00h
     uint8_t reserved_01;       // 01h
     uint8_t host;              // 02h
@@ -50,14 +50,14 @@ struct __attribute__((packed)) request_block {
     uint8_t reserved_05;       // 05h
     uint8_t interface;         // 06h
     uint8_t reserved_07[17];   // 07h
-    uint16_t buffer_off;       // 18h
-    uint16_t buffer_seg;       // 1Ah
+    uint16_t buffer_offset;    // 18h
+    uint16_t buffer_segment;   // 1Ah
     uint16_t buffer_length;    // 1Ch
 };
-static_assert(__builtin_offsetof(request_block, buffer_length) == 0x1C);
+static_assert(__builtin_offsetof(usb_request_block, buffer_length) == 0x1C);
 
 // In the PSP's free bytes (resident.ld): filled by every call.
-__attribute__((section(".bss.psp_scratch.request_block"))) request_block block;
+__attribute__((section(".bss.psp_scratch.request_block"))) usb_request_block block;
 
 const usb_description* description() { return description_at<usb_description>(0); }
 
@@ -171,7 +171,7 @@ void table_function() {
     __attribute__((section(".bss.psp_scratch.zeros"))) static uint8_t zeros[NOTIFY_ENTRY_SIZE];
     for (uint16_t at = 0; at < length; at += NOTIFY_ENTRY_SIZE) {
         const uint16_t n = length - at < NOTIFY_ENTRY_SIZE ? length - at : NOTIFY_ENTRY_SIZE;
-        far_copy_out(seg_off{static_cast<uint16_t>(block.buffer_off + at), block.buffer_seg}, zeros, n);
+        far_copy_out(seg_off{static_cast<uint16_t>(block.buffer_offset + at), block.buffer_segment}, zeros, n);
     }
     const usb_description* d = description();
     const usb_entry_record* e = description_at<usb_entry_record>(d->entries);
@@ -179,7 +179,7 @@ void table_function() {
         const uint16_t at = static_cast<uint16_t>(e->handle * NOTIFY_ENTRY_SIZE);
         if (at >= length) continue;
         const uint16_t n = length - at < NOTIFY_ENTRY_SIZE ? length - at : NOTIFY_ENTRY_SIZE;
-        far_copy_out(seg_off{static_cast<uint16_t>(block.buffer_off + at), block.buffer_seg}, e->bytes, n);
+        far_copy_out(seg_off{static_cast<uint16_t>(block.buffer_offset + at), block.buffer_segment}, e->bytes, n);
     }
     standin_regs.cx = length;
     if (length < TABLE_SIZE) fail(ERR_SHORT_BUFFER);
