@@ -47,7 +47,7 @@ machine_gate:
     retw
     .globl machine_gate_stubs
 machine_gate_stubs:
-    .irp vector, 0x10, 0x14, 0x15, 0x16, 0x17, 0x21
+    .irp vector, 0x10, 0x14, 0x15, 0x16, 0x17, 0x21, 0x1A
     int $\vector
     jmp 1f
     .endr
@@ -151,6 +151,20 @@ uint8_t port_in8(uint16_t port) {
 
 void port_out8(uint16_t port, uint8_t value) {
     asm volatile("outb %0, %w1" :: "a"(value), "Nd"(port));
+}
+
+uint16_t port_in16(uint16_t port) {
+    uint16_t value;
+    asm volatile("inw %w1, %0" : "=a"(value) : "Nd"(port));
+    return value;
+}
+
+void port_out16(uint16_t port, uint16_t value) {
+    asm volatile("outw %0, %w1" :: "a"(value), "Nd"(port));
+}
+
+void port_out32(uint16_t port, uint32_t value) {
+    asm volatile("outl %0, %w1" :: "a"(value), "Nd"(port));
 }
 
 // The callee may change AX, BX, CX, DX, DI, ES, FLAGS (and, being 16-bit code, the upper halves

@@ -24,7 +24,7 @@ static_assert(__builtin_offsetof(cpu_regs, ah) == 1 && __builtin_offsetof(cpu_re
               "the low byte of a register comes first, as in memory");
 
 // The vectors the interrupt gate serves, in the order of its stubs (machine.cpp).
-constexpr uint8_t GATE_VECTORS[] = {0x10, 0x14, 0x15, 0x16, 0x17, 0x21};
+constexpr uint8_t GATE_VECTORS[] = {0x10, 0x14, 0x15, 0x16, 0x17, 0x21, 0x1A};
 constexpr uint16_t GATE_NO_STUB = 0xFFFF;
 constexpr uint16_t gate_stub_index(uint8_t vector) {
     for (uint16_t i = 0; i < sizeof GATE_VECTORS; ++i)
@@ -59,5 +59,8 @@ void far_copy_out(seg_off to, const void* src, uint16_t length);
 
 uint8_t port_in8(uint16_t port);
 void port_out8(uint16_t port, uint8_t value);
+uint16_t port_in16(uint16_t port);
+void port_out16(uint16_t port, uint16_t value);
+void port_out32(uint16_t port, uint32_t value);
 
 #endif

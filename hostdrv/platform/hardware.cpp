@@ -1,0 +1,80 @@
+// The load's clock, free memory and PCI BIOS calls.
+#include "hostdrv/platform/hardware.h"
+
+#include "frame/platform/machine.h"
+
+extern "C" {
+extern uint8_t __load_buffer[];
+extern uint8_t __load_buffer_end[];
+}
+
+namespace {
+
+constexpr uint16_t SYSTEM_CONTROL_PORT = 0x61;
+constexpr uint8_t REFRESH_TOGGLE = 0x10;
+constexpr uint16_t TOGGLES_PER_MS = 67;        // 2 x 33 cycles of 30.17 us
+constexpr uint16_t READS_PER_TOGGLE_MAX = 2000;
+
+constexpr uint8_t PCI_BIOS_INT = 0x1A;
+constexpr uint16_t PCI_PRESENT = 0xB101;
+constexpr uint16_t PCI_READ_BYTE = 0xB108;
+constexpr uint16_t PCI_READ_WORD = 0xB109;
+constexpr uint16_t PCI_WRITE_WORD = 0xB10C;
+constexpr uint16_t PCI_SIGNATURE_LOW = 0x4350;  // "PC" of "PCI " in EDX
+
+cpu_regs pci_call(uint16_t ax, pci_function f, uint8_t reg) {
+    cpu_regs r{};
+    r.ax = ax;
+    r.bh = f.bus;
+    r.bl = f.device_function;
+    r.di = reg;
+    return r;
+}
+
+int pci_done(cpu_regs& r) {
+    machine_int<PCI_BIOS_INT>(r);
+    return !carry_set(r) && r.ah == 0;
+}
+
+}  // namespace
+
+void hardware_wait_ms(uint16_t ms) {
+    for (uint16_t i = 0; i < ms; ++i) {
+        for (uint16_t t = 0; t < TOGGLES_PER_MS; ++t) {
+            const uint8_t before = port_in8(SYSTEM_CONTROL_PORT) & REFRESH_TOGGLE;
+            for (uint16_t n = 0; n < READS_PER_TOGGLE_MAX; ++n) {
+                if ((port_in8(SYSTEM_CONTROL_PORT) & REFRESH_TOGGLE) != before) break;
+            }
+        }
+    }
+}
+
+void* hardware_free_memory() { return __load_buffer; }
+uint32_t hardware_free_bytes() { return static_cast<uint32_t>(__load_buffer_end - __load_buffer); }
+
+int pci_bios_present(uint8_t* last_bus) {
+    cpu_regs r = pci_call(PCI_PRESENT, pci_function{}, 0);
+    if (!pci_done(r) || r.dx != PCI_SIGNATURE_LOW) return 0;
+    *last_bus = r.cl;
+    return 1;
+}
+
+int pci_read8(pci_function f, uint8_t reg, uint8_t* value) {
+    cpu_regs r = pci_call(PCI_READ_BYTE, f, reg);
+    if (!pci_done(r)) return 0;
+    *value = r.cl;
+    return 1;
+}
+
+int pci_read16(pci_function f, uint8_t reg, uint16_t* value) {
+    cpu_regs r = pci_call(PCI_READ_WORD, f, reg);
+    if (!pci_done(r)) return 0;
+    *value = r.cx;
+    return 1;
+}
+
+int pci_write16(pci_function f, uint8_t reg, uint16_t value) {
+    cpu_regs r = pci_call(PCI_WRITE_WORD, f, reg);
+    r.cx = value;
+    return pci_done(r);
+}
