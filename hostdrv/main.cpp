@@ -205,31 +205,32 @@ void take_controller(pci_function f, uint16_t vendor, uint16_t device, const opt
     pci_read16(f, UHCI_LEGACY_SUPPORT, &legacy);
     put_out("HOSTDRV: UHCI ");
     put_pci_name(f);
-    put_out(" (");
+    put_out(", ");
     put_number(vendor, 16, 4);
     put_out("h:");
     put_number(device, 16, 4);
-    put_out("h) I/O ");
+    put_out("h, I/O ");
     put_number(bar & BAR_IO_MASK, 16, 4);
-    put_out("h IRQ ");
+    put_out("h, IRQ ");
     put_number(irq, 10, 1);
+    put_out("\r\n         ");
     if (!(bar & BAR_IO_SPACE) || (bar & BAR_IO_MASK) == 0) {
-        put_out(": no I/O ports assigned, left alone.\r\n");
+        put_out("no I/O ports assigned: left alone.\r\n");
         return;
     }
     if (bus.host_count >= HOSTS_MAX) {
-        put_out(": more controllers than the driver holds, left alone.\r\n");
+        put_out("more controllers than the driver holds: left alone.\r\n");
         return;
     }
     uhci_controller c{static_cast<uint16_t>(bar & BAR_IO_MASK)};
     if (uhci_in_use_by_bios(c, legacy)) {
         if (!o.take_from_bios) {
-            put_out(": in use by the BIOS, left to it (a USB keyboard\r\n"
-                    "         may depend on it; HOSTDRV /B takes it over).\r\n");
+            put_out("in use by the BIOS, left to it: a USB keyboard may depend on it.\r\n"
+                    "         HOSTDRV /B takes it over.\r\n");
             return;
         }
-        put_out(": taken over from the BIOS (its USB keyboard or disk\r\n"
-                "         support on this controller ends until the PC restarts)");
+        put_out("taken over from the BIOS: the BIOS's USB keyboard, mouse and disk\r\n"
+                "         support on it ends until the PC restarts.\r\n         ");
     }
     pci_read16(f, PCI_COMMAND, &command);
     pci_write16(f, PCI_COMMAND, command | COMMAND_IO_AND_MASTER);
@@ -237,7 +238,7 @@ void take_controller(pci_function f, uint16_t vendor, uint16_t device, const opt
     const uint8_t ports = uhci_start(c);
     if (ports == 0) {
         uhci_stop(c.io_base);
-        put_out(": does not come out of its reset, left alone.\r\n");
+        put_out("does not come out of its reset: left alone.\r\n");
         return;
     }
     const uint8_t index = bus.host_count++;
@@ -253,11 +254,11 @@ void take_controller(pci_function f, uint16_t vendor, uint16_t device, const opt
     usb_host host{&UHCI_OPS, &c, index, ports, 0};
     enumerate_host(host, vendor, device);
     uhci_park(c);
-    put_out(": host ");
+    put_out("host ");
     put_number(index, 10, 1);
-    put_out(", ");
+    put_out(": ");
     put_number(ports, 10, 1);
-    put_out(" ports, ");
+    put_out(" root ports, ");
     put_number(count_devices(index), 10, 1);
     put_out(" devices.\r\n");
 }
