@@ -190,9 +190,13 @@ void put_pci_name(pci_function f) {
     put_number(f.device_function & 7, 10, 1);
 }
 
-uint8_t count_devices(uint8_t host) {
+// The devices of `host` besides its root hub, and among them those that failed.
+uint8_t count_devices(uint8_t host, uint8_t flag) {
     uint8_t n = 0;
-    for (uint8_t i = 0; i < bus.device_count; ++i) n = static_cast<uint8_t>(n + (bus.devices[i].host == host));
+    for (uint8_t i = 0; i < bus.device_count; ++i) {
+        const device_record& d = bus.devices[i];
+        if (d.host == host && d.address != ROOT_HUB_ADDRESS && (d.flags & flag) == flag) ++n;
+    }
     return n;
 }
 
@@ -259,8 +263,15 @@ void take_controller(pci_function f, uint16_t vendor, uint16_t device, const opt
     put_out(": ");
     put_number(ports, 10, 1);
     put_out(" root ports, ");
-    put_number(count_devices(index), 10, 1);
-    put_out(" devices.\r\n");
+    put_number(count_devices(index, 0), 10, 1);
+    put_out(" devices");
+    const uint8_t failed = count_devices(index, DEVICE_FAILED);
+    if (failed != 0) {
+        put_out(", ");
+        put_number(failed, 10, 1);
+        put_out(" of them failed");
+    }
+    put_out(".\r\n");
 }
 
 // Every function of every device on every bus, in that order; UHCI controllers are taken.
