@@ -263,8 +263,9 @@ void take_controller(pci_function f, uint16_t vendor, uint16_t device, const opt
     put_out(": ");
     put_number(ports, 10, 1);
     put_out(" root ports, ");
-    put_number(count_devices(index, 0), 10, 1);
-    put_out(" devices");
+    const uint8_t devices = count_devices(index, 0);
+    put_number(devices, 10, 1);
+    put_out(devices == 1 ? " device" : " devices");
     const uint8_t failed = count_devices(index, DEVICE_FAILED);
     if (failed != 0) {
         put_out(", ");
