@@ -47,11 +47,13 @@ machine_gate:
     retw
     .globl machine_gate_stubs
 machine_gate_stubs:
-    .irp vector, 0x10, 0x14, 0x15, 0x16, 0x17, 0x21, 0x1A
+    .irp vector, 0x10, 0x14, 0x15, 0x16, 0x17, 0x21
     int $\vector
     jmp 1f
     .endr
 1:
+    .globl machine_gate_return
+machine_gate_return:
     movzwl %sp, %esp
     pushfw
     xchgl %ebp, 2(%esp)
@@ -73,6 +75,24 @@ machine_gate_stubs:
     retl
     .popsection
 )");
+
+extern "C" const char machine_gate_stub_1a[];
+
+asm(R"(
+    .pushsection .text.machine_gate_stub_1a, "ax"
+    .globl machine_gate_stub_1a
+machine_gate_stub_1a:
+    int $0x1A
+    jmp machine_gate_return
+    .popsection
+)");
+
+void machine_int_1a(cpu_regs& r) {
+    uint16_t own = machine_own_segment();
+    if (r.ds == 0) r.ds = own;
+    if (r.es == 0) r.es = own;
+    machine_gate(&r, reinterpret_cast<uintptr_t>(machine_gate_stub_1a));
+}
 
 uint16_t machine_own_segment() {
     uint16_t segment;

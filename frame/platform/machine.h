@@ -24,7 +24,7 @@ static_assert(__builtin_offsetof(cpu_regs, ah) == 1 && __builtin_offsetof(cpu_re
               "the low byte of a register comes first, as in memory");
 
 // The vectors the interrupt gate serves, in the order of its stubs (machine.cpp).
-constexpr uint8_t GATE_VECTORS[] = {0x10, 0x14, 0x15, 0x16, 0x17, 0x21, 0x1A};
+constexpr uint8_t GATE_VECTORS[] = {0x10, 0x14, 0x15, 0x16, 0x17, 0x21};
 constexpr uint16_t GATE_NO_STUB = 0xFFFF;
 constexpr uint16_t gate_stub_index(uint8_t vector) {
     for (uint16_t i = 0; i < sizeof GATE_VECTORS; ++i)
@@ -46,6 +46,8 @@ void machine_int(cpu_regs& r) {
 // The same for a vector known only at run time; an unserved one comes back as a failed call
 // (carry set).
 void machine_int(uint8_t vector, cpu_regs& r);
+// INT 1Ah (the PCI BIOS) through a stub of its own, linked only into the programs that call it.
+void machine_int_1a(cpu_regs& r);
 inline bool carry_set(const cpu_regs& r) { return (r.flags & FLAG_CARRY) != 0; }
 
 // The program's own segment: the PSP in the tiny model (CS = DS = ES = SS).

@@ -15,7 +15,6 @@ constexpr uint8_t REFRESH_TOGGLE = 0x10;
 constexpr uint16_t TOGGLES_PER_MS = 67;        // 2 x 33 cycles of 30.17 us
 constexpr uint16_t READS_PER_TOGGLE_MAX = 2000;
 
-constexpr uint8_t PCI_BIOS_INT = 0x1A;
 constexpr uint16_t PCI_PRESENT = 0xB101;
 constexpr uint16_t PCI_READ_BYTE = 0xB108;
 constexpr uint16_t PCI_READ_WORD = 0xB109;
@@ -32,7 +31,7 @@ cpu_regs pci_call(uint16_t ax, pci_function f, uint8_t reg) {
 }
 
 int pci_done(cpu_regs& r) {
-    machine_int<PCI_BIOS_INT>(r);
+    machine_int_1a(r);
     return !carry_set(r) && r.ah == 0;
 }
 

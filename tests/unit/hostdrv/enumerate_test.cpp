@@ -123,11 +123,11 @@ struct failure_row {
     uint16_t code;
 };
 
-class enumeration_failure : public enumeration, public testing::WithParamInterface<failure_row> {};
+class failure : public enumeration, public testing::WithParamInterface<failure_row> {};
 
 // The failing device is on root port 1; the device on root port 2 must still be enumerated, which
 // it cannot be while the failed one answers at address 0 too.
-TEST_P(enumeration_failure, shows_its_stage_and_code_and_the_next_port_still_enumerates) {
+TEST_P(failure, shows_stage_and_code_and_the_next_port_goes_on) {
     const failure_row& row = GetParam();
     controller.root.resize(2);
     controller.root[0] = make_device(0x1111, 0, {{0, 0, 3, 0, 0}});
@@ -146,12 +146,12 @@ TEST_P(enumeration_failure, shows_its_stage_and_code_and_the_next_port_still_enu
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    rows, enumeration_failure,
+    rows, failure,
     testing::Values(
-        failure_row{"stall_at_the_device_descriptor", GET_DESCRIPTOR, DESCRIPTOR_DEVICE, TRANSFER_STATUS | 0x40, 4, 0x40},
-        failure_row{"time_out_at_the_device_descriptor", GET_DESCRIPTOR, DESCRIPTOR_DEVICE, ERROR_TIMED_OUT, 3, 0x0F},
+        failure_row{"stall_at_device_descriptor", GET_DESCRIPTOR, DESCRIPTOR_DEVICE, TRANSFER_STATUS | 0x40, 4, 0x40},
+        failure_row{"time_out_at_device_descriptor", GET_DESCRIPTOR, DESCRIPTOR_DEVICE, ERROR_TIMED_OUT, 3, 0x0F},
         failure_row{"time_out_at_set_address", SET_ADDRESS, 0, ERROR_TIMED_OUT, 5, 0x0F},
-        failure_row{"stall_at_the_configuration_descriptor", GET_DESCRIPTOR, DESCRIPTOR_CONFIGURATION,
+        failure_row{"stall_at_configuration", GET_DESCRIPTOR, DESCRIPTOR_CONFIGURATION,
                     TRANSFER_STATUS | 0x40, 8, 0x40},
         failure_row{"crc_error_at_set_configuration", SET_CONFIGURATION, 0, TRANSFER_STATUS | 0x04, 10, 0x04},
         failure_row{"babble_at_get_status", GET_STATUS, 0, TRANSFER_STATUS | 0x10, 12, 0x10}),
