@@ -50,13 +50,15 @@ constexpr uint16_t FRAMES = 1024;
 constexpr uint16_t TDS_MAX = 72;               // setup, 512 bytes in 8-byte packets, status
 constexpr uint32_t PAGE = 4096;
 
-constexpr uint16_t GLOBAL_RESET_MS = 50;
-constexpr uint16_t RESET_SETTLE_MS = 10;
+constexpr uint16_t GLOBAL_RESET_TICKS = 2;     // at least 55 ms (the controller gives no clock yet)
+constexpr uint16_t FRAME_MASK = 0x07FF;
+constexpr uint16_t FRAMES_PER_WAIT_MAX = 1000;  // well inside the counter's 2048
+constexpr uint32_t READS_PER_FRAME_MAX = 100000;  // a halted controller still ends a wait
+constexpr uint32_t READS_MAX = 100000;
 constexpr uint16_t ROOT_RESET_MS = 50;
 constexpr uint16_t ROOT_RECOVERY_MS = 10;
 constexpr uint16_t ATTACH_DEBOUNCE_MS = 100;
 constexpr uint16_t CONTROL_TIME_OUT_MS = 1000;
-constexpr uint16_t HALT_TIME_OUT_MS = 10;
 constexpr uint8_t ENABLE_TRIES = 10;
 
 struct __attribute__((packed, aligned(16))) transfer_descriptor {
@@ -119,12 +121,25 @@ schedule& schedule_memory() {
 
 uhci_controller& of(usb_host& host) { return *static_cast<uhci_controller*>(host.controller); }
 
-int wait_halted(const uhci_controller& c) {
-    for (uint16_t ms = 0; ms < HALT_TIME_OUT_MS; ++ms) {
-        if (read16(c, USBSTS) & STS_HALTED) return 1;
-        hardware_wait_ms(1);
+// Waits by the controller's own frame counter, which a running controller moves on every
+// millisecond: USB's timing in USB's time.
+void wait_frames(const uhci_controller& c, uint16_t ms) {
+    while (ms > 0) {
+        const uint16_t chunk = ms < FRAMES_PER_WAIT_MAX ? ms : FRAMES_PER_WAIT_MAX;
+        const uint16_t start = read16(c, FRNUM);
+        const uint32_t bound = chunk * READS_PER_FRAME_MAX;
+        for (uint32_t n = 0; n < bound && ((read16(c, FRNUM) - start) & FRAME_MASK) < chunk; ++n) {
+        }
+        ms = static_cast<uint16_t>(ms - chunk);
     }
-    return (read16(c, USBSTS) & STS_HALTED) != 0;
+}
+
+// A stopped controller halts at the end of its frame.
+int wait_halted(const uhci_controller& c) {
+    for (uint32_t n = 0; n < READS_MAX; ++n) {
+        if (read16(c, USBSTS) & STS_HALTED) return 1;
+    }
+    return 0;
 }
 
 void run_on(const uhci_controller& c, const uint32_t* frames) {
@@ -141,15 +156,15 @@ int connected(usb_host& host, uint8_t port) { return (read16(of(host), port_regi
 uint16_t reset_root_port(usb_host& host, uint8_t port, uint8_t* low_speed) {
     const uhci_controller& c = of(host);
     change_port(c, port, PORT_RESET_BIT, 0);
-    hardware_wait_ms(ROOT_RESET_MS);
+    wait_frames(c, ROOT_RESET_MS);
     change_port(c, port, 0, PORT_RESET_BIT);
     for (uint8_t i = 0; i < ENABLE_TRIES; ++i) {
-        hardware_wait_ms(1);
+        wait_frames(c, 1);
         const uint16_t v = read16(c, port_register(port));
         if (!(v & PORT_CONNECTED)) return ERROR_PORT_NOT_ENABLED;
         if (v & PORT_ENABLED) {
             write16(c, port_register(port), v);       // clears the change bits it reports
-            hardware_wait_ms(ROOT_RECOVERY_MS);
+            wait_frames(c, ROOT_RECOVERY_MS);
             *low_speed = (v & PORT_LOW_SPEED) != 0;
             return TRANSFER_OK;
         }
@@ -225,7 +240,7 @@ uint16_t chain_state(schedule& s, uint16_t n, uint16_t* done, int* finished) {
 }
 
 uint16_t control(usb_host& host, const usb_endpoint& e, const usb_setup& setup, void* data, uint16_t* done) {
-    (void)host;
+    const uhci_controller& c = of(host);
     schedule& s = schedule_memory();
     *done = 0;
     if (e.max_packet == 0 || setup.length / e.max_packet + 3 > TDS_MAX) return ERROR_OUT_OF_MEMORY;
@@ -238,14 +253,14 @@ uint16_t control(usb_host& host, const usb_endpoint& e, const usb_setup& setup, 
             s.control.element = LINK_TERMINATE;
             return r;
         }
-        hardware_wait_ms(1);
+        wait_frames(c, 1);
     }
     s.control.element = LINK_TERMINATE;
-    hardware_wait_ms(1);                       // the frame that may still read the chain ends
+    wait_frames(c, 1);                         // the frame that may still read the chain ends
     return ERROR_TIMED_OUT;
 }
 
-void wait_ms(usb_host&, uint16_t ms) { hardware_wait_ms(ms); }
+void wait_ms(usb_host& host, uint16_t ms) { wait_frames(of(host), ms); }
 
 }  // namespace
 
@@ -259,13 +274,13 @@ uint8_t uhci_start(uhci_controller& c) {
     schedule& s = schedule_memory();
     write16(c, USBINTR, 0);
     write16(c, USBCMD, CMD_GLOBAL_RESET);
-    hardware_wait_ms(GLOBAL_RESET_MS);
+    hardware_wait_ticks(GLOBAL_RESET_TICKS);
     write16(c, USBCMD, 0);
-    hardware_wait_ms(RESET_SETTLE_MS);
+    hardware_wait_ticks(GLOBAL_RESET_TICKS);
     write16(c, USBCMD, CMD_HOST_RESET);
-    for (uint16_t ms = 0; read16(c, USBCMD) & CMD_HOST_RESET; ++ms) {
-        if (ms == RESET_SETTLE_MS) return 0;
-        hardware_wait_ms(1);
+    uint32_t n = 0;
+    while (read16(c, USBCMD) & CMD_HOST_RESET) {
+        if (++n == READS_MAX) return 0;
     }
     write16(c, USBINTR, 0);
     run_on(c, s.active_frames);
@@ -275,7 +290,7 @@ uint8_t uhci_start(uhci_controller& c) {
         if (!(v & PORT_PRESENT) || v == 0xFFFF) break;
         ++ports;
     }
-    hardware_wait_ms(ATTACH_DEBOUNCE_MS);
+    wait_frames(c, ATTACH_DEBOUNCE_MS);
     return ports;
 }
 

@@ -17,6 +17,8 @@ import subprocess
 import sys
 import tempfile
 
+import bench_hostdrv
+
 PARAGRAPH = 16
 PSP_PARAGRAPHS = 0x10
 MZ_SIGNATURE = b"MZ"
@@ -162,6 +164,7 @@ def main():
 
     show_sizes(dos_dir)
     show_resident_sizes(options.build, options.machine)
+    bench_hostdrv.show_hostdrv(options.build)
     if not os.access(pcsim, os.X_OK):
         print(f"\n{pcsim} is not built: no run figures")
         return 1

@@ -1,6 +1,9 @@
 // The load's clock, free memory and PCI BIOS calls.
 #include "hostdrv/platform/hardware.h"
 
+#include <stddef.h>
+
+#include "frame/platform/bios_layout.h"
 #include "frame/platform/machine.h"
 
 extern "C" {
@@ -10,10 +13,7 @@ extern uint8_t __load_buffer_end[];
 
 namespace {
 
-constexpr uint16_t SYSTEM_CONTROL_PORT = 0x61;
-constexpr uint8_t REFRESH_TOGGLE = 0x10;
-constexpr uint16_t TOGGLES_PER_MS = 67;        // 2 x 33 cycles of 30.17 us
-constexpr uint16_t READS_PER_TOGGLE_MAX = 2000;
+constexpr uint32_t READS_PER_TICK_MAX = 2000000;
 
 constexpr uint16_t PCI_PRESENT = 0xB101;
 constexpr uint16_t PCI_READ_BYTE = 0xB108;
@@ -35,15 +35,17 @@ int pci_done(cpu_regs& r) {
     return !carry_set(r) && r.ah == 0;
 }
 
+uint16_t tick_count() {
+    return far_peek16(seg_off{static_cast<uint16_t>(offsetof(bios_data_area, timer_ticks)), BIOS_DATA_SEGMENT});
+}
+
 }  // namespace
 
-void hardware_wait_ms(uint16_t ms) {
-    for (uint16_t i = 0; i < ms; ++i) {
-        for (uint16_t t = 0; t < TOGGLES_PER_MS; ++t) {
-            const uint8_t before = port_in8(SYSTEM_CONTROL_PORT) & REFRESH_TOGGLE;
-            for (uint16_t n = 0; n < READS_PER_TOGGLE_MAX; ++n) {
-                if ((port_in8(SYSTEM_CONTROL_PORT) & REFRESH_TOGGLE) != before) break;
-            }
+// Timer ticks as the BIOS counts them, each wait bounded.
+void hardware_wait_ticks(uint16_t ticks) {
+    for (uint16_t tick = 0; tick < ticks; ++tick) {
+        const uint16_t before = tick_count();
+        for (uint32_t n = 0; n < READS_PER_TICK_MAX && tick_count() == before; ++n) {
         }
     }
 }

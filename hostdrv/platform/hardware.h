@@ -5,9 +5,11 @@
 
 #include <stdint.h>
 
-// Waits `ms` milliseconds by the refresh toggle of port 61h (15.085 us a toggle); a PC without
-// it still gets a bounded wait.
-void hardware_wait_ms(uint16_t ms);
+// Waits until the BIOS timer (18.2 ticks a second) has ticked `ticks` times: at least
+// (ticks - 1) x 55 ms. For the few waits before a controller runs; the controllers' own frame
+// counters time everything else. (Neither the refresh toggle of port 61h, which some PCs flip on
+// every read, nor the BIOS's INT 15h AH=86h, which some BIOSes get wrong, is a clock to trust.)
+void hardware_wait_ticks(uint16_t ticks);
 
 // The memory between the load's data and its stack, free for the schedule.
 void* hardware_free_memory();
