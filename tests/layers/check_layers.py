@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The DOS programs' layers as the tree shows them: logic never includes a platform header.
 
-Every file of frame/, pluglist/, dyemeter/ and lookups/ outside a platform/ folder is logic and
+Every file of frame/, pluglist/, dyemeter/, lookups/ and hostdrv/ outside a platform/ folder is logic and
 is built for the host as well; a header of a platform/ folder (the machine seam, the layouts
 that only the services read) is for the platform alone. Prints each include that crosses the
 line and fails; with --selftest, first shows that a crossing include is caught.
@@ -11,7 +11,7 @@ import re
 import sys
 import tempfile
 
-AREAS = ("frame", "pluglist", "dyemeter", "lookups")
+AREAS = ("frame", "pluglist", "dyemeter", "lookups", "hostdrv")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 

@@ -10,7 +10,7 @@
 #include "hostdrv/enumerate.h"
 #include "hostdrv/platform/hardware.h"
 #include "hostdrv/platform/stay_resident.h"
-#include "hostdrv/uhci.h"
+#include "hostdrv/platform/uhci.h"
 #include "pluglist/usb_driver.h"
 #include "standins/resident.h"
 

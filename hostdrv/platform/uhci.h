@@ -1,6 +1,6 @@
 // UHCI host controllers: take-over from the BIOS, reset, schedule, root ports, control transfers.
-#ifndef HOSTDRV_UHCI_H
-#define HOSTDRV_UHCI_H
+#ifndef HOSTDRV_PLATFORM_UHCI_H
+#define HOSTDRV_PLATFORM_UHCI_H
 
 #include <stdint.h>
 

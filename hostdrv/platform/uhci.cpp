@@ -1,7 +1,7 @@
 // UHCI host controllers: reset, a frame list whose every entry leads to one queue head, transfer
 // descriptors for control transfers, root port reset and enable. Everything the controller reads
 // lies in the program's segment, where physical = segment x 16 + offset.
-#include "hostdrv/uhci.h"
+#include "hostdrv/platform/uhci.h"
 
 #include "frame/platform/machine.h"
 #include "hostdrv/platform/hardware.h"
