@@ -37,7 +37,8 @@ SKIPPED = 77
 QEMU = "qemu-system-i386"
 DEBUG_EXIT_PORT = 0xF4
 POWER_OFF = "A:\\POWEROFF.COM"
-DEFAULT_CONFIG = ["FILES=20", "BUFFERS=20", "SHELL=A:\\COMMAND.COM /E:512 /P"]
+# SWITCHES=/F: no wait for the F5 and F8 keys before CONFIG.SYS (three seconds of a boot of four).
+DEFAULT_CONFIG = ["SWITCHES=/F", "FILES=20", "BUFFERS=20", "SHELL=A:\\COMMAND.COM /E:512 /P"]
 MEMORY_MB = 16
 # A hard disk of one FAT16 partition from the second track on, in QEMU's geometry of 16 heads and 63
 # sectors a track.
