@@ -2,6 +2,7 @@
 // interface, answered from the bus table that the load filled.
 #include "hostdrv/answers.h"
 
+#include "frame/platform/sections.h"
 #include "hostdrv/bus_table.h"
 #include "pluglist/usb_driver.h"
 
@@ -24,15 +25,15 @@ constexpr uint16_t INTERFACE_OWNED = 0x0200;
 
 constexpr uint16_t ZERO_CHUNK = 64;
 
-uint16_t word(uint8_t high, uint8_t low) { return static_cast<uint16_t>(high << 8 | low); }
+RESIDENT_CODE uint16_t word(uint8_t high, uint8_t low) { return static_cast<uint16_t>(high << 8 | low); }
 
-void answer(driver_registers& r, uint16_t bx, uint16_t cx, uint16_t dx) {
+RESIDENT_CODE void answer(driver_registers& r, uint16_t bx, uint16_t cx, uint16_t dx) {
     r.bx = bx;
     r.cx = cx;
     r.dx = dx;
 }
 
-uint16_t device_status(const device_record& d) {
+RESIDENT_CODE uint16_t device_status(const device_record& d) {
     uint16_t bx = d.configuration;
     if (d.flags & DEVICE_WAKEUP_ENABLED) bx |= STATUS_WAKEUP_ENABLED;
     if (d.flags & DEVICE_WAKEUP_CAPABLE) bx |= STATUS_WAKEUP_CAPABLE;
@@ -40,7 +41,7 @@ uint16_t device_status(const device_record& d) {
     return bx;
 }
 
-void interface_function(const usb_request_block& block, const device_record& d, driver_registers& r) {
+RESIDENT_CODE void interface_function(const usb_request_block& block, const device_record& d, driver_registers& r) {
     for (uint8_t i = 0; i < d.setting_count; ++i) {
         const setting_record& s = bus.settings[d.first_setting + i];
         if (s.interface != block.interface || s.setting != block.setting) continue;
@@ -53,7 +54,7 @@ void interface_function(const usb_request_block& block, const device_record& d, 
     r.ax = ERR_NO_INTERFACE;
 }
 
-void device_function(const usb_request_block& block, driver_registers& r) {
+RESIDENT_CODE void device_function(const usb_request_block& block, driver_registers& r) {
     const device_record* d = find_device(block.host, block.address);
     if (d == nullptr) {
         r.ax = ERR_NO_DEVICE;
@@ -75,12 +76,12 @@ void device_function(const usb_request_block& block, driver_registers& r) {
 
 // No program can register with this driver, so its table has no entry in use: zeros, cut to
 // the buffer's length.
-void table_function(const usb_request_block& block, driver_registers& r) {
+RESIDENT_CODE void table_function(const usb_request_block& block, driver_registers& r) {
     if (block.host != USB_ALL_HOSTS) {
         r.ax = ERR_NO_HOST;
         return;
     }
-    static const uint8_t zeros[ZERO_CHUNK] = {};
+    RESIDENT_CONST static const uint8_t zeros[ZERO_CHUNK] = {};
     const uint16_t length = block.buffer_length < USB_NOTIFY_TABLE_SIZE ? block.buffer_length : USB_NOTIFY_TABLE_SIZE;
     for (uint16_t at = 0; at < length; at += ZERO_CHUNK) {
         const uint16_t n = length - at < ZERO_CHUNK ? length - at : ZERO_CHUNK;
@@ -90,7 +91,7 @@ void table_function(const usb_request_block& block, driver_registers& r) {
     if (length < USB_NOTIFY_TABLE_SIZE) r.ax = ERR_SHORT_BUFFER;
 }
 
-void function_call(const usb_request_block& block, driver_registers& r) {
+RESIDENT_CODE void function_call(const usb_request_block& block, driver_registers& r) {
     r.ax = USB_OK;
     answer(r, 0, 0, 0);
     switch (block.function) {
@@ -121,7 +122,7 @@ void function_call(const usb_request_block& block, driver_registers& r) {
 
 }  // namespace
 
-int answer_driver_call(driver_registers& r) {
+RESIDENT_CODE int answer_driver_call(driver_registers& r) {
     if (r.bx != USB_SIGNATURE_BX || r.cx != USB_SIGNATURE_CX) return 0;
     if (r.ax == USB_INSTALL_CHECK) {
         r.ax = USB_OK;

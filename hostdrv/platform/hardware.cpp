@@ -6,14 +6,14 @@
 #include "frame/platform/bios_layout.h"
 #include "frame/platform/machine.h"
 
-extern "C" {
-extern uint8_t __load_buffer[];
-extern uint8_t __load_buffer_end[];
-}
+// The load's stack ends at __stack_top (resident/resident.ld); the 64 KiB segment that the load
+// checks it has goes on behind it, unused.
+extern "C" uint8_t __stack_top[];
 
 namespace {
 
 constexpr uint32_t READS_PER_TICK_MAX = 2000000;
+constexpr uint32_t SEGMENT_END = 0xFFF0;
 
 constexpr uint16_t PCI_PRESENT = 0xB101;
 constexpr uint16_t PCI_READ_BYTE = 0xB108;
@@ -50,8 +50,8 @@ void hardware_wait_ticks(uint16_t ticks) {
     }
 }
 
-void* hardware_free_memory() { return __load_buffer; }
-uint32_t hardware_free_bytes() { return static_cast<uint32_t>(__load_buffer_end - __load_buffer); }
+void* hardware_free_memory() { return __stack_top; }
+uint32_t hardware_free_bytes() { return SEGMENT_END - static_cast<uint32_t>(reinterpret_cast<uintptr_t>(__stack_top)); }
 
 int pci_bios_present(uint8_t* last_bus) {
     cpu_regs r = pci_call(PCI_PRESENT, pci_function{}, 0);

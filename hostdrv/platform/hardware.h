@@ -11,7 +11,7 @@
 // every read, nor the BIOS's INT 15h AH=86h, which some BIOSes get wrong, is a clock to trust.)
 void hardware_wait_ticks(uint16_t ticks);
 
-// The memory between the load's data and its stack, free for the schedule.
+// The memory behind the load's stack up to the end of its 64 KiB segment, free for the schedule.
 void* hardware_free_memory();
 uint32_t hardware_free_bytes();
 

@@ -12,11 +12,7 @@
 #include "hostdrv/platform/stay_resident.h"
 #include "hostdrv/platform/uhci.h"
 #include "pluglist/usb_driver.h"
-#include "standins/resident.h"
-
-// The resident stack: a call needs about 150 bytes of it (the request block is copied onto it),
-// the rest is room for the hardware interrupts that come while it is served.
-asm(".globl __resident_stack_size\n\t.set __resident_stack_size, 384");
+#include "resident/resident.h"
 
 namespace {
 
@@ -25,10 +21,6 @@ constexpr uint8_t USAGE = 1;
 constexpr uint8_t NOTHING_TO_MANAGE = 2;
 constexpr uint8_t RESIDENCE = 3;
 
-constexpr uint8_t DOS_INT = 0x21;
-constexpr uint8_t DOS_SET_VECTOR = 0x25;
-constexpr uint8_t DOS_GET_VECTOR = 0x35;
-constexpr uint8_t DOS_FREE_BLOCK = 0x49;
 constexpr uint16_t SEGMENT_PARAGRAPHS = 0x1000;
 constexpr uint16_t PARAGRAPH = 16;
 constexpr uint32_t PAGE = 4096;
@@ -115,42 +107,17 @@ int read_options(options* o) {
     return !(o->remove && o->take_from_bios);
 }
 
-cpu_regs dos_call(uint8_t ah, uint8_t al) {
-    cpu_regs r{};
-    r.ax = static_cast<uint16_t>(ah << 8 | al);
-    return r;
-}
-
-seg_off get_vector(uint8_t vector) {
-    cpu_regs r = dos_call(DOS_GET_VECTOR, vector);
-    machine_int<DOS_INT>(r);
-    return seg_off{r.bx, r.es};
-}
-
-void set_vector(uint8_t vector, seg_off handler) {
-    cpu_regs r = dos_call(DOS_SET_VECTOR, vector);
-    r.dx = handler.off;
-    r.ds = handler.seg;
-    machine_int<DOS_INT>(r);
-}
-
-void free_block(uint16_t segment) {
-    cpu_regs r = dos_call(DOS_FREE_BLOCK, 0);
-    r.es = segment;
-    machine_int<DOS_INT>(r);
-}
-
 uint16_t near_offset(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
 uint16_t entry_offset(void (*entry)()) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(entry)); }
 
 // The segment of the resident copy that INT 14h leads to, or 0.
 uint16_t resident_copy() {
-    const seg_off v = get_vector(USB_DRIVER_INT);
+    const seg_off v = dos_get_vector(USB_DRIVER_INT);
     if (v.seg == machine_own_segment()) return 0;
-    char seen[SIGNATURE_LENGTH];
-    far_copy_in(seen, seg_off{near_offset(standin_signature), v.seg}, SIGNATURE_LENGTH);
-    for (uint16_t i = 0; i < SIGNATURE_LENGTH; ++i) {
-        if (seen[i] != standin_signature[i]) return 0;
+    char seen[RESIDENT_SIGNATURE_LENGTH];
+    far_copy_in(seen, seg_off{near_offset(hostdrv_signature), v.seg}, RESIDENT_SIGNATURE_LENGTH);
+    for (uint16_t i = 0; i < RESIDENT_SIGNATURE_LENGTH; ++i) {
+        if (seen[i] != hostdrv_signature[i]) return 0;
     }
     return v.seg;
 }
@@ -167,17 +134,17 @@ int driver_answers() {
 uint8_t remove_copy() {
     const uint16_t copy = resident_copy();
     if (copy == 0) return refuse(RESIDENCE, "not resident, nothing to remove.");
-    const seg_off v = get_vector(USB_DRIVER_INT);
-    if (v.off != entry_offset(standin_entry_14)) {
+    const seg_off v = dos_get_vector(USB_DRIVER_INT);
+    if (v.off != entry_offset(resident_entry_14)) {
         return refuse(RESIDENCE, "another program has hooked INT 14h since: not removed.");
     }
     // The copy's table lies where this program has its own.
     far_copy_in(&bus, seg_off{near_offset(&bus), copy}, sizeof bus);
     for (uint8_t i = 0; i < bus.host_count && i < HOSTS_MAX; ++i) uhci_stop(bus.hosts[i].io_base);
     seg_off old;
-    far_copy_in(&old, seg_off{near_offset(&standin_old_14), copy}, sizeof old);
-    set_vector(USB_DRIVER_INT, old);
-    free_block(copy);
+    far_copy_in(&old, seg_off{near_offset(&resident_old_14), copy}, sizeof old);
+    dos_set_vector(USB_DRIVER_INT, old);
+    dos_free_block(copy);
     put_out("HOSTDRV: controllers stopped, removed from memory.\r\n");
     return DONE;
 }
@@ -315,11 +282,11 @@ void scan_pci(uint8_t last_bus, const options& o) {
     put_out(" bytes resident.\r\n");
     const uint16_t environment = far_peek16(seg_off{offsetof(psp_layout, environment_segment), own});
     if (environment != 0) {
-        free_block(environment);
+        dos_free_block(environment);
         far_copy_out(seg_off{offsetof(psp_layout, environment_segment), own}, "\0", 2);
     }
-    standin_old_14 = get_vector(USB_DRIVER_INT);
-    set_vector(USB_DRIVER_INT, seg_off{entry_offset(standin_entry_14), own});
+    resident_old_14 = dos_get_vector(USB_DRIVER_INT);
+    dos_set_vector(USB_DRIVER_INT, seg_off{entry_offset(resident_entry_14), own});
     hostdrv_stay_resident(&handover);
 }
 

@@ -21,7 +21,7 @@
     DOS_INT = 0x21
     DOS_KEEP_RESIDENT = 0x3100
 
-    .section .text.hostdrv_stay_resident, "ax"
+    .section .text.resident.hostdrv_stay_resident, "ax"
     .globl hostdrv_stay_resident
 hostdrv_stay_resident:
     movw %ax, %si

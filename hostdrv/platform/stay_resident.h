@@ -17,6 +17,8 @@ struct __attribute__((packed)) resident_handover {
 static_assert(__builtin_offsetof(resident_handover, io_bases) == 0x0A, "stay_resident.S reads these offsets");
 
 extern resident_handover handover;
+// The 8 bytes at the start of the resident part by which a second load finds a resident copy.
+extern const char hostdrv_signature[8];
 
 // Fills the frame list (over the load code, which is done with), stops each controller, points
 // it at the list, starts it again, and keeps `paragraphs` resident. Does not return.

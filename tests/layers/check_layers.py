@@ -12,6 +12,9 @@ import sys
 import tempfile
 
 AREAS = ("frame", "pluglist", "dyemeter", "lookups", "hostdrv")
+# The marks of what stays resident are attributes alone and compile on the host unchanged: logic
+# that stays resident carries them.
+ALLOWED = {"frame/platform/sections.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
@@ -30,7 +33,7 @@ def crossings(root):
                 with open(path, encoding="latin-1") as f:
                     text = f.read()
                 for included in INCLUDE.findall(text):
-                    if "/platform/" in included:
+                    if "/platform/" in included and included not in ALLOWED:
                         found.append(f"{os.path.relpath(path, root)}: includes {included}")
     return found
 
