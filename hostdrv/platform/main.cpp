@@ -26,6 +26,8 @@ constexpr uint16_t PARAGRAPH = 16;
 constexpr uint32_t PAGE = 4096;
 constexpr uint16_t FRAME_LIST_BYTES = 4096;
 constexpr uint8_t CR = 0x0D;
+constexpr uint8_t BREAK_INT = 0x23;
+constexpr uint16_t UPPER_MEMORY = 0xA000;
 
 constexpr uint8_t PCI_DEVICES = 32;
 constexpr uint8_t PCI_FUNCTIONS = 8;
@@ -312,8 +314,14 @@ extern "C" int main() {
         !uhci_schedule_fits(hardware_free_bytes())) {
         return refuse(NOTHING_TO_MANAGE, "not enough memory for the load (64 KiB needed).");
     }
+    // A controller reaches memory by physical address; in upper memory a memory manager maps the
+    // program's addresses elsewhere.
+    if (machine_own_segment() >= UPPER_MEMORY) {
+        return refuse(NOTHING_TO_MANAGE, "loaded into upper memory: load it into conventional memory.");
+    }
     uint8_t last_bus = 0;
     if (!pci_bios_present(&last_bus)) return refuse(NOTHING_TO_MANAGE, "no PCI BIOS: nothing installed.");
+    dos_set_vector(BREAK_INT, seg_off{entry_offset(hostdrv_ignore_break), machine_own_segment()});
     scan_pci(last_bus, o);
     if (bus.host_count == 0) return refuse(NOTHING_TO_MANAGE, "no UHCI controller to manage: nothing installed.");
     stay_resident();

@@ -69,4 +69,12 @@ hostdrv_stay_resident:
     movw $DOS_KEEP_RESIDENT, %ax
     int $DOS_INT
 
+// Ctrl-C and Ctrl-Break while the load runs (INT 23h): ignored, since a load ended midway would
+// leave a controller reading its schedule in memory DOS gives to the next program. DOS puts the
+// caller's INT 23h back when the program ends, resident or not.
+    .section .text.hostdrv_ignore_break, "ax"
+    .globl hostdrv_ignore_break
+hostdrv_ignore_break:
+    iretw
+
     .section .note.GNU-stack, "", @progbits

@@ -20,6 +20,9 @@ extern resident_handover handover;
 // The 8 bytes at the start of the resident part by which a second load finds a resident copy.
 extern const char hostdrv_signature[8];
 
+// The load's INT 23h handler: Ctrl-C and Ctrl-Break are ignored until the load ends.
+extern "C" void hostdrv_ignore_break();
+
 // Fills the frame list (over the load code, which is done with), stops each controller, points
 // it at the list, starts it again, and keeps `paragraphs` resident. Does not return.
 extern "C" [[noreturn]] void hostdrv_stay_resident(const resident_handover* h);
