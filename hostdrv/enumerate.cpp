@@ -1,6 +1,6 @@
-// Enumeration of one device with real control transfers: device descriptor, address, configuration
-// descriptor with its interfaces and alternate settings, configuration and status; hubs go on to
-// the hub driver.
+// Enumeration with real control transfers: each device's descriptor, address, configuration
+// descriptor with its interfaces and alternate settings, configuration and status; then the hub
+// driver for each hub, tier after tier.
 #include "hostdrv/enumerate.h"
 
 namespace {
@@ -109,6 +109,15 @@ uint16_t read_status(usb_host& host, device_record& d) {
     return TRANSFER_OK;
 }
 
+// The device's tier: 1 for the root hub, one more for each hub above.
+uint8_t tier_of(const device_record& d) {
+    uint8_t tier = 1;
+    for (const device_record* at = &d; at != nullptr && at->hub_address != NO_HUB && tier <= TIER_MAX; ++tier) {
+        at = find_device(at->host, at->hub_address);
+    }
+    return tier;
+}
+
 }  // namespace
 
 uint16_t device_request(usb_host& host, const device_record& device, uint8_t type, uint8_t req, uint16_t value,
@@ -165,7 +174,6 @@ void enumerate_device(usb_host& host, device_record& d, uint8_t tier) {
     if (r != TRANSFER_OK) return fail_device(d, STEP_SET_CONFIG, r);
     r = read_status(host, d);
     if (r != TRANSFER_OK) return fail_device(d, STEP_GET_STATUS, r);
-    if (d.cls == CLASS_HUB) enumerate_hub(host, d, tier);
 }
 
 void enumerate_host(usb_host& host, uint16_t pci_vendor, uint16_t pci_device) {
@@ -178,7 +186,8 @@ void enumerate_host(usb_host& host, uint16_t pci_vendor, uint16_t pci_device) {
     root->cls = CLASS_HUB;
     root->usb_version = USB_VERSION_1_1;
     root->configuration = 1;
-    root->flags |= DEVICE_SELF_POWERED;
+    // Powered by the PC, and passing on a device's remote wake-up (the controller's resume detect).
+    root->flags |= DEVICE_SELF_POWERED | DEVICE_WAKEUP_CAPABLE;
     if (add_setting(*root, 0, 0, CLASS_HUB, 0, 0)) bus.settings[root->first_setting].flags |= SETTING_OWNED;
     for (uint8_t port = 0; port < host.root_ports && port < ROOT_PORTS_MAX; ++port) {
         if (!host.ops->root_port_connected(host, port)) continue;
@@ -193,5 +202,13 @@ void enumerate_host(usb_host& host, uint16_t pci_vendor, uint16_t pci_device) {
         if (low_speed) d->flags |= DEVICE_LOW_SPEED;
         enumerate_device(host, *d, TIER_ROOT_PORT);
         if (still_at_address_0(*d)) host.ops->disable_root_port(host, port);
+    }
+    // Then the hubs in the order they were found, the ones found behind them included: a tier's
+    // devices get their addresses before the next tier's, as other hosts give them.
+    for (uint8_t i = 0; i < bus.device_count; ++i) {
+        device_record& hub = bus.devices[i];
+        if (hub.host != host.index || hub.cls != CLASS_HUB || hub.address == ROOT_HUB_ADDRESS) continue;
+        if (hub.flags & DEVICE_FAILED) continue;
+        enumerate_hub(host, hub, tier_of(hub));
     }
 }

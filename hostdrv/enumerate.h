@@ -21,8 +21,9 @@ constexpr uint8_t STEP_HUB = 7;                // the hub driver: hub descriptor
 constexpr uint8_t TIER_ROOT_PORT = 2;
 constexpr uint8_t TIER_MAX = 7;
 
-// Adds the host's root hub at address 1 (its IDs are the controller's PCI IDs) and enumerates
-// every device attached to its root ports, one port after the other.
+// Adds the host's root hub at address 1 (its IDs are the controller's PCI IDs), enumerates every
+// device attached to its root ports, one port after the other, then the ports of each hub found,
+// in the order the hubs were found.
 void enumerate_host(usb_host& host, uint16_t pci_vendor, uint16_t pci_device);
 
 // A new record at the host's next free address for a device on `port` of the hub at `hub_address`;
@@ -36,7 +37,8 @@ void enumerate_device(usb_host& host, device_record& device, uint8_t tier);
 // the next device is reset.
 int still_at_address_0(const device_record& device);
 
-// The hub class driver (hub.cpp): powers, resets and enumerates every port of an enumerated hub.
+// The hub class driver (hub.cpp): powers, resets and enumerates every port of an enumerated hub
+// at `tier`; the hubs among its devices are left to the caller.
 void enumerate_hub(usb_host& host, device_record& hub, uint8_t tier);
 
 // A control request on endpoint 0 of `device` (its address, packet size and speed).

@@ -62,43 +62,45 @@ TEST_F(enumeration, devices_behind_a_hub_get_its_address_and_port_and_their_own_
     controller.root[1]->status = 0x0001;
     run();
 
-    // Root hub 1, the hub 2 on root port 1, its ports 2 and 4, then root port 2.
+    // Root hub 1, the hub 2 on root port 1, the stick on root port 2, then the hub's ports 2 and 4.
     EXPECT_EQ(hub_of(1), std::make_pair(0xFF, 0));
     EXPECT_EQ(hub_of(2), std::make_pair(1, 1));
-    EXPECT_EQ(hub_of(3), std::make_pair(2, 2));
-    EXPECT_EQ(hub_of(4), std::make_pair(2, 4));
-    EXPECT_EQ(hub_of(5), std::make_pair(1, 2));
+    EXPECT_EQ(hub_of(3), std::make_pair(1, 2));
+    EXPECT_EQ(hub_of(4), std::make_pair(2, 2));
+    EXPECT_EQ(hub_of(5), std::make_pair(2, 4));
     EXPECT_EQ(call(USB_FN_DEVICE_STATUS, 6).ax, 0x0002);
 
     const answer root = call(USB_FN_DEVICE_IDS, 1);
     EXPECT_EQ(root.bx, PCI_VENDOR);
     EXPECT_EQ(root.cx, PCI_DEVICE);
-    EXPECT_EQ(call(USB_FN_DEVICE_CLASS, 3).dx, 1) << "the low-speed keyboard";
-    EXPECT_EQ(call(USB_FN_DEVICE_CLASS, 4).dx, 0);
-    const answer storage = call(USB_FN_DEVICE_CLASS, 5);
+    EXPECT_EQ(call(USB_FN_DEVICE_CLASS, 4).dx, 1) << "the low-speed keyboard";
+    EXPECT_EQ(call(USB_FN_DEVICE_CLASS, 5).dx, 0);
+    const answer storage = call(USB_FN_DEVICE_CLASS, 3);
     EXPECT_EQ(storage.cx, 0x1100) << "USB 1.1, protocol 0";
-    EXPECT_EQ(call(USB_FN_INTERFACE, 5).bx, 0x0608);
-    EXPECT_EQ(call(USB_FN_INTERFACE, 5).cx, 0x0100 | 80) << "active, not owned, protocol 80";
+    EXPECT_EQ(call(USB_FN_INTERFACE, 3).bx, 0x0608);
+    EXPECT_EQ(call(USB_FN_INTERFACE, 3).cx, 0x0100 | 80) << "active, not owned, protocol 80";
     EXPECT_EQ(call(USB_FN_INTERFACE, 2).cx, 0x0300) << "the hub's interface: active and owned";
-    const answer power = call(USB_FN_DEVICE_POWER, 5);
+    const answer power = call(USB_FN_DEVICE_POWER, 3);
     EXPECT_EQ(power.bx, 100);
     EXPECT_EQ(power.cx, 1) << "GET_STATUS said self-powered";
-    EXPECT_EQ(call(USB_FN_DEVICE_STATUS, 5).bx, 0x0001) << "configuration 1, no flags";
+    EXPECT_EQ(call(USB_FN_DEVICE_STATUS, 3).bx, 0x0001) << "configuration 1, no flags";
 }
 
-TEST_F(enumeration, a_hub_behind_a_hub_is_the_hub_of_the_devices_on_its_ports) {
+TEST_F(enumeration, a_hub_behind_a_hub_serves_its_ports_after_the_tier_above) {
     controller.root.resize(2);
     controller.root[1] = make_hub(4);
     controller.root[1]->ports[2] = make_hub(4);
     controller.root[1]->ports[2]->ports[1] = make_device(0x1111, 0, {{0, 0, 3, 0, 0}});
     controller.root[1]->ports[3] = make_device(0x2222, 0, {{0, 0, 3, 0, 0}});
     run();
+    // A tier's devices before the next tier's: the inner hub 3 and the device 4 on hub 2, then
+    // the device 5 on hub 3.
     EXPECT_EQ(hub_of(2), std::make_pair(1, 2));
     EXPECT_EQ(hub_of(3), std::make_pair(2, 3));
-    EXPECT_EQ(hub_of(4), std::make_pair(3, 2));
-    EXPECT_EQ(call(USB_FN_DEVICE_IDS, 4).bx, 0x1111);
-    EXPECT_EQ(hub_of(5), std::make_pair(2, 4));
-    EXPECT_EQ(call(USB_FN_DEVICE_IDS, 5).bx, 0x2222);
+    EXPECT_EQ(hub_of(4), std::make_pair(2, 4));
+    EXPECT_EQ(call(USB_FN_DEVICE_IDS, 4).bx, 0x2222);
+    EXPECT_EQ(hub_of(5), std::make_pair(3, 2));
+    EXPECT_EQ(call(USB_FN_DEVICE_IDS, 5).bx, 0x1111);
 }
 
 TEST_F(enumeration, alternate_settings_answer_by_interface_and_setting_and_only_setting_0_is_active) {
