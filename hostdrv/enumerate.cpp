@@ -12,6 +12,11 @@ constexpr uint8_t FIRST_PACKET = 8;            // every device's endpoint 0 take
 constexpr uint16_t SET_ADDRESS_RECOVERY_MS = 10;
 constexpr uint16_t CONFIGURATION_BUFFER_SIZE = 512;
 constexpr uint8_t DESCRIPTOR_HEADER = 2;       // bLength, bDescriptorType
+constexpr uint8_t CONFIGURATIONS_TRIED_MAX = 8;
+constexpr uint8_t CLASS_VENDOR = 0xFF;
+constexpr uint8_t CLASS_COMMUNICATIONS = 0x02;
+constexpr uint8_t SUBCLASS_ACM = 0x02;
+constexpr uint8_t PROTOCOL_VENDOR = 0xFF;
 
 // The configuration as it is read; the controller reaches it as it reaches any buffer of ours.
 uint8_t configuration_buffer[CONFIGURATION_BUFFER_SIZE];
@@ -47,7 +52,7 @@ uint16_t read_device_descriptor(usb_host& host, device_record& d, const usb_endp
     return TRANSFER_OK;
 }
 
-uint16_t read_device_fields(usb_host& host, device_record& d) {
+uint16_t read_device_fields(usb_host& host, device_record& d, uint8_t* configurations) {
     device_descriptor dd{};
     uint16_t done;
     uint16_t r = device_request(host, d, REQUEST_IN, GET_DESCRIPTOR, DESCRIPTOR_DEVICE << 8, 0, sizeof dd, &dd, &done);
@@ -59,6 +64,7 @@ uint16_t read_device_fields(usb_host& host, device_record& d) {
     d.subclass = dd.subclass;
     d.protocol = dd.protocol;
     d.usb_version = version_of(dd.usb_version);
+    *configurations = dd.configurations;
     return TRANSFER_OK;
 }
 
@@ -77,24 +83,67 @@ void add_settings(device_record& d, uint16_t length) {
     }
 }
 
-uint16_t read_configuration(usb_host& host, device_record& d) {
+// Configuration `index` into the buffer, up to its size; `*length` the bytes that came.
+uint16_t read_configuration_at(usb_host& host, const device_record& d, uint8_t index, uint16_t* length) {
     uint16_t done;
     const uint16_t head = sizeof(configuration_descriptor);
-    uint16_t r = device_request(host, d, REQUEST_IN, GET_DESCRIPTOR, DESCRIPTOR_CONFIGURATION << 8, 0, head,
-                                configuration_buffer, &done);
+    const uint16_t value = static_cast<uint16_t>(DESCRIPTOR_CONFIGURATION << 8 | index);
+    uint16_t r = device_request(host, d, REQUEST_IN, GET_DESCRIPTOR, value, 0, head, configuration_buffer, &done);
     r = read_whole(r, done, head, ERROR_NO_CONFIG_DESCRIPTOR);
     if (r != TRANSFER_OK) return r;
     const auto* c = reinterpret_cast<const configuration_descriptor*>(configuration_buffer);
-    uint16_t length = c->total_length < head ? head : c->total_length;
-    if (length > CONFIGURATION_BUFFER_SIZE) length = CONFIGURATION_BUFFER_SIZE;
-    r = device_request(host, d, REQUEST_IN, GET_DESCRIPTOR, DESCRIPTOR_CONFIGURATION << 8, 0, length,
-                       configuration_buffer, &done);
+    uint16_t wanted = c->total_length < head ? head : c->total_length;
+    if (wanted > CONFIGURATION_BUFFER_SIZE) wanted = CONFIGURATION_BUFFER_SIZE;
+    r = device_request(host, d, REQUEST_IN, GET_DESCRIPTOR, value, 0, wanted, configuration_buffer, &done);
     r = read_whole(r, done, head, ERROR_NO_CONFIG_DESCRIPTOR);
-    if (r != TRANSFER_OK) return r;
+    *length = done < wanted ? done : wanted;
+    return r;
+}
+
+// A configuration that gives way to a later one: its first interface is vendor-specific, or the
+// vendor protocol of the communications class (RNDIS), beside which such devices offer a
+// configuration of a standard class.
+int gives_way(uint16_t length) {
+    uint16_t at = 0;
+    while (at + sizeof(interface_descriptor) <= length) {
+        const uint8_t size = configuration_buffer[at];
+        if (size < DESCRIPTOR_HEADER) return 0;
+        if (configuration_buffer[at + 1] == DESCRIPTOR_INTERFACE) {
+            const auto* i = reinterpret_cast<const interface_descriptor*>(configuration_buffer + at);
+            return i->cls == CLASS_VENDOR ||
+                   (i->cls == CLASS_COMMUNICATIONS && i->subclass == SUBCLASS_ACM && i->protocol == PROTOCOL_VENDOR);
+        }
+        at = static_cast<uint16_t>(at + size);
+    }
+    return 0;
+}
+
+// The configuration the device is set to: the first that does not give way to a later one, else
+// its first; its interfaces and alternate settings go into the table.
+uint16_t read_configuration(usb_host& host, device_record& d, uint8_t configurations) {
+    const uint8_t count = configurations == 0 ? 1
+                          : configurations < CONFIGURATIONS_TRIED_MAX ? configurations
+                                                                      : CONFIGURATIONS_TRIED_MAX;
+    uint16_t length = 0;
+    uint8_t index = 0;
+    for (;;) {
+        const uint16_t r = read_configuration_at(host, d, index, &length);
+        if (r != TRANSFER_OK) return r;
+        if (!gives_way(length)) break;
+        if (index + 1 == count) {
+            if (index == 0) break;
+            index = 0;
+            const uint16_t first = read_configuration_at(host, d, index, &length);
+            if (first != TRANSFER_OK) return first;
+            break;
+        }
+        ++index;
+    }
+    const auto* c = reinterpret_cast<const configuration_descriptor*>(configuration_buffer);
     d.configuration = c->value;
     d.power_ma = static_cast<uint16_t>(c->max_power * 2);
     if (c->attributes & CONFIG_REMOTE_WAKEUP) d.flags |= DEVICE_WAKEUP_CAPABLE;
-    add_settings(d, done < length ? done : length);
+    add_settings(d, length);
     return TRANSFER_OK;
 }
 
@@ -166,9 +215,10 @@ void enumerate_device(usb_host& host, device_record& d, uint8_t tier) {
     r = request(host, packet_0, TYPE_STANDARD_DEVICE, SET_ADDRESS, d.address, 0, 0, nullptr, nullptr);
     if (r != TRANSFER_OK) return fail_device(d, STEP_SET_ADDRESS, r);
     host.ops->wait_ms(host, SET_ADDRESS_RECOVERY_MS);
-    r = read_device_fields(host, d);
+    uint8_t configurations = 0;
+    r = read_device_fields(host, d, &configurations);
     if (r != TRANSFER_OK) return fail_device(d, STEP_DEVICE_DESCRIPTOR, r);
-    r = read_configuration(host, d);
+    r = read_configuration(host, d, configurations);
     if (r != TRANSFER_OK) return fail_device(d, STEP_CONFIG_DESCRIPTOR, r);
     r = device_request(host, d, TYPE_STANDARD_DEVICE, SET_CONFIGURATION, d.configuration, 0, 0, nullptr, nullptr);
     if (r != TRANSFER_OK) return fail_device(d, STEP_SET_CONFIG, r);

@@ -116,6 +116,35 @@ TEST_F(enumeration, alternate_settings_answer_by_interface_and_setting_and_only_
     EXPECT_EQ(call(USB_FN_INTERFACE, 2, 2, 0).ax, 0x0003);
 }
 
+struct configuration_row {
+    const char* name;
+    uint8_t first_class, first_subclass, first_protocol;
+    uint8_t expected_value;
+    uint8_t expected_class;
+};
+
+class configuration_choice : public enumeration, public testing::WithParamInterface<configuration_row> {};
+
+// The first configuration (value 2) against the second (value 1, a CDC Ethernet control interface).
+TEST_P(configuration_choice, takes_the_first_that_is_not_vendor_specific_or_rndis) {
+    const configuration_row& row = GetParam();
+    controller.root.resize(1);
+    controller.root[0] = make_device(0x0525, 2, {{0, 0, row.first_class, row.first_subclass, row.first_protocol},
+                                                 {1, 0, 10, 0, 0}});
+    controller.root[0]->configuration_value = 2;
+    controller.root[0]->more_configurations = {{1, {{0, 0, 2, 6, 0}, {1, 0, 10, 0, 0}, {1, 1, 10, 0, 0}}}};
+    run();
+    EXPECT_EQ(call(USB_FN_DEVICE_STATUS, 2).bx, row.expected_value);
+    EXPECT_EQ(controller.root[0]->configured, row.expected_value);
+    EXPECT_EQ(call(USB_FN_INTERFACE, 2, 0, 0).bx & 0xFF, row.expected_class);
+}
+
+INSTANTIATE_TEST_SUITE_P(rows, configuration_choice,
+                         testing::Values(configuration_row{"rndis_gives_way", 2, 2, 255, 1, 2},
+                                         configuration_row{"vendor_specific_gives_way", 255, 0, 0, 1, 2},
+                                         configuration_row{"a_standard_class_is_kept", 3, 1, 1, 2, 3}),
+                         row_name());
+
 struct failure_row {
     const char* name;
     uint8_t request;

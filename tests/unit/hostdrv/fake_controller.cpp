@@ -32,10 +32,13 @@ fake_device* answering(fake_controller& c, uint8_t address) {
     return found;
 }
 
-std::vector<uint8_t> configuration_bytes(const fake_device& d) {
-    std::vector<uint8_t> b = {9, 2, 0, 0, 0, d.configuration_value, 0, d.attributes, d.max_power};
+std::vector<uint8_t> configuration_bytes(const fake_device& d, uint8_t index) {
+    const bool first = index == 0 || index > d.more_configurations.size();
+    const uint8_t value = first ? d.configuration_value : d.more_configurations[index - 1].first;
+    const std::vector<fake_setting>& settings = first ? d.settings : d.more_configurations[index - 1].second;
+    std::vector<uint8_t> b = {9, 2, 0, 0, 0, value, 0, d.attributes, d.max_power};
     uint8_t interfaces = 0;
-    for (const fake_setting& s : d.settings) {
+    for (const fake_setting& s : settings) {
         if (s.setting == 0) ++interfaces;
         b.insert(b.end(), {9, 4, s.interface, s.setting, 0, s.cls, s.subclass, s.protocol, 0});
         for (uint16_t i = 0; i < d.padding; i += 7) b.insert(b.end(), {7, 5, 0x81, 3, 8, 0, 10});
@@ -49,7 +52,8 @@ std::vector<uint8_t> configuration_bytes(const fake_device& d) {
 std::vector<uint8_t> device_bytes(const fake_device& d) {
     return {18, 1, static_cast<uint8_t>(d.bcd_usb), static_cast<uint8_t>(d.bcd_usb >> 8), d.cls, d.subclass,
             d.protocol, d.max_packet_0, static_cast<uint8_t>(d.vendor), static_cast<uint8_t>(d.vendor >> 8),
-            static_cast<uint8_t>(d.product), static_cast<uint8_t>(d.product >> 8), 0, 1, 0, 0, 0, 1};
+            static_cast<uint8_t>(d.product), static_cast<uint8_t>(d.product >> 8), 0, 1, 0, 0, 0,
+            static_cast<uint8_t>(1 + d.more_configurations.size())};
 }
 
 uint16_t send(const std::vector<uint8_t>& bytes, const usb_setup& s, void* data, uint16_t* done) {
@@ -122,12 +126,20 @@ uint16_t control(usb_host& host, const usb_endpoint& e, const usb_setup& s, void
     switch (s.request) {
     case GET_DESCRIPTOR:
         if (s.value >> 8 == DESCRIPTOR_DEVICE) return send(device_bytes(*d), s, data, done);
-        if (s.value >> 8 == DESCRIPTOR_CONFIGURATION) return send(configuration_bytes(*d), s, data, done);
+        if (s.value >> 8 == DESCRIPTOR_CONFIGURATION) {
+            if ((s.value & 0xFF) > d->more_configurations.size()) return STALL;
+            return send(configuration_bytes(*d, static_cast<uint8_t>(s.value)), s, data, done);
+        }
         return STALL;
     case SET_ADDRESS:
         d->address = static_cast<uint8_t>(s.value);
         return TRANSFER_OK;
     case SET_CONFIGURATION:
+        if (s.value != d->configuration_value) {
+            bool known = false;
+            for (const auto& c : d->more_configurations) known = known || c.first == s.value;
+            if (!known) return STALL;
+        }
         d->configured = static_cast<uint8_t>(s.value);
         return TRANSFER_OK;
     case GET_STATUS:

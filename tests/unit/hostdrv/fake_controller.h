@@ -25,6 +25,8 @@ struct fake_device {
     uint8_t max_power = 50;              // 100 mA
     uint16_t status = 0;                 // GET_STATUS
     std::vector<fake_setting> settings;
+    // More configurations after the first (configuration_value, settings): value and settings.
+    std::vector<std::pair<uint8_t, std::vector<fake_setting>>> more_configurations;
     uint16_t padding = 0;                // bytes of other descriptors after each interface
     std::vector<std::unique_ptr<fake_device>> ports;  // a hub's ports, nullptr where empty
     // A failure: the request (bRequest, and for GET_DESCRIPTOR the type) answered with `fail_result`.
