@@ -169,7 +169,7 @@ printer_driver_model decode_printers(const bytes& file) {
 }
 
 void expect_header(const bytes& file, uint8_t kind) {
-    ASSERT_GE(file.size(), standins::DSC_HEADER_SIZE);
+    ASSERT_GE(file.size(), 12u);
     const view v{file};
     EXPECT_EQ(bytes(file.begin(), file.begin() + 4), (bytes{0x44, 0x53, 0x43, 0x1A}));
     EXPECT_EQ(v.u8(4), 1);
