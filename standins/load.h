@@ -37,6 +37,9 @@ struct standin_program {
     int16_t (*check_body)(const description_file& file, const char** why);
 };
 
+// The body checks' reason for reserved bytes that are not 0 (FORMAT.md: a reader refuses them).
+inline constexpr char RESERVED_NOT_ZERO[] = "the description's reserved bytes are not 0.";
+
 // The whole run of a stand-in's load: gives the return code, or does not return when it stays.
 uint8_t standin_main(const standin_program& program);
 
