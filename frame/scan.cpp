@@ -79,8 +79,7 @@ template <class cursor_type> int16_t read_hex_number(cursor_type* cursor, uint16
 }
 
 template <class cursor_type> int16_t read_callback_address(cursor_type* cursor, uint16_t* segment, uint16_t* offset) {
-    // Static, for size: locals whose addresses go to read_hex_number would live on the stack,
-    // reached through ESP at an address-size prefix and a SIB byte for each access.
+    // Static for size, as their addresses go to read_hex_number: cmake/dos.cmake, "stack locals".
     static cursor_type at;
     static uint16_t seg;
     static uint16_t off;
