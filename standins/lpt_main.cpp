@@ -8,7 +8,7 @@
 constexpr uint8_t PRINTER_INT = 0x17;
 constexpr uint8_t DOS_INT = 0x21;
 
-RESIDENT_SIGNATURE const char standin_signature[RESIDENT_SIGNATURE_LENGTH] = {'L', 'P', 'T', 'S', 'T', 'A', 'N', 'D'};
+RESIDENT_SIGNATURE const char resident_signature[RESIDENT_SIGNATURE_LENGTH] = {'L', 'P', 'T', 'S', 'T', 'A', 'N', 'D'};
 
 namespace {
 

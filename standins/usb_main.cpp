@@ -12,7 +12,7 @@ constexpr uint16_t INTERFACES_MAX = 256;
 constexpr uint16_t SETTINGS_MAX = 256;
 constexpr uint8_t HANDLE_MAX = NOTIFY_ENTRIES - 1;
 
-RESIDENT_SIGNATURE const char standin_signature[RESIDENT_SIGNATURE_LENGTH] = {'U', 'S', 'B', 'S', 'T', 'A', 'N', 'D'};
+RESIDENT_SIGNATURE const char resident_signature[RESIDENT_SIGNATURE_LENGTH] = {'U', 'S', 'B', 'S', 'T', 'A', 'N', 'D'};
 
 namespace {
 
