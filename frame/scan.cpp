@@ -40,8 +40,8 @@ void copy_command_tail() {
 namespace {
 
 // The cursor behind the blanks at `at`, by value, for size: read_hex_number's own cursor then stays
-// in a register, where one whose address goes to skip_blanks lives on the stack. skip_blanks keeps
-// its own loop: built on this one, DYEMETER grows by 132 bytes.
+// in a register, where one whose address goes to skip_blanks lives on the stack (cmake/dos.cmake,
+// "stack locals"). skip_blanks keeps its own loop: built on this one, DYEMETER grows by 132 bytes.
 template <class cursor_type> cursor_type past_blanks(cursor_type at) {
     while (*at == ' ') ++at;
     return at;
