@@ -51,6 +51,12 @@ file(CONFIGURE OUTPUT ${DOS_SYSTEM_INCLUDE}/gnu/stubs-32.h
 #   -Oz                 size before speed even where -Os would take a longer instruction for speed
 #                       (constants through push/pop, no alignment); the reports wait on DOS and the
 #                       driver, not on the processor.
+#
+# Stack locals: -m16 code is 32-bit code in a 16-bit segment, so a local on the stack is reached
+# through ESP, and each access carries an address-size prefix (67h) and a SIB byte, where a static
+# is reached by its 16-bit address alone. A local stays in a register unless its address is taken
+# or it is a record; where such a local is used often, the size work keeps it static instead, and
+# the static says so with a pointer here ("stack locals").
 set(DOS_CXX_FLAGS
     -m16 -march=i386 -Oz -fomit-frame-pointer -mpreferred-stack-boundary=2 -mregparm=3
     -ffreestanding -fno-pic -fno-pie -fno-exceptions -fno-rtti -fno-threadsafe-statics
