@@ -14,6 +14,8 @@ own cases (tests/pcsim/cases/, tests/pcsim/drivers/cases/). A case folder holds:
   expected.trace    the --trace output, or the lines of it that match the regular expression in trace.filter
   expected.screen   the --screen-log output (UTF-8 text)
   dosbox            optional: the case also runs under DOSBox (tests/dosbox/second_opinion.py)
+A case must hold expected.status and at least one expected output (expected.stdout, expected.stderr,
+stderr.regex, expected.file, expected.trace or expected.screen): one without is refused, not passed.
 Every expected file that exists is compared byte for byte; a difference is shown as a unified diff with code
 page 437 as UTF-8 (the screen log as the UTF-8 it is) and every line's end made visible. Placeholders in args:
 @DOS@ (the built DOS programs), @CASE@ (the case folder), @MACHINES@ (the repository's machines/ folder), @OUT@
@@ -42,6 +44,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from cp437_text import shown  # noqa: E402
 
 TIMEOUT_SECONDS = 30
+# What a case compares besides its status; it must hold at least one of them.
+OUTPUTS = ("expected.stdout", "expected.stderr", "stderr.regex", "expected.file", "expected.trace", "expected.screen")
 
 
 def read_bytes(path):
@@ -108,6 +112,15 @@ class case_run:
 
     def expected(self, name):
         return read_bytes(os.path.join(self.case, name)) if self.exists(name) else None
+
+    def unchecked(self):
+        """Why the case would check nothing, or None: it needs its status and at least one output."""
+        missing = []
+        if not self.exists("expected.status"):
+            missing.append("expected.status")
+        if not any(self.exists(name) for name in OUTPUTS):
+            missing.append("expected output (" + ", ".join(OUTPUTS) + ")")
+        return f"the case holds no {' and no '.join(missing)}" if missing else None
 
     def lay_out_drive(self, folder):
         """Copies the files that a `drive` file lists into `folder` (DOS paths, upper case)."""
@@ -208,6 +221,10 @@ def main():
         print(f"{pcsim}: the virtual PC is not built", file=sys.stderr)
         return 1
     run = case_run(options.case, options.dos, options.machines, options.dist)
+    if not options.record and (refused := run.unchecked()) is not None:
+        run.cleanup()
+        print(f"{options.case}: {refused}")
+        return 1
     done = run.run(pcsim)
     if done is None:
         problems = [f"pcsim did not end within {TIMEOUT_SECONDS} s"]
