@@ -5,9 +5,6 @@
 
 #include "tests/unit/frame/frame_test_support.h"
 
-// The frame leaves the program's name to each program; this one stands in for them.
-const char program_name[] = "TESTPROG";
-
 TEST(check_parent_shell, knows_the_shells_by_name_ignoring_case) {
     struct shell_case {
         std::string block_name;  // all 8 bytes of the owner name field
@@ -43,7 +40,7 @@ TEST(check_parent_shell, knows_the_shells_by_name_ignoring_case) {
 
 TEST(stamp_own_name, writes_the_program_name_over_the_own_block_name) {
     start_fresh();
-    stamp_own_name();
+    stamp_own_name("TESTPROG");
     EXPECT_EQ(fake.own_name, "TESTPROG");
 }
 
