@@ -31,7 +31,7 @@ const std::vector<callback_case> CALLBACK_CASES = {
 };
 }  // namespace
 
-TEST(callback_writer, hands_each_piece_to_the_callback_in_order) {
+TEST(CallbackWriter, HandsEachPieceToTheCallbackInOrder) {
     for (const auto& c : CALLBACK_CASES) {
         start_fresh(INFO_CONSOLE);
         callback_address = {0x5678, 0x1234};
@@ -45,7 +45,7 @@ TEST(callback_writer, hands_each_piece_to_the_callback_in_order) {
     }
 }
 
-TEST(callback_writer, no_piece_is_longer_than_the_line_buffer_holds) {
+TEST(CallbackWriter, NoPieceIsLongerThanTheLineBufferHolds) {
     start_fresh(INFO_CONSOLE);
     callback_address = {0x0100, 0x2000};
     std::string text;
@@ -61,7 +61,7 @@ TEST(callback_writer, no_piece_is_longer_than_the_line_buffer_holds) {
     EXPECT_EQ(joined, expected);
 }
 
-TEST(callback_writer, paging_plays_no_part) {
+TEST(CallbackWriter, PagingPlaysNoPart) {
     start_fresh(INFO_CONSOLE);
     callback_address = {0x0100, 0x2000};
     fake.keys = {'k'};
@@ -74,7 +74,7 @@ TEST(callback_writer, paging_plays_no_part) {
     EXPECT_EQ(fake.out(), "");
 }
 
-TEST(callback_writer, each_written_piece_is_its_own_call) {
+TEST(CallbackWriter, EachWrittenPieceIsItsOwnCall) {
     start_fresh(INFO_CONSOLE);
     callback_address = {0x0100, 0x2000};
     write_chars(' ', 3);
@@ -84,7 +84,7 @@ TEST(callback_writer, each_written_piece_is_its_own_call) {
     EXPECT_EQ(fake.callback_pieces, (pieces{" ", " ", " ", " ", " ", "5", " ", "0012", "h", "\r\n"}));
 }
 
-TEST(callback_writer, call_back_wins_over_redirected_output) {
+TEST(CallbackWriter, CallBackWinsOverRedirectedOutput) {
     for (uint16_t info : {INFO_FILE_ON_C, INFO_NUL}) {
         start_fresh(info);
         callback_address = {0x0100, 0x2000};
@@ -94,7 +94,7 @@ TEST(callback_writer, call_back_wins_over_redirected_output) {
     }
 }
 
-TEST(callback_writer, segment_0_leaves_output_on_the_console) {
+TEST(CallbackWriter, Segment0LeavesOutputOnTheConsole) {
     start_fresh(INFO_CONSOLE);
     callback_address = {0x1234, 0x0000};
     write_text("abc\n");

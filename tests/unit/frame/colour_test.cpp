@@ -36,7 +36,7 @@ void PrintTo(const screen_case& c, std::ostream* os) { *os << c.name; }
 
 class WriteColourText : public testing::TestWithParam<screen_case> {};
 
-TEST_P(WriteColourText, ColourConsoleGetsTheCellsAndTheCursor) {
+TEST_P(WriteColourText, ColourConsoleCellsAndCursor) {
     const screen_case& c = GetParam();
     start_fresh(INFO_CONSOLE);
     fake.cursor_row = c.row;
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WriteColourText, testing::Values(
     // A gauge line's end leaves the cursor at column 0 over a blank in the start-up colours.
     screen_case{"gauge_line_end", 5, 0, {{{5, 0}, {'?', 0x4E}}}, -1, 0, "\ra\r \r",
                 {{{5, 0}, {' ', 0x07}}}, 5, 0, 0},
-    screen_case{"carriage_return_in_mid_line_goes_back_to_column_0", 7, 40, {}, 3, 0, "ab\rc",
+    screen_case{"carriage_return_goes_back_to_column_0", 7, 40, {}, 3, 0, "ab\rc",
                 {{{7, 40}, {'a', 0x03}}, {{7, 41}, {'b', 0x03}}, {{7, 0}, {'c', 0x03}}}, 7, 1, 0},
     screen_case{"control_bytes_other_than_cr_are_characters", 0, 0, {}, 7, 0, "\x07\x08\x0A\x1B",
                 {{{0, 0}, {0x07, 0x07}}, {{0, 1}, {0x08, 0x07}}, {{0, 2}, {0x0A, 0x07}}, {{0, 3}, {0x1B, 0x07}}},
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WriteColourText, testing::Values(
                 {{{23, 79}, {'x', 0x02}}, {{24, 0}, {'y', 0x02}}}, 24, 1, 1}),
     row_name());
 
-TEST(write_colour_text, percent_sign_shows_alike_where_colour_is_not_used) {
+TEST(WriteColourText, PercentSignShowsAlikeWhereColourIsNotUsed) {
     struct setting {
         const char* what;
         uint8_t mode;
@@ -87,7 +87,7 @@ TEST(write_colour_text, percent_sign_shows_alike_where_colour_is_not_used) {
     }
 }
 
-TEST(write_colour_text, colour_and_background_make_the_attribute) {
+TEST(WriteColourText, ColourAndBackgroundMakeTheAttribute) {
     start_fresh(INFO_CONSOLE);
     set_text_colour(4, 1);
     write_colour_text("a");
@@ -97,7 +97,7 @@ TEST(write_colour_text, colour_and_background_make_the_attribute) {
     EXPECT_EQ(screen_at(0, 1), cell('b', 0x9F));
 }
 
-TEST(write_colour_text_times, repeats_and_ignores_0_or_less) {
+TEST(WriteColourTextTimes, RepeatsAndIgnores0OrLess) {
     start_fresh(INFO_CONSOLE);
     set_text_colour(7, 0);
     write_colour_text_times("\xDB", 0);
@@ -107,7 +107,7 @@ TEST(write_colour_text_times, repeats_and_ignores_0_or_less) {
     expect_cursor(0, 3);
 }
 
-TEST(write_colour_text, report_then_gauge_line_lands_after_the_stream_text) {
+TEST(WriteColourText, ReportThenGaugeLineLandsAfterTheStreamText) {
     start_fresh(INFO_CONSOLE);
     write_text("head\n");
     fake.cursor_row = 1;  // where the console left the cursor after the stream text

@@ -33,7 +33,7 @@ const console_case CONSOLE_CASES[] = {
 };
 }  // namespace
 
-TEST(detect_console, fills_console_state_from_screen_and_handle_1) {
+TEST(DetectConsole, FillsConsoleStateFromScreenAndHandle1) {
     for (const auto& c : CONSOLE_CASES) {
         start_fresh();
         fake.video_mode = c.mode;

@@ -32,7 +32,7 @@ const hex_case HEX_CASES[] = {
 };
 }  // namespace
 
-TEST(write_decimal, right_aligns_and_never_cuts) {
+TEST(WriteDecimal, RightAlignsAndNeverCuts) {
     for (const auto& c : DECIMAL_CASES) {
         start_fresh(INFO_CONSOLE);
         write_decimal(c.value, c.width);
@@ -40,7 +40,7 @@ TEST(write_decimal, right_aligns_and_never_cuts) {
     }
 }
 
-TEST(write_hex_word, four_upper_case_digits_between_blanks_and_suffix) {
+TEST(WriteHexWord, FourUpperCaseDigitsBetweenBlanksAndSuffix) {
     for (const auto& c : HEX_CASES) {
         start_fresh(INFO_CONSOLE);
         write_hex_word(c.value, c.lead_blanks, c.suffix);
@@ -48,7 +48,7 @@ TEST(write_hex_word, four_upper_case_digits_between_blanks_and_suffix) {
     }
 }
 
-TEST(write_chars, repeats_any_byte_and_nothing_for_0) {
+TEST(WriteChars, RepeatsAnyByteAndNothingFor0) {
     start_fresh(INFO_CONSOLE);
     write_chars(0xCD, 3);
     write_chars('x', 0);
@@ -56,7 +56,7 @@ TEST(write_chars, repeats_any_byte_and_nothing_for_0) {
     EXPECT_EQ(fake.out(), "\xCD\xCD\xCD  ");
 }
 
-TEST(write_newlines, counts_line_ends_and_ignores_0_or_less) {
+TEST(WriteNewlines, CountsLineEndsAndIgnores0OrLess) {
     start_fresh(INFO_CONSOLE);
     write_newlines(0);
     write_newlines(-2);
@@ -66,7 +66,7 @@ TEST(write_newlines, counts_line_ends_and_ignores_0_or_less) {
     EXPECT_EQ(console.line_counter, 3);
 }
 
-TEST(write_text_times, repeats_and_ignores_0_or_less) {
+TEST(WriteTextTimes, RepeatsAndIgnores0OrLess) {
     start_fresh(INFO_CONSOLE);
     write_text_times("ab", 0);
     write_text_times("ab", -1);

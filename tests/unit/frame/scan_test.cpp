@@ -24,27 +24,27 @@ struct cursor_case {
 };
 }  // namespace
 
-TEST(copy_command_tail, ends_the_tail_at_its_first_cr) {
+TEST(CopyCommandTail, EndsTheTailAtItsFirstCr) {
     fake_reset();
     fake.command_tail_area = std::string(" 0 N\r junk\r", 11) + std::string(116, 'Z');
     copy_command_tail();
     EXPECT_STREQ(command_tail, " 0 N");
 }
 
-TEST(copy_command_tail, empty_tail_is_the_empty_text) {
+TEST(CopyCommandTail, EmptyTailIsTheEmptyText) {
     fake_reset();
     copy_command_tail();
     EXPECT_STREQ(command_tail, "");
 }
 
-TEST(copy_command_tail, tail_without_cr_ends_inside_the_buffer) {
+TEST(CopyCommandTail, TailWithoutCrEndsInsideTheBuffer) {
     fake_reset();
     fake.command_tail_area = std::string(COMMAND_TAIL_SIZE, 'A') + "BEYOND\r";
     copy_command_tail();
     EXPECT_EQ(std::string(command_tail), std::string(COMMAND_TAIL_SIZE, 'A'));
 }
 
-TEST(skip_blanks, steps_over_blanks_only) {
+TEST(SkipBlanks, StepsOverBlanksOnly) {
     const cursor_case cases[] = {{"   ", 0, 3}, {"  x", 1, 2}, {"\tx", 1, 0}, {"", 0, 0}, {"x ", 1, 0}};
     for (const auto& c : cases) {
         int result;
@@ -54,7 +54,7 @@ TEST(skip_blanks, steps_over_blanks_only) {
     }
 }
 
-TEST(skip_switch_prefix, steps_over_one_prefix_and_its_blanks) {
+TEST(SkipSwitchPrefix, StepsOverOnePrefixAndItsBlanks) {
     const cursor_case cases[] = {
         {"/ 5", 1, 2}, {"-5", 1, 1}, {"-", 0, 1}, {"/  ", 0, 3}, {"--5", 1, 1}, {"5", 1, 0}, {"\\5", 1, 0},
     };
@@ -66,7 +66,7 @@ TEST(skip_switch_prefix, steps_over_one_prefix_and_its_blanks) {
     }
 }
 
-TEST(read_hex_number, takes_16_bit_values_with_optional_h) {
+TEST(ReadHexNumber, Takes16BitValuesWithOptionalH) {
     struct hex_case {
         const char* text;
         int result;
@@ -100,7 +100,7 @@ TEST(read_hex_number, takes_16_bit_values_with_optional_h) {
     }
 }
 
-TEST(read_callback_address, takes_the_whole_rest_of_the_text) {
+TEST(ReadCallbackAddress, TakesTheWholeRestOfTheText) {
     struct address_case {
         const char* text;
         int result;
@@ -140,7 +140,7 @@ TEST(read_callback_address, takes_the_whole_rest_of_the_text) {
     }
 }
 
-TEST(lookup_keyword, first_prefix_match_in_table_order_ignoring_case) {
+TEST(LookupKeyword, FirstPrefixMatchInTableOrderIgnoringCase) {
     static const char table[] = "Help\0?\0H\0?\0NewTbl\0N\0New\0N\0aliases\0A\0";
     struct keyword_case {
         const char* text;
@@ -159,7 +159,7 @@ TEST(lookup_keyword, first_prefix_match_in_table_order_ignoring_case) {
     }
 }
 
-TEST(lookup_keyword, empty_table_finds_nothing) {
+TEST(LookupKeyword, EmptyTableFindsNothing) {
     static const char table[] = "";
     const char* text = "help";
     const char* cursor = text;
@@ -167,7 +167,7 @@ TEST(lookup_keyword, empty_table_finds_nothing) {
     EXPECT_EQ(cursor, text);
 }
 
-TEST(read_decimal_in_range, takes_the_value_in_full_and_never_wraps) {
+TEST(ReadDecimalInRange, TakesTheValueInFullAndNeverWraps) {
     struct decimal_case {
         const char* text;
         uint16_t low;
@@ -207,7 +207,7 @@ TEST(read_decimal_in_range, takes_the_value_in_full_and_never_wraps) {
 
 // The option texts of both programs are scanned through far_text cursors (the environment value
 // stands in its own block): every primitive must give what it gives on a near cursor.
-TEST(far_text_cursor, every_primitive_gives_what_it_gives_on_a_near_cursor) {
+TEST(FarTextCursor, EveryPrimitiveGivesWhatItGivesOnANearCursor) {
     static const char table[] = "Help\0?\0H\0?\0NewTbl\0N\0New\0N\0";
     const char* const texts[] = {"",       "   ",        "  x",       "/ 5",         "-",          "--5",
                                  "0FFFFh", "12 h",       "0001FFFF",  "12AB:34CD",   "0AF0h : 0100h ",

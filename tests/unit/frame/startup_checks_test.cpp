@@ -5,7 +5,7 @@
 
 #include "tests/unit/frame/frame_test_support.h"
 
-TEST(check_parent_shell, knows_the_shells_by_name_ignoring_case) {
+TEST(CheckParentShell, KnowsTheShellsByNameIgnoringCase) {
     struct shell_case {
         std::string block_name;  // all 8 bytes of the owner name field
         uint16_t from_shell;
@@ -38,13 +38,13 @@ TEST(check_parent_shell, knows_the_shells_by_name_ignoring_case) {
     }
 }
 
-TEST(stamp_own_name, writes_the_program_name_over_the_own_block_name) {
+TEST(StampOwnName, WritesTheProgramNameOverTheOwnBlockName) {
     start_fresh();
     stamp_own_name("TESTPROG");
     EXPECT_EQ(fake.own_name, "TESTPROG");
 }
 
-TEST(refuse_windows_nt, ends_the_run_only_under_true_version_5_50) {
+TEST(RefuseWindowsNt, EndsTheRunOnlyUnderTrueVersion550) {
     struct version_case {
         const char* what;
         uint16_t true_version;

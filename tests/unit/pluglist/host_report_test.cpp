@@ -49,9 +49,9 @@ fake_device mouse() {
     return d;
 }
 
-class host_report : public pluglist_test {};
+class HostReport : public pluglist_test {};
 
-TEST_F(host_report, whole_report_of_a_host_keeps_every_column_in_place) {
+TEST_F(HostReport, WholeReportOfAHostKeepsEveryColumnInPlace) {
     usb.hosts[0] = uhci_host();
     usb.hosts[0].devices[2] = mouse();
     EXPECT_EQ(show_host(0, 1), 1);
@@ -73,9 +73,9 @@ TEST_F(host_report, whole_report_of_a_host_keeps_every_column_in_place) {
 }  // namespace
 
 namespace {
-class missing_host : public pluglist_test {};
+class MissingHost : public pluglist_test {};
 
-TEST_F(missing_host, asked_for_host_gets_a_framed_notice_with_a_rule_as_wide_as_its_line) {
+TEST_F(MissingHost, AskedForHostGetsAFramedNoticeWithARuleAsWideAsItsLine) {
     struct row { uint8_t host; std::string rule; };
     for (const row& r : {row{7, std::string(29, '\xCD')}, row{12, std::string(30, '\xCD')}}) {
         SetUp();
@@ -85,14 +85,14 @@ TEST_F(missing_host, asked_for_host_gets_a_framed_notice_with_a_rule_as_wide_as_
     }
 }
 
-TEST_F(missing_host, host_not_asked_for_writes_nothing) {
+TEST_F(MissingHost, HostNotAskedForWritesNothing) {
     EXPECT_EQ(show_host(3, 0), 0);
     EXPECT_EQ(report(), "");
 }
 
-class host_line : public pluglist_test {};
+class HostLine : public pluglist_test {};
 
-TEST_F(host_line, controller_type_and_bus_outside_the_known_values_show_unkn) {
+TEST_F(HostLine, ControllerTypeAndBusOutsideTheKnownValuesShowUnkn) {
     struct row { uint16_t bx; const char* type_and_bus; };
     const row rows[] = {{0x0011, "UHCI  Bus Type: PCI "}, {0x0012, "OHCI  Bus Type: PCI "},
                         {0x0003, "EHCI  Bus Type: Unkn"}, {0x0010, "Unkn  Bus Type: PCI "},
@@ -107,7 +107,7 @@ TEST_F(host_line, controller_type_and_bus_outside_the_known_values_show_unkn) {
     }
 }
 
-class device_row : public pluglist_test {
+class DeviceRow : public pluglist_test {
 protected:
     // The device line and vendor line of a device at address 2 behind a plain root hub.
     std::string device_lines(const fake_device& d) {
@@ -120,7 +120,7 @@ protected:
     }
 };
 
-TEST_F(device_row, flag_letter_speed_hub_and_power_columns_follow_their_bits) {
+TEST_F(DeviceRow, FlagLetterSpeedHubAndPowerColumnsFollowTheirBits) {
     struct row { uint16_t status_bx; uint16_t speed_dx; uint16_t hub_bx; uint16_t power_cx; const char* columns; };
     const row rows[] = {
         {0x0E02, 0, 0x00FF, 0, "  2T 0001 0002   7   6   5 . 2.0 ... .  500 2"},
@@ -140,7 +140,7 @@ TEST_F(device_row, flag_letter_speed_hub_and_power_columns_follow_their_bits) {
     }
 }
 
-TEST_F(device_row, enumerating_device_gets_the_dotted_placeholder_and_nothing_else) {
+TEST_F(DeviceRow, EnumeratingDeviceGetsTheDottedPlaceholderAndNothingElse) {
     fake_device d = mouse();
     d.status = {0, 0x8000, 0, 0};
     EXPECT_EQ(device_lines(d),
@@ -149,7 +149,7 @@ TEST_F(device_row, enumerating_device_gets_the_dotted_placeholder_and_nothing_el
         if (rq.address == 2) EXPECT_EQ(rq.function, USB_FN_DEVICE_STATUS);
 }
 
-TEST_F(device_row, reset_error_puts_bad_in_the_description_and_two_error_lines_in_place_of_the_rest) {
+TEST_F(DeviceRow, ResetErrorPutsBadInTheDescriptionAndTwoErrorLinesInPlaceOfTheRest) {
     struct row { uint8_t stage; const char* looked_up; const char* text; };
     const row rows[] = {{3, "Int14ErrorCode 0BADh", "Int14 0BADh   "},
                         {4, "TDStatusCode 0BADh", "TDSta 0BADh   "},
@@ -174,7 +174,7 @@ TEST_F(device_row, reset_error_puts_bad_in_the_description_and_two_error_lines_i
     }
 }
 
-TEST_F(device_row, root_hub_with_reset_error_keeps_its_description) {
+TEST_F(DeviceRow, RootHubWithResetErrorKeepsItsDescription) {
     usb.hosts[0] = uhci_host();
     usb.hosts[0].devices[1].status = {0, 0x0101, 3, 0x0042};
     show_host(0, 1);
@@ -186,7 +186,7 @@ TEST_F(device_row, root_hub_with_reset_error_keeps_its_description) {
         << out;
 }
 
-TEST_F(device_row, interface_scan_asks_every_setting_of_interface_0_and_stops_at_the_first_gap) {
+TEST_F(DeviceRow, InterfaceScanAsksEverySettingOfInterface0AndStopsAtTheFirstGap) {
     usb.hosts[0] = uhci_host();
     usb.hosts[0].devices[2] = mouse();
     show_host(0, 1);
@@ -200,13 +200,13 @@ TEST_F(device_row, interface_scan_asks_every_setting_of_interface_0_and_stops_at
     EXPECT_EQ(asked, expected);
 }
 
-TEST_F(device_row, missing_first_interface_leaves_the_vendor_name_on_the_device_line) {
+TEST_F(DeviceRow, MissingFirstInterfaceLeavesTheVendorNameOnTheDeviceLine) {
     fake_device d = mouse();
     d.interfaces.clear();
     EXPECT_EQ(device_lines(d), "  2T 046D C00E   0   0   0 Y 1.1   1 1  100 1     Name USB 046Dh                          \n\n");
 }
 
-TEST_F(device_row, request_block_keeps_interface_fields_out_of_device_calls) {
+TEST_F(DeviceRow, RequestBlockKeepsInterfaceFieldsOutOfDeviceCalls) {
     usb.hosts[0] = uhci_host();
     usb.hosts[0].devices[2] = mouse();
     show_host(0, 1);

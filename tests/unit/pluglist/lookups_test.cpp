@@ -8,9 +8,9 @@
 #include "tests/unit/row_name.h"
 
 namespace {
-class lookup_text : public pluglist_test {};
+class LookupText : public pluglist_test {};
 
-TEST_F(lookup_text, argument_texts_keep_leading_zeros_of_ids_and_none_of_class_codes) {
+TEST_F(LookupText, ArgumentTextsKeepLeadingZerosOfIdsAndNoneOfClassCodes) {
     lookup_pci_vendor(0x0086);
     lookup_usb_vendor(0xABCD);
     lookup_device_description(3, 0, 255, 10, 100, 7);
@@ -38,16 +38,16 @@ INSTANTIATE_TEST_SUITE_P(Table, LookupCallBackAddress, testing::Values(
     callback_case{"two_digit_segment", {0xFFFF, 0x00A0}, "PCI 8086h   A0:FFFF"},
     callback_case{"offset_0", {0x0000, 0x0001}, "PCI 8086h    1:   0"}), row_name());
 
-TEST_F(lookup_text, child_text_lands_after_everything_written_before_it) {
+TEST_F(LookupText, ChildTextLandsAfterEverythingWrittenBeforeIt) {
     write_text("before ");
     lookup_usb_vendor(0x1234);
     write_text(" after");
     EXPECT_EQ(report(), "before Name USB 1234h                           after");
 }
 
-class lookup_search : public pluglist_test {};
+class LookupSearch : public pluglist_test {};
 
-TEST_F(lookup_search, own_directory_wins_over_the_current_directory_and_path) {
+TEST_F(LookupSearch, OwnDirectoryWinsOverTheCurrentDirectoryAndPath) {
     fake.program_path = "C:\\UTILS\\PLUGLIST.EXE";
     fake.existing_files = {"C:\\UTILS\\NAMEBOOK.COM"};
     fake.children["C:\\UTILS\\NAMEBOOK.COM"] = [](const std::string&) { return uint8_t{0}; };
@@ -66,7 +66,7 @@ void PrintTo(const bare_name_case& c, std::ostream* os) { *os << c.name; }
 
 class LookupByBareName : public pluglist_test, public testing::WithParamInterface<bare_name_case> {};
 
-TEST_P(LookupByBareName, ProgramMissingBesidePluglistIsRunByItsBareName) {
+TEST_P(LookupByBareName, MissingBesidePluglistRunsByItsBareName) {
     const bare_name_case& c = GetParam();
     fake.program_path = c.program_path;
     fake.major_version = c.dos_major;
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LookupByBareName, testing::Values(
     bare_name_case{"directory_too_long_for_the_name", "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGG\\P.EXE", 5}),
     row_name());
 
-TEST_F(lookup_search, own_directory_of_69_characters_is_used_when_the_name_fits) {
+TEST_F(LookupSearch, OwnDirectoryOf69CharactersIsUsedWhenTheNameFits) {
     // 56 characters of directory + "NAMEBOOK.COM" = 68, inside the 70-byte buffer with its NUL.
     std::string dir = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFF\\";
     ASSERT_EQ(dir.size(), 56u);
@@ -100,7 +100,7 @@ TEST_F(lookup_search, own_directory_of_69_characters_is_used_when_the_name_fits)
     EXPECT_EQ(fake.execs[0].path, dir + "NAMEBOOK.COM");
 }
 
-TEST_F(lookup_search, directory_ending_in_a_colon_gets_a_backslash) {
+TEST_F(LookupSearch, DirectoryEndingInAColonGetsABackslash) {
     fake.program_path = "A:PLUGLIST.EXE";
     fake.existing_files = {"A:\\NAMEBOOK.COM"};
     fake.children["A:\\NAMEBOOK.COM"] = [](const std::string&) { return uint8_t{0}; };
@@ -141,13 +141,13 @@ INSTANTIATE_TEST_SUITE_P(Table, LookupAlongPath, testing::Values(
     along_path_case{"ends_with_a_code_not_0", true, 1, "failedNAMEBOOK.COM!!"},
     along_path_case{"ends_with_0", true, 0, "failed"}), row_name());
 
-TEST_F(lookup_search, exit_code_of_the_copy_beside_pluglist_is_not_looked_at) {
+TEST_F(LookupSearch, ExitCodeOfTheCopyBesidePluglistIsNotLookedAt) {
     fake.children["C:\\NAMEBOOK.COM"] = [](const std::string&) { return uint8_t{7}; };
     lookup_usb_vendor(1);
     EXPECT_EQ(report(), "");
 }
 
-TEST_F(lookup_search, copy_beside_pluglist_that_cannot_be_started_leaves_its_name_and_bangs) {
+TEST_F(LookupSearch, CopyBesidePluglistThatCannotBeStartedLeavesItsNameAndBangs) {
     // Found by find-first, refused by EXEC (no memory, a damaged file); the search along the
     // PATH is not made in its place.
     fake.children.erase("C:\\NAMEBOOK.COM");
@@ -156,7 +156,7 @@ TEST_F(lookup_search, copy_beside_pluglist_that_cannot_be_started_leaves_its_nam
     EXPECT_TRUE(fake.execs.empty());
 }
 
-TEST_F(lookup_search, missing_lookup_goes_through_the_call_back_too) {
+TEST_F(LookupSearch, MissingLookupGoesThroughTheCallBackToo) {
     callback_address = {0x0100, 0x2000};
     fake.existing_files.clear();
     fake.children.clear();

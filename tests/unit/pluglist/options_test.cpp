@@ -17,9 +17,9 @@ struct grammar_case {
     run_flags flags;
 };
 
-class option_grammar : public pluglist_test {};
+class OptionGrammar : public pluglist_test {};
 
-TEST_F(option_grammar, items_flags_and_bad_items_from_a_shell) {
+TEST_F(OptionGrammar, ItemsFlagsAndBadItemsFromAShell) {
     const grammar_case cases[] = {
         {"", 0, 0, {}},
         {"    ", 0, 0, {}},
@@ -59,7 +59,7 @@ TEST_F(option_grammar, items_flags_and_bad_items_from_a_shell) {
     }
 }
 
-TEST_F(option_grammar, call_back_address_only_from_a_program_and_only_as_the_last_item) {
+TEST_F(OptionGrammar, CallBackAddressOnlyFromAProgramAndOnlyAsTheLastItem) {
     struct row { const char* text; int16_t result; int16_t error_at; uint16_t seg, off; };
     const row rows[] = {
         {" 0 1234:5678", 1, 0, 0x1234, 0x5678},
@@ -79,14 +79,14 @@ TEST_F(option_grammar, call_back_address_only_from_a_program_and_only_as_the_las
     }
 }
 
-TEST_F(option_grammar, execution_pass_runs_the_reports_in_the_order_of_the_items) {
+TEST_F(OptionGrammar, ExecutionPassRunsTheReportsInTheOrderOfTheItems) {
     EXPECT_EQ(scan_options(near_far_text(" NewTable 3 007"), 0), 3);
     std::vector<std::pair<int, int>> calls;
     for (const usb_request_block& rq : usb.calls) calls.push_back({rq.function, rq.host});
     EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{229, 0xFF}, {2, 3}, {2, 7}}));
 }
 
-TEST_F(option_grammar, keyword_table_holds_53_entries_each_before_the_keywords_it_begins) {
+TEST_F(OptionGrammar, KeywordTableHolds53EntriesEachBeforeTheKeywordsItBegins) {
     std::vector<std::pair<std::string, char>> entries;
     for (const char* e = keyword_table(); *e;) {
         std::string keyword = e;

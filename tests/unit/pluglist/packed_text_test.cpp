@@ -6,7 +6,7 @@
 #include "tests/unit/pluglist/pluglist_test_support.h"
 
 namespace {
-class packed_texts : public pluglist_test {};
+class PackedTexts : public pluglist_test {};
 
 // Runs of every kind the reports have, and the edges of the packing: 3 equal bytes stay as they
 // are, 4 become a run, LFs in a run, a text without a last LF, lines of 80 blanks.
@@ -21,13 +21,13 @@ constexpr char LONG_RUN[] =
     "                                                                                \n";
 constexpr auto PACKED_LONG_RUN = pack_text<packed_size(LONG_RUN)>(LONG_RUN);
 
-TEST_F(packed_texts, packing_keeps_short_runs_and_shortens_long_ones) {
+TEST_F(PackedTexts, PackingKeepsShortRunsAndShortensLongOnes) {
     EXPECT_EQ(sizeof PACKED_ABC.bytes, 3u + 3u + 1u + 1u);  // "aaa", mark 4 'b', "c", NUL
     EXPECT_LT(sizeof PACKED_RUNS.bytes, sizeof RUNS);
     EXPECT_LT(sizeof PACKED_LONG_RUN.bytes, 20u);
 }
 
-TEST_F(packed_texts, unpacked_text_is_the_readable_text_byte_for_byte) {
+TEST_F(PackedTexts, UnpackedTextIsTheReadableTextByteForByte) {
     struct text_case {
         const char* packed;
         const char* readable;
@@ -41,7 +41,7 @@ TEST_F(packed_texts, unpacked_text_is_the_readable_text_byte_for_byte) {
 
 // A call-back receives a piece per line, as from one write_text of the readable text, and the
 // rest after the last LF as a piece of its own.
-TEST_F(packed_texts, call_back_receives_one_piece_per_line) {
+TEST_F(PackedTexts, CallBackReceivesOnePiecePerLine) {
     callback_address = {0x0100, 0x2000};
     write_packed(PACKED_RUNS.bytes);
     callback_address = {0, 0};

@@ -10,7 +10,7 @@
 #include "tests/unit/pluglist/pluglist_test_support.h"
 
 namespace {
-class row_writer : public pluglist_test {
+class RowWriter : public pluglist_test {
 protected:
     // The pieces that a call-back receives from `write`.
     std::vector<std::string> pieces_of(const std::function<void()>& write) {
@@ -22,7 +22,7 @@ protected:
     }
 };
 
-TEST_F(row_writer, each_field_literal_run_and_line_end_is_a_piece_of_its_own) {
+TEST_F(RowWriter, EachFieldLiteralRunAndLineEndIsAPieceOfItsOwn) {
     struct row_case {
         const char* name;
         std::function<void()> pattern;
@@ -57,13 +57,13 @@ TEST_F(row_writer, each_field_literal_run_and_line_end_is_a_piece_of_its_own) {
     }
 }
 
-TEST_F(row_writer, row_on_the_console_is_the_text_of_its_fields) {
+TEST_F(RowWriter, RowOnTheConsoleIsTheTextOfItsFields) {
     write_row(" Host Index: %2d  Host Type: %s  IRQ#: %2d%4d%1H\n", 0, "UHCI", 11, 255, 0x8086);
     EXPECT_EQ(report(), " Host Index:  0  Host Type: UHCI  IRQ#: 11 255 8086h\n");
 }
 
 // A literal run longer than the writer's piece comes out whole, in parts, none past its buffer.
-TEST_F(row_writer, literal_run_longer_than_a_piece_loses_no_character) {
+TEST_F(RowWriter, LiteralRunLongerThanAPieceLosesNoCharacter) {
     std::string run(200, 'x');
     write_row((run + "%1d\n").c_str(), 5);
     EXPECT_EQ(report(), run + "5\n");

@@ -9,7 +9,7 @@
 #include "tests/unit/pluglist/pluglist_test_support.h"
 
 namespace {
-class run_sequence : public pluglist_test {
+class RunSequence : public pluglist_test {
 protected:
     void SetUp() override {
         pluglist_test::SetUp();
@@ -30,7 +30,7 @@ const char BANNER[] =
     "PLUGLIST 0.05, lists the devices on USB hosts; free to copy.\n"
     "Program to display information about Devices attached to the USB Host(s).\n";
 
-TEST_F(run_sequence, bad_command_line_item_beeps_and_puts_the_caret_under_it) {
+TEST_F(RunSequence, BadCommandLineItemBeepsAndPutsTheCaretUnderIt) {
     struct row { const char* tail; const char* echo; const char* caret; };
     const row rows[] = {
         {" 0 X", "PLUGLIST  0 X\n", "            ^ Error\n"},
@@ -53,7 +53,7 @@ TEST_F(run_sequence, bad_command_line_item_beeps_and_puts_the_caret_under_it) {
     }
 }
 
-TEST_F(run_sequence, bad_environment_item_is_reported_with_code_1_before_the_command_line) {
+TEST_F(RunSequence, BadEnvironmentItemIsReportedWithCode1BeforeTheCommandLine) {
     fake.env["PLUGLIST"] = "N 99";
     EXPECT_EQ(run(" ZZZ"), 1);
     EXPECT_EQ(fake.err(),
@@ -66,7 +66,7 @@ TEST_F(run_sequence, bad_environment_item_is_reported_with_code_1_before_the_com
     EXPECT_EQ(fake.beeps.size(), 1u);
 }
 
-TEST_F(run_sequence, screens_come_in_their_order_of_precedence_without_the_driver) {
+TEST_F(RunSequence, ScreensComeInTheirOrderOfPrecedenceWithoutTheDriver) {
     struct row { const char* tail; const char* first_line; };
     const row rows[] = {{" ? 0", "SYNTAX: PLUGLIST [Options]"},
                         {" A ?", "SYNTAX: PLUGLIST [Options]"},
@@ -83,7 +83,7 @@ TEST_F(run_sequence, screens_come_in_their_order_of_precedence_without_the_drive
     }
 }
 
-TEST_F(run_sequence, missing_driver_ends_with_code_3_its_message_and_a_beep) {
+TEST_F(RunSequence, MissingDriverEndsWithCode3ItsMessageAndABeep) {
     usb.installed = false;
     EXPECT_EQ(run(" 0"), 103);
     EXPECT_EQ(fake.err(),
@@ -93,7 +93,7 @@ TEST_F(run_sequence, missing_driver_ends_with_code_3_its_message_and_a_beep) {
     EXPECT_TRUE(usb.calls.empty());
 }
 
-TEST_F(run_sequence, default_run_tries_all_16_hosts_and_says_so_when_none_exists) {
+TEST_F(RunSequence, DefaultRunTriesAll16HostsAndSaysSoWhenNoneExists) {
     usb.hosts.clear();
     EXPECT_EQ(run(""), 0);
     EXPECT_EQ(report(), std::string(BANNER) + "\nNo compatible USB Host Drivers were found.\n");
@@ -102,7 +102,7 @@ TEST_F(run_sequence, default_run_tries_all_16_hosts_and_says_so_when_none_exists
     EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
 }
 
-TEST_F(run_sequence, flags_or_a_blank_variable_alone_do_not_stop_the_default_run) {
+TEST_F(RunSequence, FlagsOrABlankVariableAloneDoNotStopTheDefaultRun) {
     fake.env["PLUGLIST"] = "   ";
     EXPECT_EQ(run(""), 0);
     std::string out = report();
@@ -110,7 +110,7 @@ TEST_F(run_sequence, flags_or_a_blank_variable_alone_do_not_stop_the_default_run
     EXPECT_NE(out.find(" Host Index:  0  Host Type: EHCI"), std::string::npos);
 }
 
-TEST_F(run_sequence, variable_items_are_echoed_and_run_before_the_command_line) {
+TEST_F(RunSequence, VariableItemsAreEchoedAndRunBeforeTheCommandLine) {
     fake.env["PLUGLIST"] = "N";
     EXPECT_EQ(run(" 2"), 0);
     std::string out = report();
@@ -122,7 +122,7 @@ TEST_F(run_sequence, variable_items_are_echoed_and_run_before_the_command_line) 
     EXPECT_EQ(out.substr(out.size() - missing_2.size()), missing_2) << "host 2 last, then an empty line";
 }
 
-TEST_F(run_sequence, program_parent_gets_no_banner_and_its_address_takes_the_report) {
+TEST_F(RunSequence, ProgramParentGetsNoBannerAndItsAddressTakesTheReport) {
     fake.parent_name = std::string("CALLER\0\0", 8);
     EXPECT_EQ(run(" 7 2000:0100"), 0);
     EXPECT_EQ(report(), "");
