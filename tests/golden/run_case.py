@@ -18,7 +18,8 @@ A case must hold expected.status and at least one expected output (expected.stdo
 stderr.regex, expected.file, expected.trace or expected.screen): one without is refused, not passed.
 Every expected file that exists is compared byte for byte; a difference is shown as a unified diff with code
 page 437 as UTF-8 (the screen log as the UTF-8 it is) and every line's end made visible. Placeholders in args:
-@DOS@ (the built DOS programs), @CASE@ (the case folder), @MACHINES@ (the repository's machines/ folder), @OUT@
+@DOS@ (the built DOS programs), @CASE@ (the case folder), @MACHINES@ (the repository's machines/ folder),
+@SHARED_MACHINES@ (tests/golden/machines/, the machine files that many cases share instead of a copy each), @OUT@
 (a fresh file name), @TMP@ (a fresh folder), @TRACE@ and @SCREEN@ (fresh file names; when expected.trace or
 expected.screen exists and args do not name the file, the runner adds --trace or --screen-log itself), @DIST@
 (a fresh folder into which the DOS package given by --dist ZIP is unpacked, with Debian's unzip; the suite
@@ -44,6 +45,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from cp437_text import shown  # noqa: E402
 
 TIMEOUT_SECONDS = 30
+# Machine files that many cases name instead of carrying a copy each.
+SHARED_MACHINES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "machines")
 # What a case compares besides its status; it must hold at least one of them.
 OUTPUTS = ("expected.stdout", "expected.stderr", "stderr.regex", "expected.file", "expected.trace", "expected.screen")
 
@@ -78,6 +81,7 @@ class case_run:
             "@DOS@": os.path.abspath(dos_dir),
             "@CASE@": self.case,
             "@MACHINES@": os.path.abspath(machines_dir),
+            "@SHARED_MACHINES@": SHARED_MACHINES,
             "@OUT@": os.path.join(self.tmp, "stdout.out"),
             "@TMP@": os.path.join(self.tmp, "tmp"),
             "@TRACE@": os.path.join(self.tmp, "trace.out"),

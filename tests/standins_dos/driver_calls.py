@@ -82,7 +82,8 @@ def pcsim_case(case_dir, machines, dos):
         return None   # a machine file that pcsim refuses
     with open(os.path.join(case_dir, "args")) as f:
         args = f.read().split("\n")[:-1]
-    places = {"@CASE@": case_dir, "@MACHINES@": machines, "@DOS@": dos}
+    places = {"@CASE@": case_dir, "@MACHINES@": machines, "@DOS@": dos,
+              "@SHARED_MACHINES@": os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "machines")}
     machine = args[args.index("--machine") + 1]
     for key, value in places.items():
         machine = machine.replace(key, value)

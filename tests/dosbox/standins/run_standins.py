@@ -145,7 +145,7 @@ class case:
 
     def expand(self, text):
         return (text.replace("@CASE@", self.folder).replace("@DOS@", self.dos_dir)
-                .replace("@MACHINES@", self.machines_dir))
+                .replace("@SHARED_MACHINES@", run_case.SHARED_MACHINES).replace("@MACHINES@", self.machines_dir))
 
     def read_machine(self):
         m = {}
