@@ -5,6 +5,7 @@
 #include "tests/unit/fakes/fake_platform.h"
 #include "tests/unit/pluglist/fake_usb_driver.h"
 #include "tests/unit/pluglist/pluglist_test_support.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 const std::string HEADING = cp437(
@@ -75,15 +76,24 @@ TEST_F(HostReport, WholeReportOfAHostKeepsEveryColumnInPlace) {
 namespace {
 class MissingHost : public pluglist_test {};
 
-TEST_F(MissingHost, AskedForHostGetsAFramedNoticeWithARuleAsWideAsItsLine) {
-    struct row { uint8_t host; std::string rule; };
-    for (const row& r : {row{7, std::string(29, '\xCD')}, row{12, std::string(30, '\xCD')}}) {
-        SetUp();
-        EXPECT_EQ(show_host(r.host, 1), 0);
-        EXPECT_EQ(report(), "\n" + r.rule + "\nHost Index " + std::to_string(r.host) + " does not exist!!\n" +
-                                r.rule + "\n");
-    }
+struct missing_host_case {
+    const char* name;
+    uint8_t host;
+    std::string rule;
+};
+void PrintTo(const missing_host_case& c, std::ostream* os) { *os << c.name; }
+
+class AskedForMissingHost : public pluglist_test, public testing::WithParamInterface<missing_host_case> {};
+
+TEST_P(AskedForMissingHost, GetsAFramedNoticeWithARuleAsWideAsItsLine) {
+    const missing_host_case& c = GetParam();
+    EXPECT_EQ(show_host(c.host, 1), 0);
+    EXPECT_EQ(report(), "\n" + c.rule + "\nHost Index " + std::to_string(c.host) + " does not exist!!\n" + c.rule + "\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, AskedForMissingHost, testing::Values(
+    missing_host_case{"one_digit", 7, std::string(29, '\xCD')},
+    missing_host_case{"two_digits", 12, std::string(30, '\xCD')}), row_name());
 
 TEST_F(MissingHost, HostNotAskedForWritesNothing) {
     EXPECT_EQ(show_host(3, 0), 0);
@@ -92,20 +102,30 @@ TEST_F(MissingHost, HostNotAskedForWritesNothing) {
 
 class HostLine : public pluglist_test {};
 
-TEST_F(HostLine, ControllerTypeAndBusOutsideTheKnownValuesShowUnkn) {
-    struct row { uint16_t bx; const char* type_and_bus; };
-    const row rows[] = {{0x0011, "UHCI  Bus Type: PCI "}, {0x0012, "OHCI  Bus Type: PCI "},
-                        {0x0003, "EHCI  Bus Type: Unkn"}, {0x0010, "Unkn  Bus Type: PCI "},
-                        {0x0014, "Unkn  Bus Type: PCI "}, {0x000F, "Unkn  Bus Type: Unkn"}};
-    for (const row& r : rows) {
-        SetUp();
-        usb.hosts[9].info = {0, r.bx, 0x0F05, 0};
-        EXPECT_EQ(show_host(9, 1), 1);
-        std::string line = " Host Index:  9  Host Type: " + std::string(r.type_and_bus) +
-                           "  IRQ#:  5  Root Hub Ports: 15\n";
-        EXPECT_NE(report().find(line), std::string::npos) << r.bx;
-    }
+struct host_type_case {
+    const char* name;
+    uint16_t bx;
+    const char* type_and_bus;
+};
+void PrintTo(const host_type_case& c, std::ostream* os) { *os << c.name; }
+
+class HostLineType : public pluglist_test, public testing::WithParamInterface<host_type_case> {};
+
+TEST_P(HostLineType, ControllerTypeAndBusOutsideTheKnownValuesShowUnkn) {
+    const host_type_case& c = GetParam();
+    usb.hosts[9].info = {0, c.bx, 0x0F05, 0};
+    EXPECT_EQ(show_host(9, 1), 1);
+    std::string line = " Host Index:  9  Host Type: " + std::string(c.type_and_bus) + "  IRQ#:  5  Root Hub Ports: 15\n";
+    EXPECT_NE(report().find(line), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, HostLineType, testing::Values(
+    host_type_case{"uhci_on_pci", 0x0011, "UHCI  Bus Type: PCI "},
+    host_type_case{"ohci_on_pci", 0x0012, "OHCI  Bus Type: PCI "},
+    host_type_case{"ehci_on_no_pci", 0x0003, "EHCI  Bus Type: Unkn"},
+    host_type_case{"type_0", 0x0010, "Unkn  Bus Type: PCI "},
+    host_type_case{"type_4", 0x0014, "Unkn  Bus Type: PCI "},
+    host_type_case{"type_15", 0x000F, "Unkn  Bus Type: Unkn"}), row_name());
 
 class DeviceRow : public pluglist_test {
 protected:
@@ -120,25 +140,35 @@ protected:
     }
 };
 
-TEST_F(DeviceRow, FlagLetterSpeedHubAndPowerColumnsFollowTheirBits) {
-    struct row { uint16_t status_bx; uint16_t speed_dx; uint16_t hub_bx; uint16_t power_cx; const char* columns; };
-    const row rows[] = {
-        {0x0E02, 0, 0x00FF, 0, "  2T 0001 0002   7   6   5 . 2.0 ... .  500 2"},
-        {0x0602, 0, 0x0301, 1, "  2R 0001 0002   7   6   5 . 2.0   1 3 s500 2"},
-        {0x0202, 1, 0x0C0A, 0, "  2r 0001 0002   7   6   5 Y 2.0  1012  500 2"},
-        {0x000C, 0, 0x0001, 0, "  2  0001 0002   7   6   5 . 2.0   1 0  50012"},
-    };
-    for (const row& r : rows) {
-        SetUp();
-        fake_device d;
-        d.status = {0, r.status_bx, 0, 0};
-        d.ids = {0, 0x0001, 0x0002, 0};
-        d.classes = {0, 0x0607, 0x2005, r.speed_dx};
-        d.hub = {0, r.hub_bx, 0, 0};
-        d.power = {0, 500, r.power_cx, 0};
-        EXPECT_EQ(device_lines(d).substr(0, 45), r.columns) << r.status_bx;
-    }
+struct device_columns_case {
+    const char* name;
+    uint16_t status_bx;
+    uint16_t speed_dx;
+    uint16_t hub_bx;
+    uint16_t power_cx;
+    const char* columns;
+};
+void PrintTo(const device_columns_case& c, std::ostream* os) { *os << c.name; }
+
+class DeviceRowColumns : public DeviceRow, public testing::WithParamInterface<device_columns_case> {};
+
+TEST_P(DeviceRowColumns, FlagLetterSpeedHubAndPowerFollowTheirBits) {
+    const device_columns_case& c = GetParam();
+    fake_device d;
+    d.status = {0, c.status_bx, 0, 0};
+    d.ids = {0, 0x0001, 0x0002, 0};
+    d.classes = {0, 0x0607, 0x2005, c.speed_dx};
+    d.hub = {0, c.hub_bx, 0, 0};
+    d.power = {0, 500, c.power_cx, 0};
+    EXPECT_EQ(device_lines(d).substr(0, 45), c.columns);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, DeviceRowColumns, testing::Values(
+    device_columns_case{"test_mode_on_no_hub", 0x0E02, 0, 0x00FF, 0, "  2T 0001 0002   7   6   5 . 2.0 ... .  500 2"},
+    device_columns_case{"wakeup_enabled_self_powered", 0x0602, 0, 0x0301, 1, "  2R 0001 0002   7   6   5 . 2.0   1 3 s500 2"},
+    device_columns_case{"wakeup_capable_low_speed", 0x0202, 1, 0x0C0A, 0, "  2r 0001 0002   7   6   5 Y 2.0  1012  500 2"},
+    device_columns_case{"no_flag_configuration_12", 0x000C, 0, 0x0001, 0, "  2  0001 0002   7   6   5 . 2.0   1 0  50012"}),
+    row_name());
 
 TEST_F(DeviceRow, EnumeratingDeviceGetsTheDottedPlaceholderAndNothingElse) {
     fake_device d = mouse();
@@ -149,30 +179,38 @@ TEST_F(DeviceRow, EnumeratingDeviceGetsTheDottedPlaceholderAndNothingElse) {
         if (rq.address == 2) EXPECT_EQ(rq.function, USB_FN_DEVICE_STATUS);
 }
 
-TEST_F(DeviceRow, ResetErrorPutsBadInTheDescriptionAndTwoErrorLinesInPlaceOfTheRest) {
-    struct row { uint8_t stage; const char* looked_up; const char* text; };
-    const row rows[] = {{3, "Int14ErrorCode 0BADh", "Int14 0BADh   "},
-                        {4, "TDStatusCode 0BADh", "TDSta 0BADh   "},
-                        {200, nullptr, "Internal/Undefined"},
-                        {255, nullptr, "Internal/Undefined"}};
-    for (const row& r : rows) {
-        SetUp();
-        fake_device d = mouse();
-        d.status = {0, 0x0901, r.stage, 0x0BAD};  // "T", reset failed, configuration 1
-        std::string lines = device_lines(d);
-        std::string stage4 = std::string(4 - std::to_string(r.stage).size(), ' ') + std::to_string(r.stage);
-        EXPECT_EQ(lines, "  2T 046D C00E   0   0   0 Y 1.1   1 1  100 1  0 0*Bad!" + stage4 +
-                             " 0BADh Y   3   1   2\n"
-                             "     Error at Reset/Enumeration Stage " + std::to_string(r.stage) + "\n"
-                             "     Error 0BADh = " + r.text + "\n\n");
-        // Neither the device's description nor its vendor is looked up; the error text only
-        // below stage 200.
-        std::vector<std::string> args = lookup_arguments();
-        std::vector<std::string> expected = {"PCI 8086h", "PCI 8086h"};
-        if (r.looked_up) expected.push_back(r.looked_up);
-        EXPECT_EQ(args, expected);
-    }
+struct reset_error_case {
+    const char* name;
+    uint8_t stage;
+    const char* looked_up;
+    const char* text;
+};
+void PrintTo(const reset_error_case& c, std::ostream* os) { *os << c.name; }
+
+class DeviceRowResetError : public DeviceRow, public testing::WithParamInterface<reset_error_case> {};
+
+TEST_P(DeviceRowResetError, PutsBadInTheDescriptionAndTwoErrorLinesInPlaceOfTheRest) {
+    const reset_error_case& c = GetParam();
+    fake_device d = mouse();
+    d.status = {0, 0x0901, c.stage, 0x0BAD};  // "T", reset failed, configuration 1
+    std::string lines = device_lines(d);
+    std::string stage4 = std::string(4 - std::to_string(c.stage).size(), ' ') + std::to_string(c.stage);
+    EXPECT_EQ(lines, "  2T 046D C00E   0   0   0 Y 1.1   1 1  100 1  0 0*Bad!" + stage4 +
+                         " 0BADh Y   3   1   2\n"
+                         "     Error at Reset/Enumeration Stage " + std::to_string(c.stage) + "\n"
+                         "     Error 0BADh = " + c.text + "\n\n");
+    // Neither the device's description nor its vendor is looked up; the error text only
+    // below stage 200.
+    std::vector<std::string> expected = {"PCI 8086h", "PCI 8086h"};
+    if (c.looked_up) expected.push_back(c.looked_up);
+    EXPECT_EQ(lookup_arguments(), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, DeviceRowResetError, testing::Values(
+    reset_error_case{"stage_3_driver_code", 3, "Int14ErrorCode 0BADh", "Int14 0BADh   "},
+    reset_error_case{"stage_4_transfer_status", 4, "TDStatusCode 0BADh", "TDSta 0BADh   "},
+    reset_error_case{"stage_200_internal", 200, nullptr, "Internal/Undefined"},
+    reset_error_case{"stage_255_internal", 255, nullptr, "Internal/Undefined"}), row_name());
 
 TEST_F(DeviceRow, RootHubWithResetErrorKeepsItsDescription) {
     usb.hosts[0] = uhci_host();
