@@ -69,23 +69,29 @@ INSTANTIATE_TEST_SUITE_P(Table, WriteColourText, testing::Values(
                 {{{23, 79}, {'x', 0x02}}, {{24, 0}, {'y', 0x02}}}, 24, 1, 1}),
     row_name());
 
-TEST(WriteColourText, PercentSignShowsAlikeWhereColourIsNotUsed) {
-    struct setting {
-        const char* what;
-        uint8_t mode;
-        uint16_t info;
-    };
-    for (const auto& s : {setting{"monochrome", 7, INFO_CONSOLE}, setting{"file", 3, INFO_FILE_ON_C},
-                          setting{"NUL", 3, INFO_NUL}}) {
-        start_fresh(s.info);
-        fake.video_mode = s.mode;
-        detect_console();
-        set_text_colour(4, 0);
-        write_colour_text(" 42% \xDB\xDD");
-        EXPECT_EQ(flushed_out(), " 42% \xDB\xDD") << s.what;
-        EXPECT_TRUE(fake.screen.empty()) << s.what;
-    }
+struct plain_output_case {
+    const char* name;
+    uint8_t mode;
+    uint16_t info;
+};
+void PrintTo(const plain_output_case& c, std::ostream* os) { *os << c.name; }
+
+class WriteColourTextWithoutColour : public testing::TestWithParam<plain_output_case> {};
+
+TEST_P(WriteColourTextWithoutColour, PercentSignShowsAlike) {
+    start_fresh(GetParam().info);
+    fake.video_mode = GetParam().mode;
+    detect_console();
+    set_text_colour(4, 0);
+    write_colour_text(" 42% \xDB\xDD");
+    EXPECT_EQ(flushed_out(), " 42% \xDB\xDD");
+    EXPECT_TRUE(fake.screen.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, WriteColourTextWithoutColour, testing::Values(
+    plain_output_case{"monochrome", 7, INFO_CONSOLE},
+    plain_output_case{"file", 3, INFO_FILE_ON_C},
+    plain_output_case{"nul", 3, INFO_NUL}), row_name());
 
 TEST(WriteColourText, ColourAndBackgroundMakeTheAttribute) {
     start_fresh(INFO_CONSOLE);
