@@ -98,19 +98,32 @@ INSTANTIATE_TEST_SUITE_P(Table, XpsTestPort, testing::Values(
     test_port_case{"ax_not_0", false, false, true, {0x1B00, 0x5421, 0x4C50, 3, 0}, 0}),
     row_name());
 
-TEST(XpsPrinterAttached, OnlyStatus90hInAhIsAPrinterAndNothingIsTraced) {
-    struct row { uint16_t ax; int16_t attached; };
-    for (const row& r : {row{0x9000, 1}, row{0x90FF, 1}, row{0x1000, 0}, row{0xD000, 0}, row{0x9800, 0},
-                         row{0x0090, 0}}) {
-        start_redirected();
-        fake_xps.answers = {{r.ax, 0, 0, 5, 0}};
-        EXPECT_EQ(xps_printer_attached(5), r.attached) << std::hex << r.ax;
-        ASSERT_EQ(fake_xps.interrupts.size(), 1u);
-        EXPECT_EQ(fake_xps.interrupts[0].ax >> 8, 0x02);
-        EXPECT_EQ(fake_xps.interrupts[0].dx, 5);
-        EXPECT_EQ(flushed_out(), "");
-    }
+struct status_case {
+    const char* name;
+    uint16_t ax;
+    int16_t attached;
+};
+void PrintTo(const status_case& c, std::ostream* os) { *os << std::hex << c.ax; }
+
+class XpsPrinterAttached : public testing::TestWithParam<status_case> {};
+
+TEST_P(XpsPrinterAttached, OnlyStatus90hInAhIsAPrinterAndNothingIsTraced) {
+    start_redirected();
+    fake_xps.answers = {{GetParam().ax, 0, 0, 5, 0}};
+    EXPECT_EQ(xps_printer_attached(5), GetParam().attached);
+    ASSERT_EQ(fake_xps.interrupts.size(), 1u);
+    EXPECT_EQ(fake_xps.interrupts[0].ax >> 8, 0x02);
+    EXPECT_EQ(fake_xps.interrupts[0].dx, 5);
+    EXPECT_EQ(flushed_out(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, XpsPrinterAttached, testing::Values(
+    status_case{"ready", 0x9000, 1},
+    status_case{"ready_whatever_al_holds", 0x90FF, 1},
+    status_case{"busy", 0x1000, 0},
+    status_case{"acknowledging", 0xD000, 0},
+    status_case{"ready_and_in_error", 0x9800, 0},
+    status_case{"ready_in_al_only", 0x0090, 0}), row_name());
 
 enum transfer_call { get_device_id, read_reply, write_request };
 

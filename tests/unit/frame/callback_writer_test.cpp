@@ -20,7 +20,7 @@ std::string xs(size_t n) { return std::string(n, 'x'); }
 
 class CallbackWriterPieces : public testing::TestWithParam<callback_case> {};
 
-TEST_P(CallbackWriterPieces, HandsEachPieceToTheCallbackInOrder) {
+TEST_P(CallbackWriterPieces, ReachTheCallbackInOrder) {
     const callback_case& c = GetParam();
     start_fresh(INFO_CONSOLE);
     callback_address = {0x5678, 0x1234};
@@ -39,10 +39,10 @@ INSTANTIATE_TEST_SUITE_P(Table, CallbackWriterPieces, testing::Values(
     callback_case{"lone_line_end", "\n", {"\r\n"}},
     callback_case{"empty_line_after_a_line", "abc\n\n", {"abc\r\n", "\r\n"}},
     callback_case{"text_without_line_end", "label", {"label"}},
-    callback_case{"83_characters_and_lf_fill_the_buffer", xs(83) + "\n", {xs(83) + "\r\n"}},
-    callback_case{"84_characters_and_lf_the_line_end_follows_alone", xs(84) + "\n", {xs(84), "\r\n"}},
+    callback_case{"83_characters_and_lf_fill_it", xs(83) + "\n", {xs(83) + "\r\n"}},
+    callback_case{"84_characters_and_lf_then_lf_alone", xs(84) + "\n", {xs(84), "\r\n"}},
     callback_case{"85_characters_and_lf", xs(85) + "\n", {xs(85), "\r\n"}},
-    callback_case{"85_characters_without_lf_fill_the_buffer", xs(85), {xs(85)}},
+    callback_case{"85_characters_fill_the_buffer", xs(85), {xs(85)}},
     callback_case{"86_characters_without_lf", xs(86), {xs(85), "x"}},
     callback_case{"long_line_in_parts_in_order", xs(200) + "\nz", {xs(85), xs(85), xs(30) + "\r\n", "z"}}), row_name());
 }  // namespace

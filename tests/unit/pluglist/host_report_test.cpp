@@ -189,7 +189,7 @@ void PrintTo(const reset_error_case& c, std::ostream* os) { *os << c.name; }
 
 class DeviceRowResetError : public DeviceRow, public testing::WithParamInterface<reset_error_case> {};
 
-TEST_P(DeviceRowResetError, PutsBadInTheDescriptionAndTwoErrorLinesInPlaceOfTheRest) {
+TEST_P(DeviceRowResetError, BadAndTwoErrorLinesInPlaceOfTheRest) {
     const reset_error_case& c = GetParam();
     fake_device d = mouse();
     d.status = {0, 0x0901, c.stage, 0x0BAD};  // "T", reset failed, configuration 1

@@ -4,6 +4,7 @@
 #include "frame/output.h"
 #include "tests/unit/fakes/fake_platform.h"
 #include "tests/unit/pluglist/pluglist_test_support.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 class PackedTexts : public pluglist_test {};
@@ -27,17 +28,24 @@ TEST_F(PackedTexts, PackingKeepsShortRunsAndShortensLongOnes) {
     EXPECT_LT(sizeof PACKED_LONG_RUN.bytes, 20u);
 }
 
-TEST_F(PackedTexts, UnpackedTextIsTheReadableTextByteForByte) {
-    struct text_case {
-        const char* packed;
-        const char* readable;
-    } cases[] = {{PACKED_RUNS.bytes, RUNS}, {PACKED_ABC.bytes, ABC}, {PACKED_LONG_RUN.bytes, LONG_RUN}};
-    for (const text_case& c : cases) {
-        fake_reset();
-        write_packed(c.packed);
-        EXPECT_EQ(report(), c.readable) << c.readable;
-    }
+struct text_case {
+    const char* name;
+    const char* packed;
+    const char* readable;
+};
+void PrintTo(const text_case& c, std::ostream* os) { *os << c.name; }
+
+class PackedTextUnpacked : public pluglist_test, public testing::WithParamInterface<text_case> {};
+
+TEST_P(PackedTextUnpacked, IsTheReadableTextByteForByte) {
+    write_packed(GetParam().packed);
+    EXPECT_EQ(report(), GetParam().readable);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, PackedTextUnpacked, testing::Values(
+    text_case{"runs_of_every_kind", PACKED_RUNS.bytes, RUNS},
+    text_case{"three_equal_bytes_stay_four_become_a_run", PACKED_ABC.bytes, ABC},
+    text_case{"lines_of_80_blanks", PACKED_LONG_RUN.bytes, LONG_RUN}), row_name());
 
 // A call-back receives a piece per line, as from one write_text of the readable text, and the
 // rest after the last LF as a piece of its own.

@@ -8,6 +8,7 @@
 #include "frame/output.h"
 #include "tests/unit/fakes/fake_platform.h"
 #include "tests/unit/pluglist/pluglist_test_support.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 class RowWriter : public pluglist_test {
@@ -22,40 +23,44 @@ protected:
     }
 };
 
-TEST_F(RowWriter, EachFieldLiteralRunAndLineEndIsAPieceOfItsOwn) {
-    struct row_case {
-        const char* name;
-        std::function<void()> pattern;
-        std::function<void()> calls;
-    } cases[] = {
-        {"decimals in their widths, a negative one, one that does not fit",
+struct row_case {
+    const char* name;
+    std::function<void()> pattern;
+    std::function<void()> calls;
+};
+void PrintTo(const row_case& c, std::ostream* os) { *os << c.name; }
+
+class RowPattern : public RowWriter, public testing::WithParamInterface<row_case> {};
+
+TEST_P(RowPattern, PiecesAsOfTheCallsItStandsFor) {
+    std::vector<std::string> expected = pieces_of(GetParam().calls);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(pieces_of(GetParam().pattern), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RowPattern, testing::Values(
+    row_case{"decimals_negative_and_too_wide",
          [] { write_row("%2d%4d%1d", 7, -32, 1234); },
          [] { write_decimal(7, 2); write_decimal(-32, 4); write_decimal(1234, 1); }},
-        {"hex words with and without h, behind 0 to 2 blanks",
+    row_case{"hex_words_with_h_and_blanks",
          [] { write_row("%1X%2H%0H", 0x00AB, 0xFFFF, 0x0100); },
          [] { write_hex_word(0x00AB, 1, 0); write_hex_word(0xFFFF, 2, 'h'); write_hex_word(0x0100, 0, 'h'); }},
-        {"literal runs around fields and texts",
+    row_case{"literal_runs_around_fields_and_texts",
          [] { write_row(" Vendor:%1H = %s and%s", 0x8086, "PCI ", ""); },
          [] {
              write_text(" Vendor:"); write_hex_word(0x8086, 1, 'h'); write_text(" = ");
              write_text("PCI "); write_text(" and"); write_text("");
          }},
-        {"each LF alone, also at the start, twice and at the end",
+    row_case{"each_lf_a_piece_of_its_own",
          [] { write_row("\nHost %1d\n\nend\n", 3); },
          [] {
              write_line_end(); write_text("Host "); write_decimal(3, 1); write_line_end();
              write_line_end(); write_text("end"); write_line_end();
          }},
-        {"a colon behind a hex word, as the suffix that it stands for",
+    row_case{"colon_behind_a_hex_word_as_its_suffix",
          [] { write_row("%2X:%0Hh", 0x1234, 0x0100); },
-         [] { write_hex_word(0x1234, 2, ':'); write_hex_word(0x0100, 0, 'h'); write_text("h"); }},
-    };
-    for (const row_case& c : cases) {
-        std::vector<std::string> expected = pieces_of(c.calls);
-        EXPECT_FALSE(expected.empty()) << c.name;
-        EXPECT_EQ(pieces_of(c.pattern), expected) << c.name;
-    }
-}
+         [] { write_hex_word(0x1234, 2, ':'); write_hex_word(0x0100, 0, 'h'); write_text("h"); }}),
+    row_name());
 
 TEST_F(RowWriter, RowOnTheConsoleIsTheTextOfItsFields) {
     write_row(" Host Index: %2d  Host Type: %s  IRQ#: %2d%4d%1H\n", 0, "UHCI", 11, 255, 0x8086);
