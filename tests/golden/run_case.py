@@ -71,6 +71,16 @@ def readable_diff(label, expected, actual, utf8=False):
     return "\n".join(diff)
 
 
+def case_places(case, dos_dir, machines_dir):
+    """The placeholders that name folders of the checkout and the build, the same for every run of a case."""
+    return {
+        "@DOS@": os.path.abspath(dos_dir),
+        "@CASE@": os.path.abspath(case),
+        "@MACHINES@": os.path.abspath(machines_dir),
+        "@SHARED_MACHINES@": SHARED_MACHINES,
+    }
+
+
 class case_run:
     """One run of a case: its work folder, its placeholders and the command line."""
 
@@ -78,10 +88,7 @@ class case_run:
         self.case = os.path.abspath(case)
         self.tmp = tempfile.mkdtemp(prefix="case_")
         self.places = {
-            "@DOS@": os.path.abspath(dos_dir),
-            "@CASE@": self.case,
-            "@MACHINES@": os.path.abspath(machines_dir),
-            "@SHARED_MACHINES@": SHARED_MACHINES,
+            **case_places(case, dos_dir, machines_dir),
             "@OUT@": os.path.join(self.tmp, "stdout.out"),
             "@TMP@": os.path.join(self.tmp, "tmp"),
             "@TRACE@": os.path.join(self.tmp, "trace.out"),
