@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "pcsim/command_line.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ TEST_P(RefusedCommandLine, Status125OneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedCommandLine, testing::ValuesIn(REFUSED),
-                         [](const testing::TestParamInfo<refused_case>& i) { return std::string(i.param.name); });
+                         row_name());
 
 TEST_F(CommandFolder, StatsThatCanBeWrittenAreWrittenAndTheRunEndsWith0) {
     const outcome o = run_pcsim({"--stats", dir + "/stats.txt", "--drive-c", dir, dir + "/HELLO.COM"});

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "run_bytes.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST_P(CpuFaults, EndWith125NamingTheFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CpuFaults, testing::ValuesIn(FAULTS),
-                         [](const testing::TestParamInfo<fault_case>& i) { return std::string(i.param.name); });
+                         row_name());
 
 TEST(Guard, FailureNamesTheWritingInstructionByItsSegmentAndOffset) {
     // 100: xor ax,ax / mov es,ax

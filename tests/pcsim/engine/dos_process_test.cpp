@@ -6,6 +6,7 @@
 
 #include "pcsim/dos/dos_layout.h"
 #include "run_bytes.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ TEST_P(KeepResident, EndsWithAlAndKeepsItsBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KeepResident, testing::ValuesIn(RESIDENT_CASES),
-                         [](const testing::TestParamInfo<resident_case>& i) { return std::string(i.param.name); });
+                         row_name());
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "pcsim/machine.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -43,6 +44,6 @@ TEST_P(KeyScript, ParsesAsDocumented) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyScript, testing::ValuesIn(KEYS),
-                         [](const testing::TestParamInfo<key_case>& i) { return std::string(i.param.name); });
+                         row_name());
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "pcsim/machine_file.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST_P(BadMachineFile, IsRefusedNamingFileAndField) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadMachineFile, testing::ValuesIn(BAD),
-                         [](const testing::TestParamInfo<bad_case>& i) { return std::string(i.param.name); });
+                         row_name());
 
 // Hostile machine files, made here: nesting far past any field, texts of megabytes, numbers past a double.
 constexpr size_t DEEP = 50000;
@@ -180,6 +181,6 @@ TEST_P(HostileMachineFile, OneShortLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileMachineFile, testing::ValuesIn(HOSTILE),
-                         [](const testing::TestParamInfo<hostile_case>& i) { return std::string(i.param.name); });
+                         row_name());
 
 }  // namespace

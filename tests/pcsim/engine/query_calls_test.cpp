@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "run_bytes.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -70,6 +71,6 @@ TEST_P(VideoQueries, AnswerAsAVgaBios) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, VideoQueries, testing::ValuesIn(QUERIES),
-                         [](const testing::TestParamInfo<video_query>& i) { return std::string(i.param.name); });
+                         row_name());
 
 }  // namespace

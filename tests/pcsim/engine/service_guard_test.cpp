@@ -3,6 +3,7 @@
 
 #include "pcsim/machine_file.h"
 #include "run_bytes.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST_P(ServiceGuard, BufferOfNobodyFailsRunUnwritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ServiceGuard, testing::ValuesIn(CASES),
-                         [](const testing::TestParamInfo<service_case>& i) { return std::string(i.param.name); });
+                         row_name());
 
 TEST(ServiceGuard, BufferInsideTheProgramIsWritten) {
     auto r = engine_test::run_bytes(table_copy_program(true), "PROBE.COM", [](pcsim::run_config& cfg, const std::string&) {
