@@ -27,7 +27,7 @@ MAX_LEN = {'pluglist_notification_table': 2400, 'dyemeter_epson_answer': 5000, '
            'pcsim_machine_file': 16384}
 DEFAULT_MAX_LEN = 600
 # Machine files that seed the machine-file reader besides its own corpus: machines/ and the tests'.
-MACHINE_FILE_GLOBS = ['machines/*.json', 'tests/**/machine.json']
+MACHINE_FILE_GLOBS = ['machines/*.json', 'tests/**/machine.json', 'tests/golden/machines/*.json']
 
 
 def targets():

@@ -39,11 +39,20 @@ def run(options, program, args, keys, screen_text=True):
     return done.returncode, done.stdout, done.stderr
 
 
+class check_failed(Exception):
+    """A check that did not hold; explicit, so that python -O cannot remove it as it removes assert."""
+
+
+def check(condition, problem):
+    if not condition:
+        raise check_failed(problem)
+
+
 def readable(data):
     """The bytes as text, refused unless they are UTF-8 free of escape codes and carriage returns."""
     text = data.decode("utf-8")
     if "\x1b" in text or "\r" in text:
-        raise AssertionError("escape code or carriage return in the text")
+        raise check_failed("escape code or carriage return in the text")
     return text
 
 
@@ -81,40 +90,41 @@ def same(actual, wanted, what):
             x = a[i] if i < len(a) else "<none>"
             y = w[i] if i < len(w) else "<none>"
             if x != y:
-                raise AssertionError(f"{what}: line {i + 1} is\n  {x!r}\nnot\n  {y!r}")
-        raise AssertionError(f"{what}: differs")
+                raise check_failed(f"{what}: line {i + 1} is\n  {x!r}\nnot\n  {y!r}")
+        raise check_failed(f"{what}: differs")
 
 
 def pluglist_box_characters_as_utf8(options):
     status, out, err = run(options, "PLUGLIST.EXE", ["0"], " ")
-    assert status == 0 and err == b"", (status, err)
+    check(status == 0 and err == b"", (status, err))
     text = readable(out)
     same(text, expected("pluglist_host_0.txt"), "screen text")
-    assert "\u2550" * 79 + "\n" in text and "\u2500\u2500\u2500\u2500 \u2500\u2500\u2500\u2500" in text
-    assert "\n\u2193\u2193\u2193 MORE \u2193\u2193\u2193\n     Microsoft Corp.\n" in text
+    check("\u2550" * 79 + "\n" in text and "\u2500\u2500\u2500\u2500 \u2500\u2500\u2500\u2500" in text,
+          "no double rule of 79 columns or no single rules of the table heading")
+    check("\n\u2193\u2193\u2193 MORE \u2193\u2193\u2193\n     Microsoft Corp.\n" in text, "no MORE divider before the vendor name")
     _, console, _ = run(options, "PLUGLIST.EXE", ["0"], " ", screen_text=False)
     same(text, left_on_screen(console), "screen text against the console bytes")
 
 
 def dyemeter_gauges_from_text_memory(options):
     status, out, err = run(options, "DYEMETER.EXE", ["LPT1"], "")
-    assert status == 0 and err == b"", (status, err)
+    check(status == 0 and err == b"", (status, err))
     text = readable(out)
     same(text, expected("dyemeter_lpt1.txt"), "screen text")
     bars = [line for line in text.split("\n") if line[18:21] == "% \u2590"]
-    assert len(bars) == 6, bars
+    check(len(bars) == 6, bars)
     _, console, _ = run(options, "DYEMETER.EXE", ["LPT1"], "", screen_text=False)
-    assert b"\xdb" not in console and b"\xde" not in console, "the bars reach DOS standard output"
+    check(b"\xdb" not in console and b"\xde" not in console, "the bars reach DOS standard output")
 
 
 def error_text_where_it_stood(options):
     status, out, err = run(options, "DYEMETER.EXE", ["LPT0"], "")
-    assert status == 2 and err == b"", (status, err)
+    check(status == 2 and err == b"", (status, err))
     text = readable(out)
     lines = text.split("\n")
-    assert lines[3:6] == ["", "SYNTAX: DYEMETER [LPTx] [LPTx] ...",
-                          "          where [LPTx] is a Printer Port number between LPT1 and LPT9."], lines[:6]
-    assert text.count("SYNTAX:") == 1, text
+    check(lines[3:6] == ["", "SYNTAX: DYEMETER [LPTx] [LPTx] ...",
+                         "          where [LPTx] is a Printer Port number between LPT1 and LPT9."], lines[:6])
+    check(text.count("SYNTAX:") == 1, text)
 
 
 def on_terminal(command):
@@ -144,14 +154,14 @@ def terminal_untouched_and_raw_bytes_kept_without_option(options):
     command = [options.pcsim, "--machine", os.path.join(options.machines, "default.json"), "--keys", "",
                "--screen-text", os.path.join(options.dos, "DYEMETER.EXE"), "LPT1"]
     status, shown = on_terminal(command)
-    assert status == 0, status
+    check(status == 0, status)
     # The live view draws every row in colour and ends it with "erase to the end of the line".
     text = shown.decode("utf-8")
-    assert "\x1b[0;37;40mBlack:" in text, shown[-400:]
-    assert "\nBlack:" not in text, "a plain text copy of the screen followed the live view"
+    check("\x1b[0;37;40mBlack:" in text, shown[-400:])
+    check("\nBlack:" not in text, "a plain text copy of the screen followed the live view")
     status, console, _ = run(options, "PLUGLIST.EXE", ["0"], " ", screen_text=False)
-    assert status == 0
-    assert b"\r\n\xcd\xcd\xcd" in console and b"\r\x19\x19\x19 MORE \x19\x19\x19\r\n" in console, console[:300]
+    check(status == 0, status)
+    check(b"\r\n\xcd\xcd\xcd" in console and b"\r\x19\x19\x19 MORE \x19\x19\x19\r\n" in console, console[:300])
 
 
 def main():
@@ -166,7 +176,7 @@ def main():
                                       terminal_untouched_and_raw_bytes_kept_without_option)}
     try:
         checks[options.check](options)
-    except AssertionError as e:
+    except check_failed as e:
         print(f"{options.check}: FAILED: {e}")
         return 1
     print(f"{options.check}: passed")

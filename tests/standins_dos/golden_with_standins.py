@@ -69,6 +69,8 @@ def run_case(options, case):
     """The problems of one case, or None when it has no driver to stand in for (or no machine file)."""
     run = case_run(case, options.dos, options.machines)
     try:
+        if (refused := run.unchecked()) is not None:
+            return [refused]
         pcsim_options, program, arguments = split_args(run.args)
         machine = option(pcsim_options, "--machine")
         if machine is None or not os.path.isfile(machine):
@@ -127,7 +129,7 @@ def compare(run, loaded, output, done):
     if end < 0 or not output.endswith(b"]\r\n"):
         return [f"the program's return code is missing: {output[-80:]!r}"]
     code, output = int(output[end + 4:-3]), output[:end]
-    expected_code = int(run.expected("expected.status") or b"0")
+    expected_code = int(run.expected("expected.status"))
     if code != expected_code:
         problems.append(f"return code {code}, expected {expected_code}")
     expected_output = run.expected("expected.file") if option(run.args, "--stdout-file") else run.expected("expected.stdout")
@@ -157,6 +159,8 @@ def main():
             continue
         ran += 1
         problems += [f"{case}: {p}" for p in found]
+    if ran == 0:
+        problems.append("no golden case has a driver to stand in for: nothing was compared")
     for p in problems:
         print(p)
     print(f"{ran} golden cases in pcsim with the stand-ins, {len(problems)} problems; "

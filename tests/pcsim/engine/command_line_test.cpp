@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "pcsim/command_line.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ outcome run_pcsim(const std::vector<std::string>& args) {
 }
 
 // A fresh folder with HELLO.COM in it, removed at the end of the test.
-class command_folder : public testing::Test {
+class CommandFolder : public testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/pcsim_command_XXXXXX";
@@ -124,9 +125,9 @@ const refused_case REFUSED[] = {
 // The arguments are made in the test's folder (links, pipes): a failure shows the expected refusal.
 void PrintTo(const refused_case& c, std::ostream* os) { *os << "refused as " << testing::PrintToString(c.message); }
 
-class refused_command_line : public command_folder, public testing::WithParamInterface<refused_case> {};
+class RefusedCommandLine : public CommandFolder, public testing::WithParamInterface<refused_case> {};
 
-TEST_P(refused_command_line, status_125_one_line) {
+TEST_P(RefusedCommandLine, Status125OneLine) {
     const outcome o = run_pcsim(GetParam().args(dir));
     EXPECT_EQ(o.status, pcsim::EXIT_PCSIM_FAILURE) << o.errors;
     EXPECT_EQ(o.errors.rfind(GetParam().message, 0), 0u) << o.errors;
@@ -137,10 +138,10 @@ TEST_P(refused_command_line, status_125_one_line) {
     EXPECT_TRUE(rest == "\n" || rest.rfind("\nusage: pcsim ", 0) == 0) << o.errors;
 }
 
-INSTANTIATE_TEST_SUITE_P(table, refused_command_line, testing::ValuesIn(REFUSED),
-                         [](const testing::TestParamInfo<refused_case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, RefusedCommandLine, testing::ValuesIn(REFUSED),
+                         row_name());
 
-TEST_F(command_folder, stats_that_can_be_written_are_written_and_the_run_ends_with_0) {
+TEST_F(CommandFolder, StatsThatCanBeWrittenAreWrittenAndTheRunEndsWith0) {
     const outcome o = run_pcsim({"--stats", dir + "/stats.txt", "--drive-c", dir, dir + "/HELLO.COM"});
     EXPECT_EQ(o.status, 0) << o.errors;
     std::ifstream stats(dir + "/stats.txt");

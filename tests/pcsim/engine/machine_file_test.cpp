@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "pcsim/machine_file.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
-TEST(machine_file, dos_and_video_settings_are_read) {
+TEST(MachineFile, DosAndVideoSettingsAreRead) {
     auto d = pcsim::parse_machine_file(
         R"({"description": "x", "dos": {"version": "6.22", "true_version": "5.50", "environment": ["PATH=C:\\BIN", "A=b=c"],
             "shell_name": "", "files": [{"path": "c:\\bin\\x.txt", "content": "hi"}]},
@@ -26,12 +27,12 @@ TEST(machine_file, dos_and_video_settings_are_read) {
     EXPECT_EQ(d.dos.start_attribute, 0x1F);
 }
 
-TEST(machine_file, unknown_true_version_leaves_the_call_unknown) {
+TEST(MachineFile, UnknownTrueVersionLeavesTheCallUnknown) {
     auto d = pcsim::parse_machine_file(R"({"dos": {"true_version": "unknown"}})", "m.json", ".");
     EXPECT_FALSE(d.dos.true_version.has_value());
 }
 
-TEST(machine_file, shell_name_and_environment_take_any_byte_as_one_character) {
+TEST(MachineFile, ShellNameAndEnvironmentTakeAnyByteAsOneCharacter) {
     // "\u00CD" is the byte CDh, not its two UTF-8 bytes: eight of them still fit the block name.
     auto d = pcsim::parse_machine_file(
         R"({"dos": {"shell_name": "\u00CD\u0000SHELL\u00FF", "environment": ["N\u00C9=\u00E9"]}})", "m.json", ".");
@@ -72,9 +73,9 @@ const bad_case BAD[] = {
      "m.json: dos.files[0].source: cannot read /nonexistent/a"},
 };
 
-class bad_machine_file : public testing::TestWithParam<bad_case> {};
+class BadMachineFile : public testing::TestWithParam<bad_case> {};
 
-TEST_P(bad_machine_file, is_refused_naming_file_and_field) {
+TEST_P(BadMachineFile, IsRefusedNamingFileAndField) {
     try {
         pcsim::parse_machine_file(GetParam().json, "m.json", ".");
         FAIL() << "accepted";
@@ -83,8 +84,8 @@ TEST_P(bad_machine_file, is_refused_naming_file_and_field) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(table, bad_machine_file, testing::ValuesIn(BAD),
-                         [](const testing::TestParamInfo<bad_case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, BadMachineFile, testing::ValuesIn(BAD),
+                         row_name());
 
 // Hostile machine files, made here: nesting far past any field, texts of megabytes, numbers past a double.
 constexpr size_t DEEP = 50000;
@@ -164,9 +165,9 @@ const hostile_case HOSTILE[] = {
 // The texts are megabytes: a failure shows the message the row expects.
 void PrintTo(const hostile_case& c, std::ostream* os) { *os << "refused as " << testing::PrintToString(c.message); }
 
-class hostile_machine_file : public testing::TestWithParam<hostile_case> {};
+class HostileMachineFile : public testing::TestWithParam<hostile_case> {};
 
-TEST_P(hostile_machine_file, one_short_line) {
+TEST_P(HostileMachineFile, OneShortLine) {
     try {
         pcsim::parse_machine_file(GetParam().text(), "m.json", ".");
         FAIL() << "accepted";
@@ -179,7 +180,7 @@ TEST_P(hostile_machine_file, one_short_line) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(table, hostile_machine_file, testing::ValuesIn(HOSTILE),
-                         [](const testing::TestParamInfo<hostile_case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, HostileMachineFile, testing::ValuesIn(HOSTILE),
+                         row_name());
 
 }  // namespace
