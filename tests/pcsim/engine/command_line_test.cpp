@@ -116,6 +116,13 @@ const refused_case REFUSED[] = {
     {"drive_c_with_a_line_break_in_its_name",
      [](const std::string& d) { return words{"--drive-c", d + "/a\nb", d + "/HELLO.COM"}; },
      "pcsim: --drive-c: no folder /tmp/"},
+    {"machine_file_missing_says_why",
+     [](const std::string& d) { return words{"--machine", d + "/none.json", d + "/HELLO.COM"}; },
+     "pcsim: /tmp/"},
+    {"machine_named_without_its_folder_says_what_to_type",
+     [](const std::string& d) { return words{"--machine", "nosuchmachine", d + "/HELLO.COM"}; },
+     "pcsim: --machine nosuchmachine: no such file; give the path of a machine file, such as machines/default.json, "
+     "or host\n"},
     {"argument_with_a_line_break_in_a_refusal",
      [](const std::string& d) { return words{"--budget", "1\n2", d + "/HELLO.COM"}; },
      "pcsim: --budget needs a whole number of instructions, not \"1\\x0A2\""},
@@ -139,6 +146,35 @@ TEST_P(refused_command_line, status_125_one_line) {
 
 INSTANTIATE_TEST_SUITE_P(table, refused_command_line, testing::ValuesIn(REFUSED),
                          [](const testing::TestParamInfo<refused_case>& i) { return std::string(i.param.name); });
+
+TEST_F(command_folder, a_missing_machine_file_is_named_with_the_reason) {
+    const outcome o = run_pcsim({"--machine", dir + "/none.json", dir + "/HELLO.COM"});
+    EXPECT_EQ(o.errors, "pcsim: " + dir + "/none.json: (file): cannot be read: no such file or directory; allowed: a "
+                        "readable JSON file\n");
+}
+
+// "--machine default" where machines/default.json lies: the refusal gives the command line that works.
+TEST_F(command_folder, a_machine_named_like_a_shipped_file_gets_the_path_to_type) {
+    fs::create_directory(dir + "/machines");
+    std::ofstream(dir + "/machines/default.json") << "{}";
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    const outcome o = run_pcsim({"--machine", "default", dir + "/HELLO.COM"});
+    fs::current_path(before);
+    EXPECT_EQ(o.status, pcsim::EXIT_PCSIM_FAILURE);
+    EXPECT_EQ(o.errors, "pcsim: --machine default: no such file; for machines/default.json type --machine "
+                        "machines/default.json\n");
+}
+
+TEST(command_line, help_names_the_exit_statuses_and_the_machine_without_machine_file) {
+    FILE* out = std::tmpfile();
+    pcsim::write_help(out);
+    const std::string help = contents_of(out);
+    EXPECT_NE(help.find("Without --machine the PC has DOS 5.00 and no\n                      drivers"), std::string::npos) << help;
+    EXPECT_NE(help.find("Exit status: PROGRAM's DOS return code (0-255), or 125 when the virtual PC fails"),
+              std::string::npos) << help;
+    EXPECT_TRUE(pcsim::read_command_line({"--version"}).version);
+}
 
 TEST_F(command_folder, stats_that_can_be_written_are_written_and_the_run_ends_with_0) {
     const outcome o = run_pcsim({"--stats", dir + "/stats.txt", "--drive-c", dir, dir + "/HELLO.COM"});

@@ -19,9 +19,9 @@ const fault_case FAULTS[] = {
     // mov ax,5A00h / int 21h
     {"unserved_dos_call_is_named", {0xB8, 0x00, 0x5A, 0xCD, 0x21}, "INT 21h AH=5Ah is not served (at "},
     // xor ax,ax / div al
-    {"divide_error_is_a_cpu_fault", {0x31, 0xC0, 0xF6, 0xF0}, "CPU fault: divide error (vector 00h)"},
+    {"divide_error_is_a_cpu_fault", {0x31, 0xC0, 0xF6, 0xF0}, "PROBE crashed: CPU fault: divide error (vector 00h) at "},
     // ud2
-    {"invalid_opcode_stops", {0x0F, 0x0B}, "invalid opcode at "},
+    {"invalid_opcode_stops", {0x0F, 0x0B}, "PROBE crashed: invalid opcode at "},
     // jmp $
     {"endless_loop_passes_the_budget", {0xEB, 0xFE}, "instruction budget of 10000 passed"},
     // in al,60h
@@ -46,7 +46,7 @@ const fault_case FAULTS[] = {
       0xFE, 0x90, 0xCF},
      "guard: write of 6 byte(s) at 005FA (0000:05FA) outside the program's memory by the instruction at "},
     // jmp far FFFF:0020                                 linear 100010h, above 1 MiB
-    {"fetch_above_one_mebibyte_is_unmapped", {0xEA, 0x20, 0x00, 0xFF, 0xFF}, "unmapped fetch"},
+    {"fetch_above_one_mebibyte_is_unmapped", {0xEA, 0x20, 0x00, 0xFF, 0xFF}, "PROBE crashed: unmapped fetch"},
 };
 
 class cpu_faults : public testing::TestWithParam<fault_case> {};
@@ -63,6 +63,15 @@ TEST_P(cpu_faults, end_with_125_naming_the_fault) {
 
 INSTANTIATE_TEST_SUITE_P(table, cpu_faults, testing::ValuesIn(FAULTS),
                          [](const testing::TestParamInfo<fault_case>& i) { return std::string(i.param.name); });
+
+TEST(cpu_faults, are_told_as_the_program_s_fault_not_the_virtual_pc_s) {
+    // xor ax,ax / div al
+    auto r = engine_test::run_bytes({0x31, 0xC0, 0xF6, 0xF0}, "RANDOM.COM");
+    char expected[160];
+    std::snprintf(expected, sizeof expected, "RANDOM crashed: CPU fault: divide error (vector 00h) at %04X:0102, AX=0000 "
+                  "(the DOS program faulted, not pcsim)", r.pc->dos.current_psp);
+    EXPECT_EQ(r.pc->failure(), expected);
+}
 
 TEST(guard, failure_names_the_writing_instruction_by_its_segment_and_offset) {
     // 100: xor ax,ax / mov es,ax
