@@ -119,7 +119,7 @@ const refused_case REFUSED[] = {
     {"machine_file_missing_says_why",
      [](const std::string& d) { return words{"--machine", d + "/none.json", d + "/HELLO.COM"}; },
      "pcsim: /tmp/"},
-    {"machine_named_without_its_folder_says_what_to_type",
+    {"bare_machine_name_says_what_to_type",
      [](const std::string& d) { return words{"--machine", "nosuchmachine", d + "/HELLO.COM"}; },
      "pcsim: --machine nosuchmachine: no such file; give the path of a machine file, such as machines/default.json, "
      "or host\n"},
