@@ -64,9 +64,10 @@ test: build
 # Writes one whole-program case's expected files from a run: make record CASE=tests/golden/pluglist/one_host.
 # Read every recorded byte against what the program must show before committing it. The suite dist runs
 # on the package that the test dist/package makes, so that test runs first.
+# A CASE that is no case folder stops make with one line, before anything is built.
 record:
-	@test -n "$(CASE)" || { echo "make record: name a case folder: make record CASE=tests/golden/pluglist/one_host" >&2; exit 2; }
-	@test -f "$(CASE)/args" || { echo "make record: $(CASE) is no case folder (it has no args file); the cases are the folders under tests/golden/*/, tests/pcsim/cases/ and tests/pcsim/drivers/cases/" >&2; exit 2; }
+	$(if $(CASE),,$(error make record needs a case folder, as in make record CASE=tests/golden/pluglist/one_host))
+	$(if $(wildcard $(CASE)/args),,$(error make record: $(CASE) is no case folder (no args file in it); the cases are the folders under tests/golden/*/, tests/pcsim/cases/ and tests/pcsim/drivers/cases/))
 	@$(MAKE) build
 	$(if $(findstring /tests/golden/dist/,$(abspath $(CASE))),cd $(BUILD) && ctest -R '^dist/package$$' --output-on-failure >/dev/null)
 	python3 tests/golden/run_case.py --pcsim $(PCSIM) --dos $(BUILD)/dos --machines machines \
