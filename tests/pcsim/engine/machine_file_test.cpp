@@ -96,21 +96,6 @@ const bad_case NOT_JSON[] = {
     {"empty_file", "", "m.json: line 1, column 1: not valid JSON: the file is empty"},
 };
 
-class json_mistake : public testing::TestWithParam<bad_case> {};
-
-TEST_P(json_mistake, is_told_by_line_and_column_in_words) {
-    try {
-        pcsim::parse_machine_file(GetParam().json, "m.json", ".");
-        FAIL() << "accepted";
-    } catch (const pcsim::machine_file_error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind(GetParam().message, 0), 0u) << e.what();
-        EXPECT_EQ(std::string(e.what()).find("json.exception"), std::string::npos) << e.what();
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(table, json_mistake, testing::ValuesIn(NOT_JSON),
-                         [](const testing::TestParamInfo<bad_case>& i) { return std::string(i.param.name); });
-
 class bad_machine_file : public testing::TestWithParam<bad_case> {};
 
 TEST_P(bad_machine_file, is_refused_naming_file_and_field) {
@@ -123,6 +108,8 @@ TEST_P(bad_machine_file, is_refused_naming_file_and_field) {
 }
 
 INSTANTIATE_TEST_SUITE_P(table, bad_machine_file, testing::ValuesIn(BAD),
+                         [](const testing::TestParamInfo<bad_case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(not_json, bad_machine_file, testing::ValuesIn(NOT_JSON),
                          [](const testing::TestParamInfo<bad_case>& i) { return std::string(i.param.name); });
 
 // Hostile machine files, made here: nesting far past any field, texts of megabytes, numbers past a double.
