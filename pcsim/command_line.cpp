@@ -22,7 +22,9 @@ const char USAGE[] =
     "       pcsim --help | --version\n";
 
 const char HELP[] =
-    "Runs a DOS program on a virtual PC (pcsim/README.md has the details).\n"
+    "Runs a DOS program on a virtual PC (pcsim/README.md has the details). At a terminal the screen is\n"
+    "shown live and the keyboard answers; piped or redirected, standard output gets what the screen\n"
+    "showed, as UTF-8 text at the end of the run.\n"
     "  --machine FILE      the machine file (drivers, DOS and video settings), as machines/default.json;\n"
     "                      \"host\" or \"host:ROOT\": the USB bus and USB printers of this Linux machine\n"
     "                      (or a copy of them in ROOT). Without --machine the PC has DOS 5.00 and no\n"
