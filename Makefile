@@ -49,9 +49,10 @@ RUN_PCSIM = $(PCSIM) --machine $(MACHINE)
 RUN_KEYS = set -- --keys '        '; shown="--keys '        ' "; if [ -t 0 ] && [ -t 1 ]; then set --; shown=; fi
 RUN_HEADING = if [ -t 1 ]; then echo "$(RUN_PCSIM) $${shown}$(BUILD)/dos/$(1)"; \
 	else printf '\n==== %s: %s\n\n' $(basename $(1)) "$(RUN_PCSIM) $${shown}$(BUILD)/dos/$(1)"; fi
-# At a terminal: one key, without echo, with the terminal's settings put back after it.
+# At a terminal: one key, without echo, with the terminal's settings put back after it (also after Ctrl-C).
 WAIT_FOR_KEY = if [ -t 0 ] && [ -t 1 ]; then printf '\n(a key starts DYEMETER)'; old=$$(stty -g); \
-	stty -icanon -echo min 1; dd bs=1 count=1 >/dev/null 2>&1; stty "$$old"; printf '\r\n'; fi
+	trap 'stty "$$old"; exit 130' INT TERM HUP; stty -icanon -echo min 1; dd bs=1 count=1 >/dev/null 2>&1; \
+	stty "$$old"; printf '\r\n'; fi
 run: configure
 	@cmake --build $(BUILD) -j$(JOBS) --target run_programs
 	-@$(RUN_KEYS); $(call RUN_HEADING,PLUGLIST.EXE); $(RUN_PCSIM) "$$@" $(BUILD)/dos/PLUGLIST.EXE
