@@ -37,7 +37,7 @@ std::pair<int, int> hub_of(uint8_t address) {
     return {a.bx & 0xFF, a.bx >> 8};
 }
 
-class enumeration : public testing::Test {
+class Enumeration : public testing::Test {
 protected:
     fake_controller controller;
     void SetUp() override {
@@ -51,7 +51,7 @@ protected:
     }
 };
 
-TEST_F(enumeration, devices_behind_a_hub_get_its_address_and_port_and_their_own_speed) {
+TEST_F(Enumeration, DevicesBehindAHubGetItsAddressAndPortAndTheirOwnSpeed) {
     controller.root.resize(2);
     controller.root[0] = make_hub(4);
     controller.root[0]->ports[1] = make_device(0x0627, 0, {{0, 0, 3, 1, 1}});
@@ -86,7 +86,7 @@ TEST_F(enumeration, devices_behind_a_hub_get_its_address_and_port_and_their_own_
     EXPECT_EQ(call(USB_FN_DEVICE_STATUS, 3).bx, 0x0001) << "configuration 1, no flags";
 }
 
-TEST_F(enumeration, a_hub_behind_a_hub_serves_its_ports_after_the_tier_above) {
+TEST_F(Enumeration, AHubBehindAHubServesItsPortsAfterTheTierAbove) {
     controller.root.resize(2);
     controller.root[1] = make_hub(4);
     controller.root[1]->ports[2] = make_hub(4);
@@ -103,7 +103,7 @@ TEST_F(enumeration, a_hub_behind_a_hub_serves_its_ports_after_the_tier_above) {
     EXPECT_EQ(call(USB_FN_DEVICE_IDS, 5).bx, 0x1111);
 }
 
-TEST_F(enumeration, alternate_settings_answer_by_interface_and_setting_and_only_setting_0_is_active) {
+TEST_F(Enumeration, AlternateSettingsAnswerByInterfaceAndSettingAndOnlySetting0IsActive) {
     controller.root.resize(1);
     controller.root[0] = make_device(0x46F4, 0, {{0, 0, 1, 1, 0}, {1, 0, 1, 2, 0}, {1, 1, 1, 2, 0}, {1, 2, 1, 2, 0}});
     run();
@@ -123,10 +123,10 @@ struct configuration_row {
     uint8_t expected_class;
 };
 
-class configuration_choice : public enumeration, public testing::WithParamInterface<configuration_row> {};
+class ConfigurationChoice : public Enumeration, public testing::WithParamInterface<configuration_row> {};
 
 // The first configuration (value 2) against the second (value 1, a CDC Ethernet control interface).
-TEST_P(configuration_choice, takes_the_first_that_is_not_vendor_specific_or_rndis) {
+TEST_P(ConfigurationChoice, TakesTheFirstThatIsNotVendorSpecificOrRndis) {
     const configuration_row& row = GetParam();
     controller.root.resize(1);
     controller.root[0] = make_device(0x0525, 2, {{0, 0, row.first_class, row.first_subclass, row.first_protocol},
@@ -139,7 +139,7 @@ TEST_P(configuration_choice, takes_the_first_that_is_not_vendor_specific_or_rndi
     EXPECT_EQ(call(USB_FN_INTERFACE, 2, 0, 0).bx & 0xFF, row.expected_class);
 }
 
-INSTANTIATE_TEST_SUITE_P(rows, configuration_choice,
+INSTANTIATE_TEST_SUITE_P(Table, ConfigurationChoice,
                          testing::Values(configuration_row{"rndis_gives_way", 2, 2, 255, 1, 2},
                                          configuration_row{"vendor_specific_gives_way", 255, 0, 0, 1, 2},
                                          configuration_row{"a_standard_class_is_kept", 3, 1, 1, 2, 3}),
@@ -154,11 +154,11 @@ struct failure_row {
     uint16_t code;
 };
 
-class failure : public enumeration, public testing::WithParamInterface<failure_row> {};
+class EnumerationFailure : public Enumeration, public testing::WithParamInterface<failure_row> {};
 
 // The failing device is on root port 1; the device on root port 2 must still be enumerated, which
 // it cannot be while the failed one answers at address 0 too.
-TEST_P(failure, shows_stage_and_code_and_the_next_port_goes_on) {
+TEST_P(EnumerationFailure, ShowsStageAndCodeAndTheNextPortGoesOn) {
     const failure_row& row = GetParam();
     controller.root.resize(2);
     controller.root[0] = make_device(0x1111, 0, {{0, 0, 3, 0, 0}});
@@ -177,7 +177,7 @@ TEST_P(failure, shows_stage_and_code_and_the_next_port_goes_on) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    rows, failure,
+    Table, EnumerationFailure,
     testing::Values(
         failure_row{"stall_at_device_descriptor", GET_DESCRIPTOR, DESCRIPTOR_DEVICE, TRANSFER_STATUS | 0x40, 4, 0x40},
         failure_row{"time_out_at_device_descriptor", GET_DESCRIPTOR, DESCRIPTOR_DEVICE, ERROR_TIMED_OUT, 3, 0x0F},
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         failure_row{"babble_at_get_status", GET_STATUS, 0, TRANSFER_STATUS | 0x10, 12, 0x10}),
     row_name());
 
-TEST_F(enumeration, a_hub_whose_descriptor_stalls_fails_at_the_hub_stage) {
+TEST_F(Enumeration, AHubWhoseDescriptorStallsFailsAtTheHubStage) {
     controller.root.resize(1);
     controller.root[0] = make_hub(2);
     controller.root[0]->fail_request = GET_DESCRIPTOR;
@@ -202,7 +202,7 @@ TEST_F(enumeration, a_hub_whose_descriptor_stalls_fails_at_the_hub_stage) {
     EXPECT_EQ(call(USB_FN_DEVICE_STATUS, 3).ax, 0x0002) << "nothing behind a hub that failed";
 }
 
-TEST_F(enumeration, a_device_below_the_sixth_hub_is_too_deep_and_is_not_reset) {
+TEST_F(Enumeration, ADeviceBelowTheSixthHubIsTooDeepAndIsNotReset) {
     controller.root.resize(1);
     controller.root[0] = make_hub(1);
     fake_device* hub = controller.root[0].get();
@@ -220,7 +220,7 @@ TEST_F(enumeration, a_device_below_the_sixth_hub_is_too_deep_and_is_not_reset) {
     EXPECT_FALSE(hub->ports[0]->enabled);
 }
 
-TEST_F(enumeration, a_configuration_longer_than_the_buffer_keeps_the_interfaces_that_were_read) {
+TEST_F(Enumeration, AConfigurationLongerThanTheBufferKeepsTheInterfacesThatWereRead) {
     controller.root.resize(1);
     std::vector<fake_setting> settings;
     for (uint8_t i = 0; i < 8; ++i) settings.push_back({i, 0, 3, 0, 0});
@@ -233,7 +233,7 @@ TEST_F(enumeration, a_configuration_longer_than_the_buffer_keeps_the_interfaces_
     EXPECT_EQ(call(USB_FN_DEVICE_STATUS, 2).bx, 0x0001) << "still configured";
 }
 
-TEST_F(enumeration, devices_beyond_the_table_are_left_out_without_being_reset) {
+TEST_F(Enumeration, DevicesBeyondTheTableAreLeftOutWithoutBeingReset) {
     controller.root.resize(1);
     controller.root[0] = make_hub(8);
     for (auto& port : controller.root[0]->ports) {
@@ -246,7 +246,7 @@ TEST_F(enumeration, devices_beyond_the_table_are_left_out_without_being_reset) {
     EXPECT_EQ(call(USB_FN_DEVICE_STATUS, DEVICES_MAX).bx, 0x0001);
 }
 
-TEST_F(enumeration, the_waits_of_a_hub_with_one_device_stay_within_half_a_second) {
+TEST_F(Enumeration, TheWaitsOfAHubWithOneDeviceStayWithinHalfASecond) {
     controller.root.resize(1);
     controller.root[0] = make_hub(8);
     controller.root[0]->ports[4] = make_device(0x1111, 0, {{0, 0, 3, 0, 0}});
