@@ -12,6 +12,7 @@
 #include "hostdrv/platform/stay_resident.h"
 #include "hostdrv/platform/uhci.h"
 #include "pluglist/usb_driver.h"
+#include "resident/install.h"
 #include "resident/resident.h"
 
 namespace {
@@ -112,17 +113,8 @@ int read_options(options* o) {
 uint16_t near_offset(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
 uint16_t entry_offset(void (*entry)()) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(entry)); }
 
-// The segment of the resident copy that INT 14h leads to, or 0.
-uint16_t resident_copy() {
-    const seg_off v = dos_get_vector(USB_DRIVER_INT);
-    if (v.seg == machine_own_segment()) return 0;
-    char seen[RESIDENT_SIGNATURE_LENGTH];
-    far_copy_in(seen, seg_off{near_offset(hostdrv_signature), v.seg}, RESIDENT_SIGNATURE_LENGTH);
-    for (uint16_t i = 0; i < RESIDENT_SIGNATURE_LENGTH; ++i) {
-        if (seen[i] != hostdrv_signature[i]) return 0;
-    }
-    return v.seg;
-}
+const resident_hook HOOKS[] = {{USB_DRIVER_INT, resident_entry_14, &resident_old_14}};
+constexpr uint8_t HOOK_COUNT = sizeof HOOKS / sizeof HOOKS[0];
 
 int driver_answers() {
     cpu_regs r{};
@@ -134,19 +126,17 @@ int driver_answers() {
 }
 
 uint8_t remove_copy() {
-    const uint16_t copy = resident_copy();
+    const uint16_t copy = resident_find_copy(HOOKS, HOOK_COUNT);
     if (copy == 0) return refuse(RESIDENCE, "not resident, nothing to remove.");
     const seg_off v = dos_get_vector(USB_DRIVER_INT);
-    if (v.off != entry_offset(resident_entry_14)) {
+    if (v.seg != copy || v.off != entry_offset(resident_entry_14)) {
         return refuse(RESIDENCE, "another program has hooked INT 14h since: not removed.");
     }
-    // The copy's table lies where this program has its own.
+    // The copy's table lies where this program has its own; its controllers stop before its
+    // memory goes back to DOS.
     far_copy_in(&bus, seg_off{near_offset(&bus), copy}, sizeof bus);
     for (uint8_t i = 0; i < bus.host_count && i < HOSTS_MAX; ++i) uhci_stop(bus.hosts[i].io_base);
-    seg_off old;
-    far_copy_in(&old, seg_off{near_offset(&resident_old_14), copy}, sizeof old);
-    dos_set_vector(USB_DRIVER_INT, old);
-    dos_free_block(copy);
+    resident_remove(copy, HOOKS, HOOK_COUNT);
     put_out("HOSTDRV: controllers stopped, removed from memory.\r\n");
     return DONE;
 }
@@ -269,7 +259,6 @@ void scan_pci(uint8_t last_bus, const options& o) {
 }
 
 [[noreturn]] void stay_resident() {
-    for (uint8_t* b = __psp_scratch_start; b < __psp_scratch_end; ++b) *b = 0;
     const uint16_t own = machine_own_segment();
     const uint32_t segment_base = static_cast<uint32_t>(own) * PARAGRAPH;
     const uint32_t end = segment_base + near_offset(__resident_end);
@@ -282,13 +271,7 @@ void scan_pci(uint8_t last_bus, const options& o) {
     put_out("HOSTDRV: USB host driver installed, ");
     put_number(static_cast<uint16_t>(handover.paragraphs * PARAGRAPH), 10, 1);
     put_out(" bytes resident.\r\n");
-    const uint16_t environment = far_peek16(seg_off{offsetof(psp_layout, environment_segment), own});
-    if (environment != 0) {
-        dos_free_block(environment);
-        far_copy_out(seg_off{offsetof(psp_layout, environment_segment), own}, "\0", 2);
-    }
-    resident_old_14 = dos_get_vector(USB_DRIVER_INT);
-    dos_set_vector(USB_DRIVER_INT, seg_off{entry_offset(resident_entry_14), own});
+    resident_install(HOOKS, HOOK_COUNT);
     hostdrv_stay_resident(&handover);
 }
 
@@ -307,7 +290,7 @@ extern "C" int main() {
         return DONE;
     }
     if (o.remove) return remove_copy();
-    if (resident_copy() != 0) return refuse(RESIDENCE, "already resident; remove it first with /U.");
+    if (resident_find_copy(HOOKS, HOOK_COUNT) != 0) return refuse(RESIDENCE, "already resident; remove it first with /U.");
     if (driver_answers()) return refuse(RESIDENCE, "another USB host driver answers INT 14h: nothing installed.");
     const uint16_t own_top = far_peek16(seg_off{offsetof(psp_layout, memory_top), machine_own_segment()});
     if (static_cast<uint16_t>(own_top - machine_own_segment()) < SEGMENT_PARAGRAPHS ||

@@ -4,7 +4,7 @@
 #include "hostdrv/platform/stay_resident.h"
 #include "resident/resident.h"
 
-RESIDENT_SIGNATURE const char hostdrv_signature[RESIDENT_SIGNATURE_LENGTH] = {'H', 'O', 'S', 'T', 'D', 'R', 'V', '1'};
+RESIDENT_SIGNATURE const char resident_signature[RESIDENT_SIGNATURE_LENGTH] = {'H', 'O', 'S', 'T', 'D', 'R', 'V', '1'};
 
 RESIDENT_BSS resident_handover handover;
 

@@ -17,8 +17,6 @@ struct __attribute__((packed)) resident_handover {
 static_assert(__builtin_offsetof(resident_handover, io_bases) == 0x0A, "stay_resident.S reads these offsets");
 
 extern resident_handover handover;
-// The 8 bytes at the start of the resident part by which a second load finds a resident copy.
-extern const char hostdrv_signature[8];
 
 // The load's INT 23h handler: Ctrl-C and Ctrl-Break are ignored until the load ends.
 extern "C" void hostdrv_ignore_break();
