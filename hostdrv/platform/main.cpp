@@ -44,6 +44,7 @@ constexpr uint16_t PCI_NO_VENDOR = 0xFFFF;
 constexpr uint16_t CLASS_USB_CONTROLLER = 0x0C03;
 constexpr uint8_t INTERFACE_UHCI = 0x00;
 constexpr uint8_t HEADER_MULTI_FUNCTION = 0x80;
+constexpr uint16_t COMMAND_IO_SPACE = 0x0001;
 constexpr uint16_t COMMAND_IO_AND_MASTER = 0x0005;
 constexpr uint16_t BAR_IO_SPACE = 0x0001;
 constexpr uint16_t BAR_IO_MASK = 0xFFFC;
@@ -186,7 +187,8 @@ void take_controller(pci_function f, uint16_t vendor, uint16_t device, const opt
         return;
     }
     uhci_controller c{static_cast<uint16_t>(bar & BAR_IO_MASK)};
-    if (uhci_in_use_by_bios(c, legacy)) {
+    pci_read16(f, PCI_COMMAND, &command);
+    if (uhci_in_use_by_bios(c, legacy, (command & COMMAND_IO_SPACE) != 0)) {
         if (!o.take_from_bios) {
             put_out("in use by the BIOS, left to it: a USB keyboard may depend on it.\r\n"
                     "         HOSTDRV /B takes it over.\r\n");
@@ -195,7 +197,6 @@ void take_controller(pci_function f, uint16_t vendor, uint16_t device, const opt
         put_out("taken over from the BIOS: the BIOS's USB keyboard, mouse and disk\r\n"
                 "         support on it ends until the PC restarts.\r\n         ");
     }
-    pci_read16(f, PCI_COMMAND, &command);
     pci_write16(f, PCI_COMMAND, command | COMMAND_IO_AND_MASTER);
     pci_write16(f, UHCI_LEGACY_SUPPORT, LEGACY_RELEASED);
     const uint8_t ports = uhci_start(c);

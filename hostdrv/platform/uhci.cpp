@@ -266,8 +266,11 @@ void wait_ms(usb_host& host, uint16_t ms) { wait_frames(of(host), ms); }
 
 const usb_host_ops UHCI_OPS = {connected, reset_root_port, disable_root_port, control, wait_ms};
 
-int uhci_in_use_by_bios(const uhci_controller& c, uint16_t legacy_support) {
-    return (legacy_support & LEGACY_BIOS_BITS) != 0 || (read16(c, USBCMD) & CMD_RUN) != 0;
+int uhci_in_use_by_bios(const uhci_controller& c, uint16_t legacy_support, bool io_decoded) {
+    if (legacy_support & LEGACY_BIOS_BITS) return 1;
+    if (!io_decoded) return 0;
+    const uint16_t command = read16(c, USBCMD);
+    return command != 0xFFFF && (command & CMD_RUN) != 0;
 }
 
 uint8_t uhci_start(uhci_controller& c) {

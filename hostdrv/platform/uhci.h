@@ -18,8 +18,9 @@ struct uhci_controller {
 };
 
 // 1 when the BIOS is using the controller: legacy support active, or the controller running a
-// schedule (a BIOS that drives a USB keyboard or disk polls it so).
-int uhci_in_use_by_bios(const uhci_controller& c, uint16_t legacy_support);
+// schedule (a BIOS that drives a USB keyboard or disk polls it so). `io_decoded`: the controller's
+// PCI command register has its I/O space on; when off, nothing can have run it.
+int uhci_in_use_by_bios(const uhci_controller& c, uint16_t legacy_support, bool io_decoded);
 // Resets the controller and starts it on the load's own schedule; gives its root port count,
 // 0 when it does not come out of its reset.
 uint8_t uhci_start(uhci_controller& c);
