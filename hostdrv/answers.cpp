@@ -51,6 +51,10 @@ RESIDENT_CODE void interface_function(const usb_request_block& block, const devi
         answer(r, word(s.subclass, s.cls), cx, 0);
         return;
     }
+    // A device that failed before its configuration was read still has the row a lister shows
+    // its failure in: interface 0, setting 0, class codes 0, neither active nor owned.
+    const bool failed_unread = (d.flags & DEVICE_FAILED) && d.setting_count == 0;
+    if (failed_unread && block.interface == 0 && block.setting == 0) return;
     r.ax = ERR_NO_INTERFACE;
 }
 

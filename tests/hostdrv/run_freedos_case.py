@@ -19,6 +19,9 @@ REPO = os.path.normpath(os.path.join(HERE, "..", ".."))
 HARNESS = os.path.join(REPO, "tests", "freedos")
 SKIPPED = 77
 
+sys.path.insert(0, HERE)
+import stalling_device  # noqa: E402
+
 # What the driver's cases put on the diskette, from the build.
 PROGRAMS = ["HOSTDRV.COM", "PLUGLIST.EXE", "NAMEBOOK.COM", "NAMEBOOK.DAT", "LEXIDESK.COM", "LEXIDESK.DAT"]
 BOOT_SECONDS = 60
@@ -32,11 +35,17 @@ def lines_of(path):
 
 
 def machine_arguments(case, work):
-    """The case's QEMU arguments; @STICK@ stands for a fresh blank disk image of the run."""
+    """The case's QEMU arguments; @STICK@ stands for a fresh blank disk image of the run, @REDIR@
+    for the socket of a device that stalls every control request (stalling_device.py), which is
+    then served for the run."""
     stick = os.path.join(work, "stick.img")
     with open(stick, "wb") as f:
         f.truncate(STICK_BYTES)
-    return [a.replace("@STICK@", stick) for a in lines_of(os.path.join(case, "qemu"))]
+    redir = os.path.join(work, "redir.sock")
+    arguments = [a.replace("@STICK@", stick).replace("@REDIR@", redir) for a in lines_of(os.path.join(case, "qemu"))]
+    if any(redir in a for a in arguments):
+        stalling_device.stalling_device(redir)
+    return arguments
 
 
 def readable(data):

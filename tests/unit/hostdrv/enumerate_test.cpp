@@ -172,6 +172,15 @@ TEST_P(EnumerationFailure, ShowsStageAndCodeAndTheNextPortGoesOn) {
     EXPECT_EQ(failed.bx & 0x0100, 0x0100);
     EXPECT_EQ(failed.cx, row.stage);
     EXPECT_EQ(failed.dx, row.code);
+    const answer first_row = call(USB_FN_INTERFACE, 2, 0, 0);
+    EXPECT_EQ(first_row.ax, 0) << "the row that shows the failure";
+    if (row.stage < 2 * STEP_SET_CONFIG - 1) {
+        EXPECT_EQ(first_row.bx, 0x0000) << "no class codes read yet";
+        EXPECT_EQ(first_row.cx, 0x0000) << "neither active nor owned";
+    } else {
+        EXPECT_EQ(first_row.bx, 0x0003) << "the interface of the configuration that was read";
+    }
+    EXPECT_EQ(call(USB_FN_INTERFACE, 2, 0, 1).ax, 0x0003);
     EXPECT_EQ(call(USB_FN_DEVICE_STATUS, 3).bx, 0x0001);
     EXPECT_EQ(call(USB_FN_DEVICE_IDS, 3).bx, 0x2222);
 }
