@@ -36,15 +36,17 @@ def lines_of(path):
 
 def machine_arguments(case, work):
     """The case's QEMU arguments; @STICK@ stands for a fresh blank disk image of the run, @REDIR@
-    for the socket of a device that stalls every control request (stalling_device.py), which is
-    then served for the run."""
+    for the socket of a device that stalls every control request and @SILENT@ for one of a device
+    that never answers (stalling_device.py), each then served for the run."""
     stick = os.path.join(work, "stick.img")
     with open(stick, "wb") as f:
         f.truncate(STICK_BYTES)
-    redir = os.path.join(work, "redir.sock")
-    arguments = [a.replace("@STICK@", stick).replace("@REDIR@", redir) for a in lines_of(os.path.join(case, "qemu"))]
-    if any(redir in a for a in arguments):
-        stalling_device.stalling_device(redir)
+    stalling, silent = os.path.join(work, "stalling.sock"), os.path.join(work, "silent.sock")
+    arguments = [a.replace("@STICK@", stick).replace("@REDIR@", stalling).replace("@SILENT@", silent)
+                 for a in lines_of(os.path.join(case, "qemu"))]
+    for path, quiet in ((stalling, False), (silent, True)):
+        if any(path in a for a in arguments):
+            stalling_device.stalling_device(path, silent=quiet)
     return arguments
 
 

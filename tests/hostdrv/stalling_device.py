@@ -1,6 +1,6 @@
-"""A USB device that stalls every control request, served to QEMU's usb-redir device over a Unix
-socket: QEMU attaches a full-speed device to its port, and the host controller sees a stall at the
-first descriptor it asks for. It speaks the usbredir protocol as the host side (the one that has
+"""A USB device that stalls every control request, or never answers one, served to QEMU's usb-redir
+device over a Unix socket: QEMU attaches a full-speed device to its port, and the host controller
+sees a stall at the first descriptor it asks for, or a transfer that never ends. It speaks the usbredir protocol as the host side (the one that has
 the device), with 32-bit packet ids: hello, the device's interfaces, endpoints and connection,
 then an answer to every control packet and configuration request."""
 import socket
@@ -55,7 +55,7 @@ def receive(connection, size):
     return data
 
 
-def serve(connection, vendor, product):
+def serve(connection, vendor, product, silent):
     connection.sendall(greeting(vendor, product))
     while True:
         header = receive(connection, HEADER.size)
@@ -65,6 +65,8 @@ def serve(connection, vendor, product):
         body = receive(connection, length) if length else b""
         if body is None:
             return
+        if silent:
+            continue
         if kind == CONTROL_PACKET:
             endpoint, request, request_type, _, value, index, size = CONTROL_HEADER.unpack_from(body)
             reply = CONTROL_HEADER.pack(endpoint, request, request_type, STATUS_STALL, value, index, 0)
@@ -74,20 +76,21 @@ def serve(connection, vendor, product):
 
 
 class stalling_device:
-    """Listens on `path` and serves the first connection in a thread of its own."""
+    """Listens on `path` and serves the first connection in a thread of its own; `silent`: no
+    request is ever answered."""
 
-    def __init__(self, path, vendor=0x1234, product=0x5678):
+    def __init__(self, path, silent=False, vendor=0x1234, product=0x5678):
         self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.listener.bind(path)
         self.listener.listen(1)
-        self.thread = threading.Thread(target=self.run, args=(vendor, product), daemon=True)
+        self.thread = threading.Thread(target=self.run, args=(vendor, product, silent), daemon=True)
         self.thread.start()
 
-    def run(self, vendor, product):
+    def run(self, vendor, product, silent):
         try:
             connection, _ = self.listener.accept()
             with connection:
-                serve(connection, vendor, product)
+                serve(connection, vendor, product, silent)
         except OSError:
             pass
 
