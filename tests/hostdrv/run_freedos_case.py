@@ -23,7 +23,8 @@ sys.path.insert(0, HERE)
 import stalling_device  # noqa: E402
 
 # What the driver's cases put on the diskette, from the build.
-PROGRAMS = ["HOSTDRV.COM", "PLUGLIST.EXE", "NAMEBOOK.COM", "NAMEBOOK.DAT", "LEXIDESK.COM", "LEXIDESK.DAT"]
+PROGRAMS = ["HOSTDRV.COM", "PLUGLIST.EXE", "NAMEBOOK.COM", "NAMEBOOK.DAT", "LEXIDESK.COM", "LEXIDESK.DAT",
+            "LEGSUP.COM"]
 BOOT_SECONDS = 60
 STICK_BYTES = 1 << 20
 EXPECTED = "expected."
