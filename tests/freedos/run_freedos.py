@@ -31,7 +31,7 @@ import freedos_pc  # noqa: E402
 CASES_PER_BOOT = 8
 BOOT_SECONDS = 30
 SECONDS_PER_CASE = 15            # an Epson reset waits out a virtual minute: a few real seconds
-TOOLS = "A:"
+TOOLS = "D:"
 
 
 def freedos_cannot_run(c, also):
@@ -90,14 +90,15 @@ def run_boot(directory, options, work, tools_dir, k, cases):
         shutil.copytree(os.path.join(tools_dir, c.tag), os.path.join(tree, c.tag))
         # As in DOSBox and pcsim, the program starts with C:\ current.
         commands += ["C:", "CD \\"] + c.commands(f"{TOOLS}\\{c.tag}\\OUT.TXT")
-    diskette, hard_disk = os.path.join(boot_dir, "a.img"), os.path.join(boot_dir, "c.img")
+    diskette, drive_c, drive_d = (os.path.join(boot_dir, name) for name in ("a.img", "c.img", "d.img"))
     config = [version_line(cases[0].version)] + freedos_pc.DEFAULT_CONFIG
-    freedos_pc.make_diskette(diskette, directory, tree=tree, autoexec=commands, config=config,
+    freedos_pc.make_diskette(diskette, directory, autoexec=commands, config=config,
                              power_off=os.path.join(options.dos, "POWEROFF.COM"))
-    freedos_pc.make_hard_disk(hard_disk, os.path.join(work, cases[0].tag.lower()))
+    freedos_pc.make_hard_disk(drive_c, os.path.join(work, cases[0].tag.lower()))
+    freedos_pc.make_hard_disk(drive_d, tree)
     seconds = BOOT_SECONDS + SECONDS_PER_CASE * len(cases)
-    result = freedos_pc.boot(diskette, hard_disk, timeout=seconds)
-    freedos_pc.read_tree(diskette, os.path.join(work, f"back{k}"))
+    result = freedos_pc.boot(diskette, [drive_c, drive_d], timeout=seconds)
+    freedos_pc.read_tree(freedos_pc.partition(drive_d), os.path.join(work, f"back{k}"))
     problem = result.problem()
     if problem is None:
         return None
