@@ -25,8 +25,8 @@
 #     add_dos_objects(pluglist_dos SOURCES ${pluglist_sources})
 #     add_dos_program(PLUGLIST FORMAT EXE OBJECTS pluglist_dos frame_dos)
 #
-# Besides, every header of frame/, pluglist/, dyemeter/ and lookups/ (their platform/ folders
-# included) is compiled on its own
+# Besides, every header of frame/, pluglist/, dyemeter/, lookups/, standins/ and cp437/ (their
+# platform/ folders included) is compiled on its own
 # (target header_check, part of the default build), so each one includes what it uses.
 
 set(DOS_DEFAULT_STACK 4096)
@@ -124,7 +124,7 @@ endfunction()
 # Each header compiles on its own: one generated translation unit per header.
 function(add_header_check)
     set(units "")
-    foreach(dir frame pluglist dyemeter lookups standins)
+    foreach(dir frame pluglist dyemeter lookups standins cp437)
         file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${dir}/*.h
              ${CMAKE_SOURCE_DIR}/${dir}/platform/*.h)
         foreach(header IN LISTS headers)
