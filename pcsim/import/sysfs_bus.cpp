@@ -194,7 +194,7 @@ private:
         const std::string place = "bus " + std::to_string(bus) + " (host " + std::to_string(index) + ")";
         const fs::path root_hub = devices_dir_ / ("usb" + std::to_string(bus));
         std::error_code ec;
-        if (!fs::exists(root_hub, ec)) fail(root_hub, "missing: bus " + std::to_string(bus) + " has devices but no root hub");
+        if (!fs::exists(root_hub, ec)) fail(root_hub, ec ? ec.message() : "missing: bus " + std::to_string(bus) + " has devices but no root hub");
         h.root_ports = static_cast<uint8_t>(read_number(root_hub / "maxchild", number_base::decimal, PORT_MAX));
         controller(root_hub, place, h);
         std::map<uint32_t, usb_device> by_address;
