@@ -14,7 +14,6 @@
 // (a read of a FIFO or of an endless device) is a fault.
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,6 +22,7 @@
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/fuzz/import_check.h"
+#include "tests/fuzz/pcsim_sandbox.h"
 
 namespace {
 
@@ -31,20 +31,6 @@ namespace fs = std::filesystem;
 constexpr size_t PATH_MAX_BYTES = 200;
 constexpr size_t CONTENT_MAX = 4096;
 constexpr size_t LARGE_FILE_BYTES = (1u << 20) + 1;
-
-// Made once per process in the temporary folder, removed at its normal end.
-struct sandbox_folder {
-    std::string path;
-    sandbox_folder() {
-        std::string pattern = (fs::temp_directory_path() / "usbimport_fuzz_XXXXXX").string();
-        fuzz_require(mkdtemp(pattern.data()) != nullptr, "no sandbox folder", pattern);
-        path = pattern;
-    }
-    ~sandbox_folder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 // The path's parts that name an entry below the root.
 fs::path relative_path(const std::string& text) {
@@ -101,7 +87,7 @@ void make_entry(const fs::path& root, uint8_t kind, const fs::path& relative, co
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const sandbox_folder sandbox;
+    static const fuzz_scratch_folder sandbox("usbimport_fuzz");
     for (const auto& entry : fs::directory_iterator(sandbox.path)) fs::remove_all(entry.path());
     fuzz_input in(data, size);
     const bool odd_root = (in.byte() & 1) != 0;
