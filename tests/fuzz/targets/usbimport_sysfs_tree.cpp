@@ -12,11 +12,16 @@
 // Promise (import_check.h): a bus whose machine file reads back as that bus, or a refusal of one
 // printable UTF-8 line that names a file under the root. Any other exception, a crash or a hang
 // (a read of a FIFO or of an endless device) is a fault.
+// Under libFuzzer, half the mutations keep the layout and change one entry: its kind, a byte of its
+// name, its content to a long number; the other half are libFuzzer's own.
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "pcsim/import/sysfs_bus.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -84,20 +89,86 @@ void make_entry(const fs::path& root, uint8_t kind, const fs::path& relative, co
     }
 }
 
+struct entry {
+    uint8_t kind;
+    std::string path, content;
+};
+
+struct tree_input {
+    uint8_t flags = 0;
+    std::vector<entry> entries;
+};
+
+tree_input read_tree_input(const uint8_t* data, size_t size) {
+    fuzz_input in(data, size);
+    tree_input tree;
+    tree.flags = in.byte();
+    while (!in.empty()) {
+        entry e;
+        e.kind = in.byte();
+        e.path = in.piece(PATH_MAX_BYTES);
+        e.content = in.piece(CONTENT_MAX);
+        tree.entries.push_back(e);
+    }
+    return tree;
+}
+
+std::string written(const tree_input& tree) {
+    std::string out(1, static_cast<char>(tree.flags));
+    const auto piece = [&](const std::string& bytes) {
+        out += static_cast<char>(bytes.size() & 0xFF);
+        out += static_cast<char>(bytes.size() >> 8);
+        out += bytes;
+    };
+    for (const entry& e : tree.entries) {
+        out += static_cast<char>(e.kind);
+        piece(e.path);
+        piece(e.content);
+    }
+    return out;
+}
+
+// One entry changed in a way that keeps the tree a tree.
+void change_one_entry(tree_input& tree, std::minstd_rand& random) {
+    if (tree.entries.empty() || random() % 8 == 0) {
+        tree.flags ^= 1;
+        return;
+    }
+    entry& e = tree.entries[random() % tree.entries.size()];
+    switch (random() % 4) {
+    case 0: e.kind = static_cast<uint8_t>(random() % 8); break;
+    case 1:
+        if (!e.path.empty()) e.path[random() % e.path.size()] = static_cast<char>(0x80 + random() % 0x80);
+        break;
+    case 2: e.content = std::to_string(random()) + std::to_string(random()) + "\n"; break;
+    default: e.content.insert(e.content.begin() + static_cast<long>(random() % (e.content.size() + 1)), static_cast<char>(random() % 0x20)); break;
+    }
+}
+
 }  // namespace
+
+// libFuzzer's own mutator, there only in a libFuzzer build.
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size) __attribute__((weak));
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size, unsigned int seed) {
+    std::minstd_rand random(seed);
+    if (LLVMFuzzerMutate != nullptr && random() % 2 == 0) return LLVMFuzzerMutate(data, size, max_size);
+    tree_input tree = read_tree_input(data, size);
+    change_one_entry(tree, random);
+    const std::string out = written(tree);
+    if (out.size() > max_size) return LLVMFuzzerMutate != nullptr ? LLVMFuzzerMutate(data, size, max_size) : size;
+    std::memcpy(data, out.data(), out.size());
+    return out.size();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const fuzz_scratch_folder sandbox("usbimport_fuzz");
     for (const auto& entry : fs::directory_iterator(sandbox.path)) fs::remove_all(entry.path());
-    fuzz_input in(data, size);
-    const bool odd_root = (in.byte() & 1) != 0;
+    const tree_input tree = read_tree_input(data, size);
+    const bool odd_root = (tree.flags & 1) != 0;
     const fs::path root = fs::path(sandbox.path) / (odd_root ? "r\xFF" : "r");
     fs::create_directory(root);
-    while (!in.empty()) {
-        const uint8_t kind = in.byte();
-        const fs::path relative = relative_path(in.piece(PATH_MAX_BYTES));
-        make_entry(root, kind, relative, in.piece(CONTENT_MAX));
-    }
+    for (const entry& e : tree.entries) make_entry(root, e.kind, relative_path(e.path), e.content);
     const std::string shown = sandbox.path + (odd_root ? "/r\\xFF" : "/r");
     fuzz_check_import([&] { return pcsim::import::import_sysfs(root.string()); }, {shown});
     return 0;
