@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""pcsim --stats counts the bytes a run takes from disk: program loads and file reads.
+"""pcsim --stats counts the bytes a run takes from disk (program loads and file reads) and the sectors.
 
 Each case runs programs of build/dos from a fresh drive C: and compares the two figures with
 what the files themselves say: the size of every program loaded (the root program and each
@@ -69,6 +69,21 @@ def main():
          book_lookup_bytes(os.path.join(options.dos, "NAMEBOOK.DAT"), 0, 0x8086)),
     ]
     failures = 0
+    # The sector figure of a run, end to end: a .COM alone costs its header's sector (through a
+    # buffer) and then every sector of its image, and its redirected output each sector it writes
+    # in pieces once, as FreeDOS on QEMU's diskette read them.
+    with tempfile.TemporaryDirectory() as drive:
+        shutil.copy(os.path.join(options.dos, "EXECCHLD.COM"), drive)
+        figures = stats_of(options.pcsim, drive, "EXECCHLD.COM", [])
+        output = os.path.getsize(os.path.join(drive, "out.txt"))
+    expected = {"sector_buffers": 20,
+                "disk_sectors_read": 1 + (size("EXECCHLD.COM") + 511) // 512 + (output + 511) // 512}
+    got = {name: figures.get(name) for name in expected}
+    if got != expected:
+        print(f"FAIL a .COM alone costs its header's sector and all its sectors: {got}, expected {expected}")
+        failures += 1
+    else:
+        print(f"ok   a .COM alone costs its header's sector and all its sectors: {got}")
     for label, files, program, tail, loaded, read in cases:
         with tempfile.TemporaryDirectory() as drive:
             for name in files:
