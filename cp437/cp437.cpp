@@ -1,7 +1,7 @@
 // Code page 437 glyphs, including the graphics the screen shows for control bytes.
-#include "pcsim/screen/cp437.h"
+#include "cp437/cp437.h"
 
-namespace pcsim {
+namespace cp437 {
 
 namespace {
 constexpr char16_t LOW[32] = {
@@ -20,7 +20,7 @@ constexpr char16_t HIGH[129] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 }  // namespace
 
-void append_cp437_utf8(std::string& out, uint8_t byte) {
+void append_utf8(std::string& out, uint8_t byte) {
     char16_t c = byte < 0x20 ? LOW[byte] : byte < 0x7F ? static_cast<char16_t>(byte) : HIGH[byte - 0x7F];
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -34,4 +34,4 @@ void append_cp437_utf8(std::string& out, uint8_t byte) {
     }
 }
 
-}  // namespace pcsim
+}  // namespace cp437
