@@ -47,11 +47,11 @@ const buffers_row ROWS[] = {
      10},
     {"small_reads_of_one_sector_read_it_once", 20,
      [](sector_buffers& b) { for (uint32_t at = 0; at < 512; at += 16) b.read("C:\\A.DAT", 4096, at, 16); }, 1},
-    {"a_whole_sector_goes_past_the_buffers_every_time", 20,
+    {"whole_sector_passes_the_buffers_each_time", 20,
      [](sector_buffers& b) { for (int i = 0; i < 3; ++i) b.read("C:\\A.DAT", 4096, 512, 512); }, 3},
     {"nothing_is_read_past_the_end_of_the_file", 20, [](sector_buffers& b) { b.read("C:\\A.DAT", 600, 0, 4096); }, 2},
     {"a_read_across_a_sector_edge_takes_both", 20, [](sector_buffers& b) { b.read("C:\\A.DAT", 4096, 500, 24); }, 2},
-    {"the_same_sector_of_two_files_is_two_sectors", 20,
+    {"same_sector_of_two_files_is_two", 20,
      [](sector_buffers& b) { b.read("C:\\A.DAT", 4096, 0, 16); b.read("C:\\B.DAT", 4096, 0, 16); b.read("C:\\A.DAT", 4096, 0, 16); },
      2},
     // The least recently used buffer goes: with 3 buffers, a sector used 3 sectors ago is gone.
@@ -63,7 +63,7 @@ const buffers_row ROWS[] = {
 
 class SectorBuffers : public testing::TestWithParam<buffers_row> {};
 
-TEST_P(SectorBuffers, ReadFromDiskWhatADosReads) {
+TEST_P(SectorBuffers, ReadWhatADosReads) {
     sector_buffers buffers(GetParam().buffers);
     GetParam().run(buffers);
     EXPECT_EQ(buffers.sectors_read(), GetParam().sectors);
