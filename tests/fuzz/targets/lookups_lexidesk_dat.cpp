@@ -5,7 +5,6 @@
 // the sections that the sound file's directory names, the directory's entries, and the file's
 // 16-byte pieces), then questions: a byte picks the kind (description, driver error, status),
 // then the codes (three bytes) or the code (a word). A fixed set of questions is asked as well.
-#include <cstring>
 
 #include "lookups/class_table.h"
 #include "lookups/desk_layout.h"
