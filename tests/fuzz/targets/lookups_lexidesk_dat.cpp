@@ -77,7 +77,7 @@ const sound_desk& desk() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_input in(data, size);
-    fuzz_start_machine(1);
+    fuzz_start(1, nullptr);
     fake.program_path = std::string("C:\\LEXIDESK.COM\0", 16);
     std::string file = desk().bytes;
     std::string account = damage_parts(file, in, desk().families, DAMAGE_STEPS);

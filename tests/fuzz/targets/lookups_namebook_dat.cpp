@@ -68,7 +68,7 @@ void check_lookup(uint8_t bus, uint16_t id, const std::string& account) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_input in(data, size);
-    fuzz_start_machine(1);
+    fuzz_start(1, nullptr);
     std::string file = book().bytes;
     std::string account = damage_parts(file, in, book().families, DAMAGE_STEPS);
     fake.files[BOOK_PATH] = file;
