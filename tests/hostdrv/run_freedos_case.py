@@ -17,6 +17,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.normpath(os.path.join(HERE, "..", ".."))
 HARNESS = os.path.join(REPO, "tests", "freedos")
+USB_MACHINES = os.path.join(REPO, "tests", "usb_machines")
 SKIPPED = 77
 
 sys.path.insert(0, HERE)
@@ -35,10 +36,22 @@ def lines_of(path):
         return [line.rstrip("\n") for line in f if line.strip() and not line.startswith("#")]
 
 
+def shared_machine(case):
+    """The name in the case's `machine` file: a machine of tests/usb_machines/machines.json, which
+    the Linux oracle boots too; None for a case with a `qemu` file of its own."""
+    path = os.path.join(case, "machine")
+    return lines_of(path)[0] if os.path.isfile(path) else None
+
+
 def machine_arguments(case, work):
     """The case's QEMU arguments; @STICK@ stands for a fresh blank disk image of the run, @REDIR@
     for the socket of a device that stalls every control request and @SILENT@ for one of a device
     that never answers (stalling_device.py), each then served for the run."""
+    name = shared_machine(case)
+    if name is not None:
+        sys.path.insert(0, USB_MACHINES)
+        import usb_machines  # noqa: E402
+        return usb_machines.qemu_args(name)
     stick = os.path.join(work, "stick.img")
     with open(stick, "wb") as f:
         f.truncate(STICK_BYTES)
@@ -66,6 +79,9 @@ def main():
     sys.path.insert(0, HARNESS)
     import freedos_pc  # noqa: E402
     directory = freedos_pc.require_freedos()
+    if shared_machine(args.case) is not None and not os.path.isfile(os.path.join(USB_MACHINES, "usb_machines.py")):
+        print("skipped: the shared machine list tests/usb_machines/ is not there")
+        return SKIPPED
     power_off = os.path.join(args.dos, "POWEROFF.COM")
     if not os.path.isfile(power_off):
         print(f"skipped: {power_off} is not built")
