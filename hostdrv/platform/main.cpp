@@ -43,6 +43,7 @@ constexpr uint8_t PCI_INTERRUPT_LINE = 0x3C;
 constexpr uint16_t PCI_NO_VENDOR = 0xFFFF;
 constexpr uint16_t CLASS_USB_CONTROLLER = 0x0C03;
 constexpr uint8_t INTERFACE_UHCI = 0x00;
+constexpr uint8_t INTERFACE_EHCI = 0x20;
 constexpr uint8_t HEADER_MULTI_FUNCTION = 0x80;
 constexpr uint16_t COMMAND_IO_SPACE = 0x0001;
 constexpr uint16_t COMMAND_IO_AND_MASTER = 0x0005;
@@ -160,6 +161,17 @@ uint8_t count_devices(uint8_t host, uint8_t flag) {
     return n;
 }
 
+void put_controller(const char* type, pci_function f, uint16_t vendor, uint16_t device) {
+    put_out("HOSTDRV: ");
+    put_out(type);
+    put_pci_name(f);
+    put_out(", ");
+    put_number(vendor, 16, 4);
+    put_out("h:");
+    put_number(device, 16, 4);
+    put_out("h");
+}
+
 // One UHCI controller: taken from the BIOS, reset, enumerated, parked on the idle frame list.
 void take_controller(pci_function f, uint16_t vendor, uint16_t device, const options& o) {
     uint16_t bar = 0, legacy = 0, command = 0;
@@ -167,13 +179,8 @@ void take_controller(pci_function f, uint16_t vendor, uint16_t device, const opt
     pci_read16(f, PCI_IO_BASE_UHCI, &bar);
     pci_read8(f, PCI_INTERRUPT_LINE, &irq);
     pci_read16(f, UHCI_LEGACY_SUPPORT, &legacy);
-    put_out("HOSTDRV: UHCI ");
-    put_pci_name(f);
-    put_out(", ");
-    put_number(vendor, 16, 4);
-    put_out("h:");
-    put_number(device, 16, 4);
-    put_out("h, I/O ");
+    put_controller("UHCI ", f, vendor, device);
+    put_out(", I/O ");
     put_number(bar & BAR_IO_MASK, 16, 4);
     put_out("h, IRQ ");
     put_number(irq, 10, 1);
@@ -235,6 +242,14 @@ void take_controller(pci_function f, uint16_t vendor, uint16_t device, const opt
     put_out(".\r\n");
 }
 
+// An EHCI controller that a BIOS has set up owns its ports: their devices reach the UHCI
+// controllers beside it only once it gives them up, which takes an EHCI driver.
+void note_ehci(pci_function f, uint16_t vendor, uint16_t device) {
+    put_controller("EHCI ", f, vendor, device);
+    put_out("\r\n         not driven: the devices on ports it owns are not seen; with USB 2.0\r\n"
+            "         off in the BIOS setup the UHCI controllers beside it get them.\r\n");
+}
+
 // Every function of every device on every bus, in that order; UHCI controllers are taken.
 void scan_pci(uint8_t last_bus, const options& o) {
     for (uint16_t b = 0; b <= last_bus; ++b) {
@@ -253,6 +268,7 @@ void scan_pci(uint8_t last_bus, const options& o) {
                 pci_read16(f, PCI_CLASS, &cls);
                 pci_read8(f, PCI_PROGRAMMING_INTERFACE, &interface);
                 if (cls == CLASS_USB_CONTROLLER && interface == INTERFACE_UHCI) take_controller(f, vendor, device, o);
+                if (cls == CLASS_USB_CONTROLLER && interface == INTERFACE_EHCI) note_ehci(f, vendor, device);
                 if (fn == 0 && !multi) break;
             }
         }
