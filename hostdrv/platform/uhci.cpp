@@ -231,7 +231,7 @@ uint16_t chain_state(schedule& s, uint16_t n, uint16_t* done, int* finished) {
         if ((tds[i].status & TD_SHORT_PACKET) && length < wanted) {
             // The rest of the data stage is skipped; only the status stage is left.
             for (uint16_t j = static_cast<uint16_t>(i + 1); j + 1 < n; ++j) tds[j].status = tds[j].status & ~TD_ACTIVE;
-            s.control.element = physical(&tds[n - 1]);
+            reinterpret_cast<volatile queue_head&>(s.control).element = physical(&tds[n - 1]);
         }
     }
     *done = moved;
@@ -245,17 +245,20 @@ uint16_t control(usb_host& host, const usb_endpoint& e, const usb_setup& setup, 
     *done = 0;
     if (e.max_packet == 0 || setup.length / e.max_packet + 3 > TDS_MAX) return ERROR_OUT_OF_MEMORY;
     const uint16_t n = build_chain(s, e, setup, data);
+    // The whole chain is in memory before the controller is shown its first descriptor.
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);
     reinterpret_cast<volatile queue_head&>(s.control).element = physical(&s.tds[0]);
+    volatile queue_head& head = s.control;
     for (uint16_t ms = 0; ms <= CONTROL_TIME_OUT_MS; ++ms) {
         int finished;
         const uint16_t r = chain_state(s, n, done, &finished);
         if (r != TRANSFER_OK || finished) {
-            s.control.element = LINK_TERMINATE;
+            head.element = LINK_TERMINATE;
             return r;
         }
         wait_frames(c, 1);
     }
-    s.control.element = LINK_TERMINATE;
+    head.element = LINK_TERMINATE;
     wait_frames(c, 1);                         // the frame that may still read the chain ends
     return ERROR_TIMED_OUT;
 }
