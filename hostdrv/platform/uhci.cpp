@@ -53,7 +53,7 @@ constexpr uint32_t PAGE = 4096;
 constexpr uint16_t GLOBAL_RESET_TICKS = 2;     // at least 55 ms (the controller gives no clock yet)
 constexpr uint16_t FRAME_MASK = 0x07FF;
 constexpr uint16_t FRAMES_PER_WAIT_MAX = 1000;  // well inside the counter's 2048
-constexpr uint32_t READS_PER_FRAME_MAX = 100000;  // a halted controller still ends a wait
+constexpr uint32_t READS_PER_FRAME_MAX = 20000;  // a stopped frame counter still ends a wait
 constexpr uint32_t READS_MAX = 100000;
 constexpr uint16_t ROOT_RESET_MS = 50;
 constexpr uint16_t ROOT_RECOVERY_MS = 10;
@@ -256,6 +256,7 @@ uint16_t control(usb_host& host, const usb_endpoint& e, const usb_setup& setup, 
             head.element = LINK_TERMINATE;
             return r;
         }
+        if (read16(c, USBSTS) & STS_HALTED) break;    // a controller that stopped runs nothing more
         wait_frames(c, 1);
     }
     head.element = LINK_TERMINATE;
