@@ -6,14 +6,16 @@
 #     root (#include "frame/dos.h"). Only freestanding headers and header-only parts of the
 #     standard library work: there is no C library and no libstdc++ at link time.
 #
-# add_dos_program(<NAME> FORMAT EXE|COM OBJECTS <object-library>... [STACK <bytes>] [LINKER_SCRIPT <file>])
+# add_dos_program(<NAME> FORMAT EXE|COM OBJECTS <object-library>... [STACK <bytes>] [LINKER_SCRIPT <file>]
+#                 [LINK_OPTIONS <option>...])
 #     Links the object libraries with frame/link.ld (unused sections dropped), and writes
 #     ${DOS_OUTPUT_DIR}/<NAME>.EXE or <NAME>.COM plus the link map <NAME>.map next to the ELF
 #     file in the calling folder's build directory. Every program needs frame_dos among its
 #     objects (start-up code and platform layer) and one function `int main()`.
 #     STACK is the stack size in bytes (multiple of 4, default DOS_DEFAULT_STACK = 4096).
 #     LINKER_SCRIPT replaces frame/link.ld for a program with a layout of its own (a resident
-#     program keeps its resident part first); it must define the symbols that mzwrap reads.
+#     program keeps its resident part first, resident/CMakeLists.txt); it must define the symbols
+#     that mzwrap reads. LINK_OPTIONS go to the link as they stand (-Wl,...).
 #     The target dos_<NAME> builds the program; depend on it to use the file.
 #     An EXE's header asks DOS for exactly: image + cleared data (.bss) + stack, rounded to
 #     paragraphs (minimum = maximum allocation); everything above stays free for child programs.
@@ -73,7 +75,7 @@ function(add_dos_objects target)
 endfunction()
 
 function(add_dos_program name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "FORMAT;STACK;LINKER_SCRIPT" "OBJECTS")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "FORMAT;STACK;LINKER_SCRIPT" "OBJECTS;LINK_OPTIONS")
     if(NOT arg_FORMAT MATCHES "^(EXE|COM)$")
         message(FATAL_ERROR "add_dos_program(${name}): FORMAT must be EXE or COM")
     endif()
@@ -107,7 +109,7 @@ function(add_dos_program name)
         # library or start files.
         COMMAND ${CMAKE_CXX_COMPILER} ${DOS_CXX_FLAGS} -static -no-pie -nostdlib
                 -Wl,--gc-sections -Wl,--no-warn-rwx-segments -Wl,--build-id=none
-                -Wl,--defsym=__stack_size=${arg_STACK} -T ${arg_LINKER_SCRIPT} -Wl,-Map=${map} -o ${elf} ${objects}
+                -Wl,--defsym=__stack_size=${arg_STACK} ${arg_LINK_OPTIONS} -T ${arg_LINKER_SCRIPT} -Wl,-Map=${map} -o ${elf} ${objects}
         DEPENDS ${arg_OBJECTS} ${objects} ${arg_LINKER_SCRIPT}
         COMMAND_EXPAND_LISTS
         COMMENT "Linking DOS program ${name}")
@@ -124,7 +126,7 @@ endfunction()
 # Each header compiles on its own: one generated translation unit per header.
 function(add_header_check)
     set(units "")
-    foreach(dir frame pluglist dyemeter lookups standins cp437)
+    foreach(dir frame pluglist dyemeter lookups resident standins cp437)
         file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${dir}/*.h
              ${CMAKE_SOURCE_DIR}/${dir}/platform/*.h)
         foreach(header IN LISTS headers)

@@ -9,6 +9,12 @@ constexpr uint8_t DESCRIPTION_VERSION = 1;
 constexpr uint8_t KIND_USB_HOST = 1;
 constexpr uint8_t KIND_PRINTER = 2;
 
+// The longest description a stand-in loads, and so the longest the tool writes: the room the load
+// reads the file into, which shares the one 64 KiB segment with the PSP, the program and its
+// stack (the link refuses a stand-in that does not fit). What stays resident is the resident part
+// and the description alone.
+constexpr uint16_t DESCRIPTION_LENGTH_MAX = 0xC000;
+
 // Register patch bits (installation check patches and overrides).
 constexpr uint8_t PATCH_AX = 0x01;
 constexpr uint8_t PATCH_BX = 0x02;

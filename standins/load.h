@@ -34,15 +34,15 @@ struct standin_program {
     hooked_vector vectors[HOOKED_VECTORS_MAX];
     uint8_t vector_count;
     // The checks of the kind's own body: 0 with a reason in *why when it is not sound.
-    int (*check_body)(const description_file& file, const char** why);
+    int16_t (*check_body)(const description_file& file, const char** why);
 };
 
 // The whole run of a stand-in's load: gives the return code, or does not return when it stays.
 uint8_t standin_main(const standin_program& program);
 
 // For the body checks: 1 when `count` records of `size` bytes from `offset` lie in the file.
-int description_holds(const description_file& file, uint16_t offset, uint32_t count, uint16_t size);
+int16_t description_holds(const description_file& file, uint16_t offset, uint32_t count, uint16_t size);
 // 1 when a counted string at `offset` (0 allowed: none) lies whole in the file.
-int description_holds_string(const description_file& file, uint16_t offset);
+int16_t description_holds_string(const description_file& file, uint16_t offset);
 
 #endif

@@ -8,6 +8,7 @@ packages=(
     libunicorn-dev nlohmann-json3-dev         # the virtual PC
     libgtest-dev googletest                   # unit tests
     dosbox                                    # the second opinion on DOS behaviour
+    qemu-system-x86 mtools                    # FreeDOS on an emulated PC: the real-kernel judge, disk figures
     clang libclang-rt-14-dev                  # fuzzing with sanitizers
     kbd console-data zlib1g-dev               # the 8x16 console font and the PNG writer of screen pictures
     pci.ids usb.ids usbutils hwdata           # vendor and class lists for the lookup programs

@@ -11,6 +11,7 @@
 
 #include "pcsim/devices/printer_ports.h"
 #include "pcsim/devices/usb_bus.h"
+#include "standins/description.h"
 
 namespace standins {
 
@@ -18,7 +19,7 @@ constexpr uint8_t DSC_MAGIC[4] = {0x44, 0x53, 0x43, 0x1A};   // "DSC", Ctrl-Z
 constexpr uint8_t DSC_VERSION = 1;
 constexpr uint8_t DSC_KIND_USB = 1;
 constexpr uint8_t DSC_KIND_PRINTER = 2;
-constexpr size_t DSC_MAX_LENGTH = 0xFFFF;
+constexpr size_t DSC_MAX_LENGTH = DESCRIPTION_LENGTH_MAX;   // what a stand-in loads
 
 // Header offsets.
 constexpr size_t DSC_HEADER_VERSION = 0x04;
@@ -42,7 +43,7 @@ constexpr size_t DSC_ATTACHED_SIZE = 22;
 // Register bits of a patch or an override: which of AX, BX, CX, DX are replaced.
 constexpr uint8_t DSC_REG_AX = 0x01, DSC_REG_BX = 0x02, DSC_REG_CX = 0x04, DSC_REG_DX = 0x08;
 
-// A machine file section the format cannot hold (for example a description over 64 KiB).
+// A machine file section the format cannot hold (for example a description longer than a stand-in loads).
 struct description_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

@@ -371,7 +371,7 @@ TEST(StandinDescription, OverlongDescriptionIsRefusedNamingTheSection) {
         FAIL() << "a description of 80000 bytes was written";
     } catch (const standins::description_error& e) {
         EXPECT_NE(std::string(e.what()).find("printer_driver"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("65535"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("49152"), std::string::npos) << e.what();
     }
 }
 

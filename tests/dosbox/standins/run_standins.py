@@ -87,16 +87,17 @@ class unrepresentable(Exception):
 
 
 class case:
-    """One golden case as both judges run it."""
+    """One golden case as both judges run it: `tools` is the guest's drive of the helpers and the
+    case's own folder (Cnnn) of descriptions, run file and results."""
 
-    def __init__(self, folder, index, dos_dir, machines_dir, dist_zip=None, real_time_allowed=False):
+    def __init__(self, folder, index, dos_dir, machines_dir, dist_zip=None, tools="D:"):
         self.folder = folder
         self.name = os.path.basename(os.path.dirname(folder)) + "/" + os.path.basename(folder)
         self.index = index
         self.dos_dir = dos_dir
         self.machines_dir = machines_dir
         self.dist_zip = dist_zip
-        self.real_time_allowed = real_time_allowed
+        self.tools = tools
         self.tag = f"C{index:03d}"
         with open(os.path.join(folder, "args"), "rb") as f:
             raw = f.read().decode("latin-1")
@@ -154,17 +155,9 @@ class case:
                 m = json.loads(f.read().decode("utf-8"))
         dos = m.get("dos") or {}
         video = m.get("video") or {}
-        # DOSBox's VER SET gives AH=30h the machine's version, and AX=3306h the same: only DYEMETER asks
-        # AX=3306h (for the Windows NT refusal), so its cases must keep DOSBox's 5.00 there.
         self.version = dos.get("version", DOS_VERSION)
-        if self.version != DOS_VERSION and os.path.basename(self.program).upper() == "DYEMETER.EXE":
-            raise unrepresentable(f"DOS version {self.version} for DYEMETER, whose AX=3306h VER SET would change")
-        if dos.get("true_version", DOS_VERSION) != DOS_VERSION:
-            raise unrepresentable(f"true DOS version {dos['true_version']}")
+        self.true_version = dos.get("true_version", DOS_VERSION)
         self.immediate_keys, self.timed_keys = split_key_script(self.keys)
-        if self.timed_keys and self.timed_keys[-1][0] > LATEST_TIMED_KEY_MS and not self.real_time_allowed:
-            raise unrepresentable(f"a key at {self.timed_keys[-1][0]} ms of virtual time, which DOSBox would "
-                                  "wait for in real time")
         if self.parent is None:
             self.parent = dos.get("shell_name", DEFAULT_PARENT).encode("latin-1")
         if len(self.parent) > 8 or b"\0" in self.parent:
@@ -226,43 +219,64 @@ class case:
                                   capture_output=True)
             if done.returncode != 0:
                 raise unrepresentable("standin_describe refused the machine file: " + done.stderr.decode("latin-1"))
-        run = [t.encode("latin-1") for t in (self.dos_program(), self.tail, f"D:\\{self.tag}\\RC.TXT")]
+        run = [t.encode("latin-1") for t in (self.dos_program(), self.tail, f"{self.tools}\\{self.tag}\\RC.TXT")]
         timed = "".join(f"{timer_ticks(ms)},{SCAN_CODES.get(key, 0)},{key};" for ms, key in self.timed_keys)
         run += [self.parent, timed.encode("latin-1")] + [e.encode("latin-1") for e in self.environment]
         with open(os.path.join(case_dir, "RUN"), "wb") as f:
             f.write(b"".join(text + b"\0" for text in run) + b"\0")
 
-    def autoexec(self, drive_dir):
-        d = f"D:\\{self.tag}"
+    def commands(self, output):
+        """The shell's commands of the case, from the stand-ins' loads to their removal; the program's
+        redirected output goes to `output`."""
+        d = f"{self.tools}\\{self.tag}"
         keys = "".join(chr(k) if PLAIN_KEY.fullmatch(bytes([k])) else f"\\x{k:02X}" for k in self.immediate_keys)
-        lines = [f'mount c "{drive_dir}"', "c:"]
-        if self.version != DOS_VERSION:
-            major, minor = self.version.split(".")
-            lines.append(f"ver set {int(major)} {int(minor)}")
+        lines = []
         stand_ins = []
         if self.has_usb:
             stand_ins.append(("USBSTAND", "USBHOST.DSC", "LOADU"))
         if self.has_printers:
             stand_ins.append(("LPTSTAND", "PRINTERS.DSC", "LOADP"))
-        home = "C:\\STANDINS" if self.drive == "@DIST@" else "D:"
+        home = "C:\\STANDINS" if self.drive == "@DIST@" else self.tools
         descriptions = "C:\\STANDINS" if self.drive == "@DIST@" else d
         for program, description, mark in stand_ins:
             lines.append(f"{home}\\{program}.COM {descriptions}\\{description} > {d}\\{mark}.TXT")
             lines.append(f"if errorlevel 1 echo refused > {d}\\{mark}.BAD")
-        lines.append(f"D:\\SCREEN.COM {self.mode} {self.rows} {self.attribute}")
+        lines.append(f"{self.tools}\\SCREEN.COM {self.mode} {self.rows} {self.attribute}")
         lines.append(f"if errorlevel 1 echo refused > {d}\\SCREEN.BAD")
-        lines.append(f"D:\\KEYS.COM {keys}")
+        lines.append(f"{self.tools}\\KEYS.COM {keys}")
         lines.append(f"if errorlevel 1 echo refused > {d}\\KEYS.BAD")
-        run = f"D:\\LAUNCH.EXE {d}\\RUN"
-        lines.append(run + (f" > {OUTPUT_FILE}" if self.redirected else ""))
-        lines.append(f"D:\\SCRDUMP.COM {d}\\SCREEN.BIN")
+        run = f"{self.tools}\\LAUNCH.EXE {d}\\RUN"
+        lines.append(run + (f" > {output}" if self.redirected else ""))
+        lines.append(f"{self.tools}\\SCRDUMP.COM {d}\\SCREEN.BIN")
         for program, _, mark in reversed(stand_ins):
             lines.append(f"{home}\\{program}.COM /U > {d}\\{mark}U.TXT")
             lines.append(f"if errorlevel 1 echo refused > {d}\\{mark}U.BAD")
+        return lines
+
+    def autoexec(self, drive_dir):
+        """The case in DOSBox: drive C: mounted on `drive_dir` and DOSBox's version set around it."""
+        lines = [f'mount c "{drive_dir}"', "c:"]
+        if self.version != DOS_VERSION:
+            major, minor = self.version.split(".")
+            lines.append(f"ver set {int(major)} {int(minor)}")
+        lines += self.commands(OUTPUT_FILE)
         if self.version != DOS_VERSION:
             lines.append("ver set 5 0")
         lines += ["z:", "mount -u c"]
         return lines
+
+
+def dosbox_cannot_run(c, real_time_allowed):
+    """Raises unrepresentable when DOSBox cannot be given what the case needs."""
+    # DOSBox's VER SET gives AH=30h the machine's version, and AX=3306h the same: only DYEMETER asks
+    # AX=3306h (for the Windows NT refusal), so its cases must keep DOSBox's 5.00 there.
+    if c.version != DOS_VERSION and os.path.basename(c.program).upper() == "DYEMETER.EXE":
+        raise unrepresentable(f"DOS version {c.version} for DYEMETER, whose AX=3306h VER SET would change")
+    if c.true_version != DOS_VERSION:
+        raise unrepresentable(f"true DOS version {c.true_version}")
+    if c.timed_keys and c.timed_keys[-1][0] > LATEST_TIMED_KEY_MS and not real_time_allowed:
+        raise unrepresentable(f"a key at {c.timed_keys[-1][0]} ms of virtual time, which DOSBox would "
+                              "wait for in real time")
 
 
 def parent_name_bytes(name):
@@ -405,80 +419,83 @@ def produced(path):
         return f.read()
 
 
-def judge(options, work, c, pcsim_result):
-    """The differences between DOSBox's run of the case and pcsim's."""
+def judge(c, case_dir, output_path, pcsim_result, judge_name="DOSBox"):
+    """The differences between the other judge's run of the case and pcsim's: its files are in
+    `case_dir` (the case's Cnnn) and, for a redirected run, at `output_path`."""
     problems = []
-    case_dir = os.path.join(work, "d", c.tag)
-    drive_dir = os.path.join(work, c.tag.lower())
     for mark, what in (("LOADU", "USBSTAND refused the description"), ("LOADP", "LPTSTAND refused the description"),
                        ("LOADUU", "USBSTAND /U failed"), ("LOADPU", "LPTSTAND /U failed"),
                        ("SCREEN", "SCREEN could not set up the screen"), ("KEYS", "KEYS could not place the keys")):
-        # DOSBox's shell creates the file of an IF line's redirection even when the condition is false.
+        # The shell creates the file of an IF line's redirection even when the condition is false.
         if produced(os.path.join(case_dir, mark + ".BAD")):
             message = produced(os.path.join(case_dir, mark + ".TXT")) or b""
             problems.append(f"{what}: {message.decode('cp437').strip()}")
     expected_status = int(run_case.read_bytes(os.path.join(c.folder, "expected.status")))
     code = produced(os.path.join(case_dir, "RC.TXT"))
     if code is None:
-        problems.append("DOSBox gave no return code (the program did not run to its end)")
+        problems.append(f"{judge_name} gave no return code (the program did not run to its end)")
     elif int(code) != expected_status:
-        problems.append(f"return code: DOSBox {int(code)}, pcsim {expected_status}")
+        problems.append(f"return code: {judge_name} {int(code)}, pcsim {expected_status}")
     if c.redirected:
         want = run_case.read_bytes(os.path.join(c.folder, "expected.file"))
-        got = produced(os.path.join(drive_dir, "OUT.TXT"))
+        got = produced(output_path)
         if got is None:
-            problems.append("DOSBox wrote no redirected output")
+            problems.append(f"{judge_name} wrote no redirected output")
         else:
             want, got = mask_caller_address(want), mask_caller_address(got)
             if want != got:
                 problems.append(run_case.readable_diff("redirected output (pcsim)", want, got, utf8=False)
-                                .replace("actual redirected output (pcsim)", "DOSBox redirected output"))
+                                .replace("actual redirected output (pcsim)", f"{judge_name} redirected output"))
     status, pcsim_screen = pcsim_result
     if status != expected_status:
         problems.append(f"pcsim's fresh run ended with {status}, its expected status is {expected_status}")
     dump = produced(os.path.join(case_dir, "SCREEN.BIN"))
-    dosbox_screen = screen_from_dump(dump) if dump is not None else None
-    if dosbox_screen is None:
-        problems.append("DOSBox left no screen dump")
-    elif mask_caller_address((pcsim_screen or "").encode()) != mask_caller_address(dosbox_screen.encode()):
-        diff = run_case.readable_diff("final screen (pcsim)", (pcsim_screen or "").encode(), dosbox_screen.encode(),
+    their_screen = screen_from_dump(dump) if dump is not None else None
+    if their_screen is None:
+        problems.append(f"{judge_name} left no screen dump")
+    elif mask_caller_address((pcsim_screen or "").encode()) != mask_caller_address(their_screen.encode()):
+        diff = run_case.readable_diff("final screen (pcsim)", (pcsim_screen or "").encode(), their_screen.encode(),
                                       utf8=True)
-        problems.append(diff.replace("actual final screen (pcsim)", "DOSBox final screen"))
+        problems.append(diff.replace("actual final screen (pcsim)", f"{judge_name} final screen"))
     return problems
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+HELPERS = ("KEYS.COM", "SCREEN.COM", "SCRDUMP.COM", "LAUNCH.EXE", "USBSTAND.COM", "LPTSTAND.COM")
+
+
+def add_arguments(parser, judge_name, waits):
+    """The command line both judges' runners take; `waits` tells what --also costs on this judge."""
     parser.add_argument("--pcsim", required=True)
     parser.add_argument("--describe", required=True, help="build/bin/standin_describe")
     parser.add_argument("--dos", required=True, help="folder of the built DOS programs")
     parser.add_argument("--machines", required=True)
     parser.add_argument("--golden", default=os.path.join(REPO, "tests", "golden"))
     parser.add_argument("--dist", help="the DOS package that the suite dist unpacks as drive C:")
-    parser.add_argument("--jobs", type=int, default=4, help="DOSBox runs in parallel")
+    parser.add_argument("--jobs", type=int, default=4, help=f"{judge_name} runs in parallel")
     parser.add_argument("--keep", action="store_true", help="keep the work folder and name it")
     parser.add_argument("--only", help="a regular expression: run only the cases whose names match")
     parser.add_argument("--also", help="a regular expression: run the excluded cases whose names match as well "
-                                       "(by hand: a 60-second wait takes a real minute in DOSBox)")
+                                       f"(by hand: {waits})")
     parser.add_argument("suites", nargs="+", help="pluglist, dyemeter, dist")
-    options = parser.parse_args()
+
+
+def chosen_cases(options, readme, judge_name, tools, work, tools_dir, cannot_run):
+    """The cases of the suites named, set up: each case's drive C: in work/cnnn and its own folder in
+    tools_dir/Cnnn. `cannot_run(case, also)` raises unrepresentable for what this judge cannot be
+    given. Gives (cases, excluded, failures): a case the judge cannot run and the README does not
+    exclude fails, and so does an exclusion of no case."""
     options.dos = os.path.abspath(options.dos)
     options.machines = os.path.abspath(options.machines)
-
-    excluded = read_exclusions(os.path.join(HERE, "README.md"))
+    excluded = read_exclusions(readme)
     folders = [os.path.join(options.golden, s, n) for s in options.suites
                for n in sorted(os.listdir(os.path.join(options.golden, s)))
                if os.path.exists(os.path.join(options.golden, s, n, "args"))]
     names = {os.path.basename(os.path.dirname(f)) + "/" + os.path.basename(f) for f in folders}
     failures = [f"README.md excludes {name}, which is no case" for name in excluded
                 if name.split("/")[0] in options.suites and name not in names]
-
-    work = tempfile.mkdtemp(prefix="dosbox_standins_")
-    tools = os.path.join(work, "d")
-    os.makedirs(tools)
-    for helper in ("KEYS.COM", "SCREEN.COM", "SCRDUMP.COM", "LAUNCH.EXE", "USBSTAND.COM", "LPTSTAND.COM"):
-        shutil.copyfile(os.path.join(options.dos, helper), os.path.join(tools, helper))
-
+    os.makedirs(tools_dir, exist_ok=True)
+    for helper in HELPERS:
+        shutil.copyfile(os.path.join(options.dos, helper), os.path.join(tools_dir, helper))
     cases = []
     for folder in folders:
         name = os.path.basename(os.path.dirname(folder)) + "/" + os.path.basename(folder)
@@ -488,13 +505,43 @@ def main():
         if options.only and not re.search(options.only, name):
             continue
         try:
-            c = case(folder, len(cases), options.dos, options.machines, options.dist, real_time_allowed=also)
-            c.waits = EXCLUDED_CASE_SECONDS if also else 0
-            c.lay_out(os.path.join(work, c.tag.lower()), os.path.join(tools, c.tag), options.describe)
+            c = case(folder, len(cases), options.dos, options.machines, options.dist, tools)
+            cannot_run(c, also)
+            c.also = also
+            c.lay_out(os.path.join(work, c.tag.lower()), os.path.join(tools_dir, c.tag), options.describe)
         except unrepresentable as e:
-            failures.append(f"{name}: DOSBox cannot run it ({e}); list it in README.md's exclusions")
+            failures.append(f"{name}: {judge_name} cannot run it ({e}); list it in README.md's exclusions")
             continue
         cases.append(c)
+    return cases, [n for n in excluded if n.split("/")[0] in options.suites], failures
+
+
+def verdicts(cases, results, judge_name, files_of):
+    """(cases that agree, failures) of the judge's runs against pcsim's `results`; `files_of(case)`
+    gives the case's result folder and the path of its redirected output."""
+    passed, failures = 0, []
+    for c in cases:
+        problems = judge(c, *files_of(c), results[c.tag], judge_name)
+        if problems:
+            failures.append(f"=== {c.name}: {judge_name} and pcsim disagree\n" + "\n".join(problems))
+        else:
+            passed += 1
+    return passed, failures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    add_arguments(parser, "DOSBox", "a 60-second wait takes a real minute in DOSBox")
+    options = parser.parse_args()
+    work = tempfile.mkdtemp(prefix="dosbox_standins_")
+    tools = os.path.join(work, "d")
+
+    def cannot_run(c, also):
+        dosbox_cannot_run(c, real_time_allowed=also)
+        c.waits = EXCLUDED_CASE_SECONDS if also else 0
+
+    cases, excluded, failures = chosen_cases(options, os.path.join(HERE, "README.md"), "DOSBox", "D:", work, tools,
+                                             cannot_run)
 
     start = time.monotonic()
     jobs = max(1, min(options.jobs, len(cases)))
@@ -505,17 +552,12 @@ def main():
         failures += [problem for problem in (run.result() for run in dosbox_runs) if problem]
         results = {tag: future.result() for tag, future in pcsim_runs.items()}
 
-    passed = 0
-    for c in cases:
-        problems = judge(options, work, c, results[c.tag])
-        if problems:
-            failures.append(f"=== {c.name}: DOSBox and pcsim disagree\n" + "\n".join(problems))
-        else:
-            passed += 1
+    passed, disagreements = verdicts(cases, results, "DOSBox",
+                                     lambda c: (os.path.join(tools, c.tag), os.path.join(work, c.tag.lower(), "OUT.TXT")))
+    failures += disagreements
     seconds = time.monotonic() - start
     print(f"{passed} of {len(cases)} cases give the same in DOSBox and pcsim "
-          f"({len([n for n in excluded if n.split('/')[0] in options.suites])} excluded in README.md), "
-          f"{len(chunks)} DOSBox runs, {seconds:.1f} s")
+          f"({len(excluded)} excluded in README.md), {len(chunks)} DOSBox runs, {seconds:.1f} s")
     for failure in failures:
         print(failure)
     if options.keep:

@@ -1,6 +1,8 @@
-/* Layout of a resident stand-in: the part that stays resident comes first, behind a jump to the
-   load code; the load code, its data, the buffer the description is read into and the stack
-   follow and are given back to DOS when the program stays resident. */
+/* Layout of a resident program: the part that stays resident comes first, behind a jump to the
+   load code; the load code, its data and its stack follow and are given back to DOS when the
+   program stays resident. What stays is what lies in the named sections of
+   frame/platform/sections.h: .text.resident, .rodata.resident, .data.resident, .bss.resident
+   and .text.resident.* (the platform routines resident code calls, and resident/entry.S). */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
@@ -14,7 +16,7 @@ SECTIONS
     . = 0x5C;
     .psp_scratch (NOLOAD) : {
         __psp_scratch_start = .;
-        *(.bss.psp_scratch.*)
+        *(.bss.psp_scratch .bss.psp_scratch.*)
         __psp_scratch_end = .;
     }
     ASSERT(__psp_scratch_end <= 0x100, "the scratch data does not fit in the PSP's free bytes")
@@ -22,18 +24,19 @@ SECTIONS
     . = 0x100;
     __image_start = .;
 
-    /* Resident: entries, handlers, their state and stack (zero bytes in the file), and the few
-       platform routines they call. The description is copied to __resident_end. */
+    /* Resident: the jump to the load code, the program's signature, entries, handlers, their state
+       and their own stack. The cleared data and the stack are zero bytes in the file. */
     .resident : {
-        KEEP(*(.standin_head))
-        KEEP(*(.standin_signature))
-        *_resident.dir/*(.text .text.* .rodata .rodata.* .data .data.* .bss .bss.* COMMON)
-        *(.text.*far_copy_in* .text.*far_copy_out* .text.*machine_own_segment*)
-        *(.text.memcpy .text.memmove .text.memset .text.memcmp)
-        /* The handlers' own stack; each program gives its size as __resident_stack_size. */
+        KEEP(*(.resident.head))
+        KEEP(*(.resident.signature))
+        *(.text.resident .text.resident.*)
+        *(.rodata.resident)
+        *(.data.resident)
+        *(.bss.resident)
+        /* The handlers' own stack; each program gives its size (add_resident_program's RESIDENT_STACK). */
         . = ALIGN(4);
         . += __resident_stack_size;
-        standin_stack_top = .;
+        __resident_stack_top = .;
         __resident_end = .;
     }
 
@@ -56,11 +59,7 @@ SECTIONS
         __bss_end = .;
     }
 
-    /* The rest of the segment below the stack holds the description while it is checked. */
     . = ALIGN(16);
-    __load_buffer = .;
-    . = 0xFFF0 - STACK_SIZE;
-    __load_buffer_end = .;
     __stack_bottom = .;
     . += STACK_SIZE;
     __stack_top = .;
