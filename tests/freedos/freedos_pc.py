@@ -175,11 +175,12 @@ class boot_result:
         return None
 
 
-def boot(diskette, hard_disk=None, timeout=60, extra_args=(), trace=None, memory_mb=MEMORY_MB):
+def boot(diskette, hard_disk=None, timeout=60, extra_args=(), trace=None, memory_mb=MEMORY_MB, qemu=QEMU):
     """Boots the diskette (and the hard disk as C:) and waits until the guest ends QEMU or `timeout`
     seconds of real time pass. `extra_args`: more QEMU arguments (controllers, devices); `trace`: a
-    file that gets QEMU's log of every read from the disks (blk_co_preadv, see disk_reads)."""
-    command = [QEMU, "-display", "none", "-m", str(memory_mb), "-nic", "none",
+    file that gets QEMU's log of every read from the disks (blk_co_preadv, see disk_reads); `qemu`:
+    another QEMU of the same PC (qemu-system-x86_64 for a 64-bit guest that -kernel starts)."""
+    command = [qemu, "-display", "none", "-m", str(memory_mb), "-nic", "none",
                "-drive", f"file={diskette},format=raw,if=floppy", "-boot", "a",
                "-device", f"isa-debug-exit,iobase={DEBUG_EXIT_PORT:#x},iosize=0x04",
                "-serial", "none", "-monitor", "none", "-icount", "shift=7,sleep=off"]
