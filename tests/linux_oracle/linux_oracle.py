@@ -31,7 +31,6 @@ import usb_machines  # noqa: E402
 from run_case import readable_diff  # noqa: E402
 
 QEMU = "qemu-system-x86_64"
-SKIPPED = 77
 MEMORY_MB = 256
 BOOT_SECONDS = 150
 DISKETTE_BYTES = 1474560
@@ -42,7 +41,7 @@ TOOL_SECONDS = 30
 
 def skip(reason):
     print(f"skipped: {reason}")
-    sys.exit(SKIPPED)
+    sys.exit(freedos_pc.SKIPPED)
 
 
 def find_kernel():
