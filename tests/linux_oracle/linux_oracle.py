@@ -12,6 +12,7 @@ qemu-system-x86_64, a kernel or a static busybox the test prints one line and is
 """
 import argparse
 import glob
+import io
 import os
 import shutil
 import subprocess
@@ -76,11 +77,32 @@ def unpack_copy(diskette, dest):
     archive = stream.decompress(packed)
     if not stream.eof:
         raise RuntimeError("the diskette holds no whole gzip stream: the guest wrote no copy")
-    path = os.path.join(os.path.dirname(dest), "copy.tar")
-    with open(path, "wb") as f:
-        f.write(archive)
-    with tarfile.open(path) as tar:
-        tar.extractall(dest, filter="data")
+    with tarfile.open(fileobj=io.BytesIO(archive)) as tar:
+        extract_tree(tar, dest)
+
+
+def extract_tree(tar, dest):
+    """Folders, regular files and symbolic links only, each name below `dest`; the links last, so
+    that no file is written through one (the guest's copy is taken as untrusted as any sysfs tree)."""
+    links = []
+    for member in tar.getmembers():
+        parts = os.path.normpath(member.name).split(os.sep)
+        if os.path.isabs(member.name) or ".." in parts:
+            raise RuntimeError(f"the copy names {member.name!r}, outside its folder")
+        path = os.path.join(dest, *[p for p in parts if p != "."])
+        if member.isdir():
+            os.makedirs(path, exist_ok=True)
+        elif member.isfile():
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW, 0o644), "wb") as f:
+                f.write(tar.extractfile(member).read())
+        elif member.issym():
+            links.append((member.linkname, path))
+        else:
+            raise RuntimeError(f"the copy holds {member.name!r}, neither a folder, a file nor a link")
+    for target, path in links:
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        os.symlink(target, path)
 
 
 def run(command):
