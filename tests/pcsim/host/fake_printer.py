@@ -23,15 +23,17 @@ def drip(conn, byte):
     """Takes every byte; from the first ink quantity request on, sends `byte` every DRIP_SECONDS."""
     conn.settimeout(DRIP_SECONDS)
     pending = b""
+    asked = False
     while True:
         try:
             data = conn.recv(4096)
             if not data:
                 return
-            pending = (pending + data)[-len(IQ_COMMAND):] if IQ_COMMAND not in pending + data else IQ_COMMAND
+            pending += data
+            asked = asked or IQ_COMMAND in pending
         except socket.timeout:
             pass
-        if pending == IQ_COMMAND:
+        if asked:
             try:
                 conn.sendall(byte)
             except OSError:
