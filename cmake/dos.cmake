@@ -21,11 +21,16 @@
 #     paragraphs (minimum = maximum allocation); everything above stays free for child programs.
 #     A COM gets what DOS gives a COM (the largest free block).
 #
-# Example (pluglist/CMakeLists.txt):
-#     file(GLOB pluglist_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
-#          ${CMAKE_CURRENT_SOURCE_DIR}/platform/*.cpp)
-#     add_dos_objects(pluglist_dos SOURCES ${pluglist_sources})
-#     add_dos_program(PLUGLIST FORMAT EXE OBJECTS pluglist_dos frame_dos)
+# Example (tests/fixtures/dos/CMakeLists.txt):
+#     add_dos_objects(fixture_hello SOURCES hello.cpp)
+#     add_dos_program(HELLO FORMAT EXE OBJECTS fixture_hello frame_dos)
+#
+# add_dos_utility(<NAME> STACK <bytes> [DOC <file>])
+#     One of the utilities in its own folder (pluglist/, dyemeter/), laid out as the frame is: the
+#     folder's *.cpp is logic and joins both builds, except main.cpp (the entry point); platform/*.cpp
+#     reaches the machine (the driver gate) and exists only in the DOS build, where the unit tests
+#     link their fakes instead. Makes <folder>_host (a static library of the logic over frame_host),
+#     <folder>_dos and the program <NAME>.EXE (with frame_dos), and copies DOC beside it.
 #
 # Besides, every header of frame/, pluglist/, dyemeter/, lookups/, standins/ and cp437/ (their
 # platform/ folders included) is compiled on its own
@@ -51,6 +56,12 @@ file(CONFIGURE OUTPUT ${DOS_SYSTEM_INCLUDE}/gnu/stubs-32.h
 #   -Oz                 size before speed even where -Os would take a longer instruction for speed
 #                       (constants through push/pop, no alignment); the reports wait on DOS and the
 #                       driver, not on the processor.
+#
+# Stack locals: -m16 code is 32-bit code in a 16-bit segment, so a local on the stack is reached
+# through ESP, and each access carries an address-size prefix (67h) and a SIB byte, where a static
+# is reached by its 16-bit address alone. A local stays in a register unless its address is taken
+# or it is a record; where such a local is used often, the size work keeps it static instead, and
+# the static says so with a pointer here ("stack locals").
 set(DOS_CXX_FLAGS
     -m16 -march=i386 -Oz -fomit-frame-pointer -mpreferred-stack-boundary=2 -mregparm=3
     -ffreestanding -fno-pic -fno-pie -fno-exceptions -fno-rtti -fno-threadsafe-statics
@@ -121,6 +132,30 @@ function(add_dos_program name)
         COMMENT "Wrapping ${name}.${arg_FORMAT}")
     add_custom_target(dos_${name} ALL DEPENDS ${program})
     set_target_properties(dos_${name} PROPERTIES DOS_FILE ${program})
+endfunction()
+
+function(add_dos_utility name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "STACK;DOC" "")
+    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    file(GLOB logic CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    list(REMOVE_ITEM logic ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+    file(GLOB platform CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/*.cpp)
+
+    add_library(${folder}_host STATIC ${logic})
+    target_include_directories(${folder}_host PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${folder}_host PUBLIC frame_host)
+
+    add_dos_objects(${folder}_dos SOURCES ${logic} ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp ${platform})
+    add_dos_program(${name} FORMAT EXE OBJECTS ${folder}_dos frame_dos STACK ${arg_STACK})
+
+    if(arg_DOC)
+        set(doc ${DOS_OUTPUT_DIR}/${arg_DOC})
+        add_custom_command(OUTPUT ${doc}
+                           COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${arg_DOC} ${doc}
+                           DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${arg_DOC}
+                           COMMENT "Copying ${arg_DOC}")
+        add_custom_target(${folder}_doc ALL DEPENDS ${doc})
+    endif()
 endfunction()
 
 # Each header compiles on its own: one generated translation unit per header.

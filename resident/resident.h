@@ -19,10 +19,12 @@ static_assert(offsetof(cpu_regs, ax) == RESIDENT_RECORD_AX && offsetof(cpu_regs,
                   offsetof(cpu_regs, flags) == RESIDENT_RECORD_FLAGS && sizeof(cpu_regs) == RESIDENT_RECORD_SIZE,
               "resident/entry.S addresses the record by these offsets");
 
-// The 8-byte name that a program may put at the start of its resident part (behind the jump to the
-// load code), where a second load of it finds a resident copy.
+// The 8-byte name at the start of a program's resident part (behind the jump to the load code),
+// where a second load finds a resident copy (resident/install.h). A program that looks for its
+// copy defines `resident_signature` with this mark.
 #define RESIDENT_SIGNATURE __attribute__((section(".resident.signature")))
 constexpr uint16_t RESIDENT_SIGNATURE_LENGTH = 8;
+extern const char resident_signature[RESIDENT_SIGNATURE_LENGTH];
 
 // What a program's handler made of a call.
 enum resident_call : uint8_t {

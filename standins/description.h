@@ -1,4 +1,6 @@
 // The machine description a stand-in loads (standins/FORMAT.md): header and records, byte for byte.
+// The stand-ins read these records and the host tool standin_describe fills them, so this header
+// compiles on both sides.
 #ifndef STANDINS_DESCRIPTION_H
 #define STANDINS_DESCRIPTION_H
 

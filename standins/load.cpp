@@ -8,6 +8,7 @@
 #include "frame/dos.h"
 #include "frame/platform/dos_layout.h"
 #include "frame/platform/machine.h"
+#include "resident/install.h"
 #include "resident/resident.h"
 #include "standins/description.h"
 #include "standins/resident.h"
@@ -41,28 +42,6 @@ uint8_t refuse(const standin_program& p, uint8_t code, const char* why) {
     say(p, STDERR_HANDLE, why);
     if (code == LOAD_REFUSED) say(p, STDERR_HANDLE, "nothing installed.");
     return code;
-}
-
-uint16_t near_offset(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
-uint16_t entry_offset(void (*entry)()) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(entry)); }
-
-// 1 when `segment` holds this stand-in: its signature where this program has its own.
-int16_t holds_signature(uint16_t segment) {
-    char seen[RESIDENT_SIGNATURE_LENGTH];
-    far_copy_in(seen, seg_off{near_offset(standin_signature), segment}, RESIDENT_SIGNATURE_LENGTH);
-    for (uint16_t i = 0; i < RESIDENT_SIGNATURE_LENGTH; ++i) {
-        if (seen[i] != standin_signature[i]) return 0;
-    }
-    return 1;
-}
-
-// The segment of a resident copy that one of the vectors leads to, or 0.
-uint16_t resident_copy(const standin_program& p) {
-    for (uint8_t i = 0; i < p.vector_count; ++i) {
-        const seg_off v = dos_get_vector(p.vectors[i].vector);
-        if (v.seg != machine_own_segment() && holds_signature(v.seg)) return v.seg;
-    }
-    return 0;
 }
 
 void format_decimal(char* out, uint16_t value) {
@@ -110,20 +89,11 @@ void show_usage(const standin_program& p, uint16_t handle) {
 }
 
 uint8_t remove_copy(const standin_program& p) {
-    const uint16_t copy = resident_copy(p);
+    const uint16_t copy = resident_find_copy(p.vectors, p.vector_count);
     if (copy == 0) return refuse(p, LOAD_RESIDENCE, "not resident, nothing to remove.");
-    for (uint8_t i = 0; i < p.vector_count; ++i) {
-        const seg_off v = dos_get_vector(p.vectors[i].vector);
-        if (v.seg != copy || v.off != entry_offset(p.vectors[i].entry)) {
-            return refuse(p, LOAD_RESIDENCE, "another program has hooked its vectors since: not removed.");
-        }
+    if (resident_remove(copy, p.vectors, p.vector_count) == resident_vectors_taken) {
+        return refuse(p, LOAD_RESIDENCE, "another program has hooked its vectors since: not removed.");
     }
-    for (uint8_t i = 0; i < p.vector_count; ++i) {
-        seg_off old;
-        far_copy_in(&old, seg_off{near_offset(p.vectors[i].old), copy}, sizeof old);
-        dos_set_vector(p.vectors[i].vector, old);
-    }
-    dos_free_block(copy);
     say(p, STDOUT_HANDLE, "removed from memory.");
     return LOAD_DONE;
 }
@@ -207,8 +177,6 @@ int16_t check_header(const standin_program& p, const description_file& file, con
 }
 
 [[noreturn]] void stay_resident(const standin_program& p, const description_file& file) {
-    // The FCBs and the command tail go: the resident part's scratch data starts cleared there.
-    for (uint8_t* b = __psp_scratch_start; b < __psp_scratch_end; ++b) *b = 0;
     const uint32_t kept = reinterpret_cast<uintptr_t>(__resident_end) + file.length;
     const uint16_t paragraphs = static_cast<uint16_t>((kept + PARAGRAPH - 1) / PARAGRAPH);
     char size[8];
@@ -220,16 +188,7 @@ int16_t check_header(const standin_program& p, const description_file& file, con
     put(STDOUT_HANDLE, size);
     put(STDOUT_HANDLE, " bytes resident.\r\n");
 
-    const uint16_t environment = far_peek16(seg_off{offsetof(psp_layout, environment_segment), machine_own_segment()});
-    if (environment != 0) {
-        dos_free_block(environment);
-        far_copy_out(seg_off{offsetof(psp_layout, environment_segment), machine_own_segment()}, "\0", 2);
-    }
-    for (uint8_t i = 0; i < p.vector_count; ++i) {
-        const hooked_vector& v = p.vectors[i];
-        *v.old = dos_get_vector(v.vector);
-        dos_set_vector(v.vector, seg_off{entry_offset(v.entry), machine_own_segment()});
-    }
+    resident_install(p.vectors, p.vector_count);
     resident_move_and_keep(file.bytes, file.length, paragraphs);
 }
 
@@ -263,7 +222,7 @@ uint8_t standin_main(const standin_program& p) {
         return LOAD_DONE;
     }
     if (is_switch(words[0], 'U')) return remove_copy(p);
-    if (resident_copy(p) != 0) return refuse(p, LOAD_RESIDENCE, "already resident; remove it first with /U.");
+    if (resident_find_copy(p.vectors, p.vector_count) != 0) return refuse(p, LOAD_RESIDENCE, "already resident; remove it first with /U.");
     const uint16_t own_top = far_peek16(seg_off{offsetof(psp_layout, memory_top), machine_own_segment()});
     if (static_cast<uint16_t>(own_top - machine_own_segment()) < SEGMENT_PARAGRAPHS) {
         return refuse(p, LOAD_REFUSED, "not enough memory to load the description (64 KiB needed).");

@@ -12,7 +12,7 @@ constexpr uint16_t INTERFACES_MAX = 256;
 constexpr uint16_t SETTINGS_MAX = 256;
 constexpr uint8_t HANDLE_MAX = NOTIFY_ENTRIES - 1;
 
-RESIDENT_SIGNATURE const char standin_signature[RESIDENT_SIGNATURE_LENGTH] = {'U', 'S', 'B', 'S', 'T', 'A', 'N', 'D'};
+RESIDENT_SIGNATURE const char resident_signature[RESIDENT_SIGNATURE_LENGTH] = {'U', 'S', 'B', 'S', 'T', 'A', 'N', 'D'};
 
 namespace {
 
@@ -74,13 +74,19 @@ int16_t check_usb_body(const description_file& file, const char** why) {
     const auto& d = *record_at<usb_description>(file, 0);
     for (const uint8_t b : d.reserved) {
         if (b != 0) {
-            *why = "the description's reserved bytes are not 0.";
+            *why = RESERVED_NOT_ZERO;
             return 0;
         }
     }
     if (!check_lists(file, d)) {
         *why = "the description is damaged: a list leads outside the file or holds too many records.";
         return 0;
+    }
+    for (uint16_t i = 0; i < d.override_count; ++i) {
+        if (record_at<usb_override_record>(file, static_cast<uint16_t>(d.overrides + i * sizeof(usb_override_record)))->reserved != 0) {
+            *why = RESERVED_NOT_ZERO;
+            return 0;
+        }
     }
     return 1;
 }

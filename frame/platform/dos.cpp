@@ -51,9 +51,8 @@ cpu_regs& call_dos(cpu_regs& r) {
     return r;
 }
 
-// The registers of the latest service but EXEC and the IOCTL query: static, as a record on the
-// stack costs more (cmake/dos.cmake, "stack locals"). Each service reads its answer here right
-// after its own call.
+// The registers of the latest service but EXEC and the IOCTL query; each service reads its answer
+// here right after its own call. Static for size: cmake/dos.cmake, "stack locals".
 cpu_regs dos_answer;
 
 // INT 21h with AX to DX, DS and ES the own segment, or with `es` and `ds` where a service names
