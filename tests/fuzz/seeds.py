@@ -155,6 +155,45 @@ SEEDS = {
 }
 
 
+FIXTURES = os.path.join(os.path.dirname(os.path.dirname(HERE)), 'tests', 'fixtures')
+
+
+def lsusb_seeds():
+    """Each lsusb -v dump of the fixtures alone, and the one with its lsusb -t text."""
+    def text(name):
+        with open(os.path.join(FIXTURES, 'lsusb', name), 'rb') as f:
+            return f.read()
+    seeds = {}
+    for name in sorted(os.listdir(os.path.join(FIXTURES, 'lsusb'))):
+        if name.endswith('.lsusb.txt'):
+            seeds[name[:-len('.lsusb.txt')]] = bytes([0]) + piece(b'') + text(name)
+    seeds['hubs-in-tiers_with_tree'] = bytes([1]) + piece(text('hubs-in-tiers.lsusb-t.txt')) + text('hubs-in-tiers.lsusb.txt')
+    return seeds
+
+
+def sysfs_seeds():
+    """The desktop tree of the fixtures as entries: folders, files and links, parents first."""
+    root = os.path.join(FIXTURES, 'sysfs', 'desktop')
+    out = bytes([0])
+    for folder, dirs, files in os.walk(root):
+        dirs.sort()
+        for name in sorted(dirs + files):
+            path = os.path.join(folder, name)
+            relative = os.path.relpath(path, root).encode()
+            if os.path.islink(path):
+                out += bytes([2]) + piece(relative) + piece(os.readlink(path).encode())
+            elif os.path.isdir(path):
+                out += bytes([1]) + piece(relative) + piece(b'')
+            else:
+                with open(path, 'rb') as f:
+                    out += bytes([0]) + piece(relative) + piece(f.read())
+    return {'desktop': out}
+
+
+SEEDS['usbimport_lsusb_text'] = lsusb_seeds()
+SEEDS['usbimport_sysfs_tree'] = sysfs_seeds()
+
+
 def main():
     for target, seeds in SEEDS.items():
         folder = os.path.join(HERE, 'corpus', target)
