@@ -17,6 +17,11 @@ def args(*words):
     return b'\0'.join(words)
 
 
+def damage(kind, family, first, second):
+    """One damage step of the data-file targets (tests/fuzz/part_damage.h)."""
+    return bytes([kind, family]) + struct.pack('<HH', first, second)
+
+
 def usb_ok(bx=0, cx=0, dx=0):
     return bytes([1]) + struct.pack('<HHH', bx, cx, dx)
 
@@ -114,6 +119,23 @@ SEEDS = {
         'zero_first': bytes([0x09, 0, ord('n'), 0]) + piece(b'ab\0IQ:10;') + piece(b'') * 3,
         'reset': bytes([0x09, 1, ord('y'), ord('k')]) + piece(b'') * 4 + piece(b'IQ:64;'),
         'long': bytes([0x08, 0, ord('Y'), 0]) + piece(b'') * 4 + piece(b'IQ:' + b'6' * 560),
+    },
+    # Damage steps of part_damage.h: kind (swap, zero, duplicate, shift, cut, lengthen), family, two parts.
+    'lookups_namebook_dat': {
+        'sound': b'',
+        'swap_two_pieces': damage(0, 1, 40, 41),
+        'zero_a_sector': damage(1, 2, 3, 0),
+        'duplicate_a_sector': damage(2, 2, 2, 5),
+        'shift_a_piece': damage(3, 1, 100, 3),
+        'cut_a_sector': damage(4, 2, 1, 0),
+    },
+    'lookups_lexidesk_dat': {
+        'sound': b'',
+        'swap_two_sections': damage(0, 0, 1, 2),
+        'zero_a_section': damage(1, 0, 20, 0),
+        'duplicate_a_section': damage(2, 0, 3, 4),
+        'swap_two_pieces': damage(0, 2, 30, 31),
+        'shift_a_section': damage(3, 0, 5, 7),
     },
     'frame_environment_block': {
         'small': bytes([0]) + piece(b'C:\\PLUGLIST.EXE') + b'PATH=C:\\BIN\0PLUGLIST=0 N\0',
