@@ -6,27 +6,34 @@
 #     root (#include "frame/dos.h"). Only freestanding headers and header-only parts of the
 #     standard library work: there is no C library and no libstdc++ at link time.
 #
-# add_dos_program(<NAME> FORMAT EXE|COM OBJECTS <object-library>... [STACK <bytes>] [LINKER_SCRIPT <file>])
+# add_dos_program(<NAME> FORMAT EXE|COM OBJECTS <object-library>... [STACK <bytes>] [LINKER_SCRIPT <file>]
+#                 [LINK_OPTIONS <option>...])
 #     Links the object libraries with frame/link.ld (unused sections dropped), and writes
 #     ${DOS_OUTPUT_DIR}/<NAME>.EXE or <NAME>.COM plus the link map <NAME>.map next to the ELF
 #     file in the calling folder's build directory. Every program needs frame_dos among its
 #     objects (start-up code and platform layer) and one function `int main()`.
 #     STACK is the stack size in bytes (multiple of 4, default DOS_DEFAULT_STACK = 4096).
 #     LINKER_SCRIPT replaces frame/link.ld for a program with a layout of its own (a resident
-#     program keeps its resident part first); it must define the symbols that mzwrap reads.
+#     program keeps its resident part first, resident/CMakeLists.txt); it must define the symbols
+#     that mzwrap reads. LINK_OPTIONS go to the link as they stand (-Wl,...).
 #     The target dos_<NAME> builds the program; depend on it to use the file.
 #     An EXE's header asks DOS for exactly: image + cleared data (.bss) + stack, rounded to
 #     paragraphs (minimum = maximum allocation); everything above stays free for child programs.
 #     A COM gets what DOS gives a COM (the largest free block).
 #
-# Example (pluglist/CMakeLists.txt):
-#     file(GLOB pluglist_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
-#          ${CMAKE_CURRENT_SOURCE_DIR}/platform/*.cpp)
-#     add_dos_objects(pluglist_dos SOURCES ${pluglist_sources})
-#     add_dos_program(PLUGLIST FORMAT EXE OBJECTS pluglist_dos frame_dos)
+# Example (tests/fixtures/dos/CMakeLists.txt):
+#     add_dos_objects(fixture_hello SOURCES hello.cpp)
+#     add_dos_program(HELLO FORMAT EXE OBJECTS fixture_hello frame_dos)
 #
-# Besides, every header of frame/, pluglist/, dyemeter/ and lookups/ (their platform/ folders
-# included) is compiled on its own
+# add_dos_utility(<NAME> STACK <bytes> [DOC <file>])
+#     One of the utilities in its own folder (pluglist/, dyemeter/), laid out as the frame is: the
+#     folder's *.cpp is logic and joins both builds, except main.cpp (the entry point); platform/*.cpp
+#     reaches the machine (the driver gate) and exists only in the DOS build, where the unit tests
+#     link their fakes instead. Makes <folder>_host (a static library of the logic over frame_host),
+#     <folder>_dos and the program <NAME>.EXE (with frame_dos), and copies DOC beside it.
+#
+# Besides, every header of frame/, pluglist/, dyemeter/, lookups/, standins/ and cp437/ (their
+# platform/ folders included) is compiled on its own
 # (target header_check, part of the default build), so each one includes what it uses.
 
 set(DOS_DEFAULT_STACK 4096)
@@ -49,6 +56,12 @@ file(CONFIGURE OUTPUT ${DOS_SYSTEM_INCLUDE}/gnu/stubs-32.h
 #   -Oz                 size before speed even where -Os would take a longer instruction for speed
 #                       (constants through push/pop, no alignment); the reports wait on DOS and the
 #                       driver, not on the processor.
+#
+# Stack locals: -m16 code is 32-bit code in a 16-bit segment, so a local on the stack is reached
+# through ESP, and each access carries an address-size prefix (67h) and a SIB byte, where a static
+# is reached by its 16-bit address alone. A local stays in a register unless its address is taken
+# or it is a record; where such a local is used often, the size work keeps it static instead, and
+# the static says so with a pointer here ("stack locals").
 set(DOS_CXX_FLAGS
     -m16 -march=i386 -Oz -fomit-frame-pointer -mpreferred-stack-boundary=2 -mregparm=3
     -ffreestanding -fno-pic -fno-pie -fno-exceptions -fno-rtti -fno-threadsafe-statics
@@ -73,7 +86,7 @@ function(add_dos_objects target)
 endfunction()
 
 function(add_dos_program name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "FORMAT;STACK;LINKER_SCRIPT" "OBJECTS")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "FORMAT;STACK;LINKER_SCRIPT" "OBJECTS;LINK_OPTIONS")
     if(NOT arg_FORMAT MATCHES "^(EXE|COM)$")
         message(FATAL_ERROR "add_dos_program(${name}): FORMAT must be EXE or COM")
     endif()
@@ -107,7 +120,7 @@ function(add_dos_program name)
         # library or start files.
         COMMAND ${CMAKE_CXX_COMPILER} ${DOS_CXX_FLAGS} -static -no-pie -nostdlib
                 -Wl,--gc-sections -Wl,--no-warn-rwx-segments -Wl,--build-id=none
-                -Wl,--defsym=__stack_size=${arg_STACK} -T ${arg_LINKER_SCRIPT} -Wl,-Map=${map} -o ${elf} ${objects}
+                -Wl,--defsym=__stack_size=${arg_STACK} ${arg_LINK_OPTIONS} -T ${arg_LINKER_SCRIPT} -Wl,-Map=${map} -o ${elf} ${objects}
         DEPENDS ${arg_OBJECTS} ${objects} ${arg_LINKER_SCRIPT}
         COMMAND_EXPAND_LISTS
         COMMENT "Linking DOS program ${name}")
@@ -121,10 +134,34 @@ function(add_dos_program name)
     set_target_properties(dos_${name} PROPERTIES DOS_FILE ${program})
 endfunction()
 
+function(add_dos_utility name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "STACK;DOC" "")
+    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    file(GLOB logic CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    list(REMOVE_ITEM logic ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+    file(GLOB platform CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/*.cpp)
+
+    add_library(${folder}_host STATIC ${logic})
+    target_include_directories(${folder}_host PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${folder}_host PUBLIC frame_host)
+
+    add_dos_objects(${folder}_dos SOURCES ${logic} ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp ${platform})
+    add_dos_program(${name} FORMAT EXE OBJECTS ${folder}_dos frame_dos STACK ${arg_STACK})
+
+    if(arg_DOC)
+        set(doc ${DOS_OUTPUT_DIR}/${arg_DOC})
+        add_custom_command(OUTPUT ${doc}
+                           COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${arg_DOC} ${doc}
+                           DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${arg_DOC}
+                           COMMENT "Copying ${arg_DOC}")
+        add_custom_target(${folder}_doc ALL DEPENDS ${doc})
+    endif()
+endfunction()
+
 # Each header compiles on its own: one generated translation unit per header.
 function(add_header_check)
     set(units "")
-    foreach(dir frame pluglist dyemeter lookups standins)
+    foreach(dir frame pluglist dyemeter lookups resident standins cp437)
         file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${dir}/*.h
              ${CMAKE_SOURCE_DIR}/${dir}/platform/*.h)
         foreach(header IN LISTS headers)

@@ -1,6 +1,7 @@
 // DYEMETER's run sequence, its port grammar and its fatal messages.
 #include "dyemeter/run.h"
 
+#include "dyemeter/banner.h"
 #include "dyemeter/probe.h"
 #include "dyemeter/xps.h"
 #include "frame/dos.h"

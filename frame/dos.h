@@ -60,6 +60,17 @@ uint8_t dos_child_return_code();
 // AH=4Ch.
 [[noreturn]] void dos_exit(uint8_t code);
 
+// Interrupt vectors and memory blocks, for a program that stays resident (resident/README.md).
+// AH=35h: the handler of `vector` (ES:BX).
+seg_off dos_get_vector(uint8_t vector);
+// AH=25h: `handler` (DS:DX) becomes the handler of `vector`. Its segment must not be 0, which the
+// interrupt gate takes for the own segment.
+void dos_set_vector(uint8_t vector, seg_off handler);
+// AH=49h: gives the block at `segment` back to DOS. 1 when DOS took it.
+int16_t dos_free_block(uint16_t segment);
+// AH=31h: ends the program with return code `code`, keeping `paragraphs` paragraphs from its PSP on.
+[[noreturn]] void dos_keep_resident(uint16_t paragraphs, uint8_t code);
+
 // Process data reached through the PSP and the memory control blocks.
 // Copies `length` bytes of the command tail area (PSP:81h) into `dest`.
 void dos_copy_command_tail(char* dest, uint16_t length);

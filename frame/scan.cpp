@@ -40,8 +40,8 @@ void copy_command_tail() {
 namespace {
 
 // The cursor behind the blanks at `at`, by value, for size: read_hex_number's own cursor then stays
-// in a register, where one whose address goes to skip_blanks lives on the stack. skip_blanks keeps
-// its own loop: built on this one, DYEMETER grows by 132 bytes.
+// in a register, where one whose address goes to skip_blanks lives on the stack (cmake/dos.cmake,
+// "stack locals"). skip_blanks keeps its own loop: built on this one, DYEMETER grows by 132 bytes.
 template <class cursor_type> cursor_type past_blanks(cursor_type at) {
     while (*at == ' ') ++at;
     return at;
@@ -79,8 +79,7 @@ template <class cursor_type> int16_t read_hex_number(cursor_type* cursor, uint16
 }
 
 template <class cursor_type> int16_t read_callback_address(cursor_type* cursor, uint16_t* segment, uint16_t* offset) {
-    // Static, for size: locals whose addresses go to read_hex_number would live on the stack,
-    // reached through ESP at an address-size prefix and a SIB byte for each access.
+    // Static for size, as their addresses go to read_hex_number: cmake/dos.cmake, "stack locals".
     static cursor_type at;
     static uint16_t seg;
     static uint16_t off;

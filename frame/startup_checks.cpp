@@ -44,7 +44,7 @@ void check_parent_shell() {
     }
 }
 
-void stamp_own_name() { dos_set_own_block_name(program_name); }
+void stamp_own_name(const char* program_name) { dos_set_own_block_name(program_name); }
 
 void refuse_windows_nt() {
     if (dos_true_version() != WINDOWS_NT_TRUE_VERSION) return;

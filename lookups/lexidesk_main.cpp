@@ -1,9 +1,6 @@
 // LEXIDESK.COM's entry point.
-#include "frame/startup_checks.h"
 #include "lookups/lookup_io.h"
 #include "lookups/lexidesk.h"
-
-extern const char program_name[] = "LEXIDESK";
 
 extern "C" int main() {
     run_lexidesk();

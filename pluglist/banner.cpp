@@ -1,7 +1,8 @@
 // PLUGLIST's name and its banner, shown only when a command shell started it.
-#include "frame/startup_checks.h"
+#include "pluglist/banner.h"
 
 #include "frame/output.h"
+#include "frame/startup_checks.h"
 
 const char program_name[] = "PLUGLIST";
 

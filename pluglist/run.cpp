@@ -6,6 +6,7 @@
 #include "frame/output.h"
 #include "frame/scan.h"
 #include "frame/startup_checks.h"
+#include "pluglist/banner.h"
 #include "pluglist/host_report.h"
 #include "pluglist/options.h"
 #include "pluglist/screens.h"
@@ -26,7 +27,7 @@ void show_all_hosts() {
 }  // namespace
 
 uint8_t run_pluglist() {
-    stamp_own_name();
+    stamp_own_name(program_name);
     detect_console();
     check_parent_shell();
     copy_command_tail();

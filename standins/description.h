@@ -1,4 +1,6 @@
 // The machine description a stand-in loads (standins/FORMAT.md): header and records, byte for byte.
+// The stand-ins read these records and the host tool standin_describe fills them, so this header
+// compiles on both sides.
 #ifndef STANDINS_DESCRIPTION_H
 #define STANDINS_DESCRIPTION_H
 
@@ -8,6 +10,12 @@ constexpr uint8_t DESCRIPTION_MAGIC[4] = {0x44, 0x53, 0x43, 0x1A};
 constexpr uint8_t DESCRIPTION_VERSION = 1;
 constexpr uint8_t KIND_USB_HOST = 1;
 constexpr uint8_t KIND_PRINTER = 2;
+
+// The longest description a stand-in loads, and so the longest the tool writes: the room the load
+// reads the file into, which shares the one 64 KiB segment with the PSP, the program and its
+// stack (the link refuses a stand-in that does not fit). What stays resident is the resident part
+// and the description alone.
+constexpr uint16_t DESCRIPTION_LENGTH_MAX = 0xC000;
 
 // Register patch bits (installation check patches and overrides).
 constexpr uint8_t PATCH_AX = 0x01;

@@ -3,18 +3,19 @@
 #include "standins/printer_ports.h"
 
 #include "frame/platform/machine.h"
+#include "resident/resident.h"
 #include "standins/resident.h"
 
 namespace {
 
 // The 31-byte exit-packet-mode sequence: 01 "@" 00 00 00, ESC 01 "@EJL 1284.4" LF "@EJL" and five
 // blanks, LF, ESC "@".
-const uint8_t EXIT_PACKET_MODE[] = {0x01, '@', 0x00, 0x00, 0x00, 0x1B, 0x01, '@', 'E', 'J', 'L', ' ', '1', '2', '8', '4',
+RESIDENT_CONST const uint8_t EXIT_PACKET_MODE[] = {0x01, '@', 0x00, 0x00, 0x00, 0x1B, 0x01, '@', 'E', 'J', 'L', ' ', '1', '2', '8', '4',
                                     '.', '4', 0x0A, '@', 'E', 'J', 'L', ' ', ' ', ' ', ' ', ' ', 0x0A, 0x1B, '@'};
 // Every remote-mode frame: ESC "@", ESC "(R" with length 8 and 00 "REMOTE1", one command, then
 // 1B 00 00 00, three times 1B 00, and ESC "@".
-const uint8_t FRAME_HEAD[] = {0x1B, '@', 0x1B, '(', 'R', 0x08, 0x00, 0x00, 'R', 'E', 'M', 'O', 'T', 'E', '1'};
-const uint8_t FRAME_TAIL[] = {0x1B, 0x00, 0x00, 0x00, 0x1B, 0x00, 0x1B, 0x00, 0x1B, 0x00, 0x1B, '@'};
+RESIDENT_CONST const uint8_t FRAME_HEAD[] = {0x1B, '@', 0x1B, '(', 'R', 0x08, 0x00, 0x00, 'R', 'E', 'M', 'O', 'T', 'E', '1'};
+RESIDENT_CONST const uint8_t FRAME_TAIL[] = {0x1B, 0x00, 0x00, 0x00, 0x1B, 0x00, 0x1B, 0x00, 0x1B, 0x00, 0x1B, '@'};
 constexpr uint16_t COMMAND_MAX = 6;
 constexpr uint16_t WRITE_MAX = sizeof FRAME_HEAD + COMMAND_MAX + sizeof FRAME_TAIL;
 
@@ -24,7 +25,7 @@ struct remote_command {
     uint8_t length;
 };
 // In the order of the reply slots: IQ, ST, RS.
-const remote_command COMMANDS[reply_slots] = {
+RESIDENT_CONST const remote_command COMMANDS[reply_slots] = {
     {{'I', 'Q', 0x01, 0x00, 0x01}, 5},
     {{'S', 'T', 0x02, 0x00, 0x00, 0x01}, 6},
     {{'R', 'S', 0x01, 0x00, 0x01}, 5},
@@ -49,20 +50,20 @@ struct printer_state {
     uint8_t count;
     pending_reply pending[PENDING_MAX];
 };
-printer_state states[XPS_PORT_COUNT];
+RESIDENT_BSS printer_state states[XPS_PORT_COUNT];
 
-// In the PSP's free bytes (resident.ld): filled by every write.
-__attribute__((section(".bss.psp_scratch.written"))) uint8_t written[WRITE_MAX];
+// Scratch: filled by every write.
+RESIDENT_SCRATCH uint8_t written[WRITE_MAX];
 
-int same(const uint8_t* a, const uint8_t* b, uint16_t n) {
+RESIDENT_CODE bool same(const uint8_t* a, const uint8_t* b, uint16_t n) {
     for (uint16_t i = 0; i < n; ++i) {
-        if (a[i] != b[i]) return 0;
+        if (a[i] != b[i]) return false;
     }
-    return 1;
+    return true;
 }
 
 // Which sequence `written` holds, whole and alone.
-uint8_t judge(uint16_t length) {
+RESIDENT_CODE uint8_t judge(uint16_t length) {
     if (length == sizeof EXIT_PACKET_MODE && same(written, EXIT_PACKET_MODE, length)) return VERDICT_EXIT_PACKET_MODE;
     if (!same(written, FRAME_HEAD, sizeof FRAME_HEAD)) return VERDICT_REJECTED;
     for (uint8_t slot = 0; slot < reply_slots; ++slot) {
@@ -76,7 +77,7 @@ uint8_t judge(uint16_t length) {
     return VERDICT_REJECTED;
 }
 
-void queue_reply(printer_state& s, uint16_t reply) {
+RESIDENT_CODE void queue_reply(printer_state& s, uint16_t reply) {
     if (reply == 0 || s.count == PENDING_MAX) return;
     const auto* text = description_at<counted_string>(reply);
     if (text->count == 0) return;   // an answer of no bytes leaves nothing to read
@@ -87,7 +88,7 @@ void queue_reply(printer_state& s, uint16_t reply) {
 
 }  // namespace
 
-void epson_receive(uint16_t port, const attached_record& d, seg_off data, uint16_t length) {
+RESIDENT_CODE void epson_receive(uint16_t port, const attached_record& d, seg_off data, uint16_t length) {
     if (length > WRITE_MAX) return;
     far_copy_in(written, data, length);
     printer_state& s = states[port];
@@ -107,7 +108,7 @@ void epson_receive(uint16_t port, const attached_record& d, seg_off data, uint16
     }
 }
 
-uint16_t epson_take_reply(uint16_t port, seg_off to, uint16_t max) {
+RESIDENT_CODE uint16_t epson_take_reply(uint16_t port, seg_off to, uint16_t max) {
     printer_state& s = states[port];
     uint16_t moved = 0;
     while (s.count > 0 && moved < max) {

@@ -8,28 +8,22 @@
 #include "frame/dos.h"
 #include "frame/platform/dos_layout.h"
 #include "frame/platform/machine.h"
+#include "resident/install.h"
+#include "resident/resident.h"
 #include "standins/description.h"
 #include "standins/resident.h"
 
-extern "C" {
-// Between the load's own data and its stack: room for the file as it is read.
-extern uint8_t __load_buffer[];
-extern uint8_t __load_buffer_end[];
-}
-
 namespace {
 
-constexpr uint8_t DOS_INT = 0x21;
-constexpr uint8_t DOS_SET_VECTOR = 0x25;
-constexpr uint8_t DOS_GET_VECTOR = 0x35;
-constexpr uint8_t DOS_FREE_BLOCK = 0x49;
-constexpr uint8_t OPEN_READ_ONLY = 0x00;
 constexpr uint16_t PARAGRAPH = 16;
 constexpr uint16_t SEGMENT_PARAGRAPHS = 0x1000;    // the load uses the whole 64 KiB segment
 constexpr uint16_t TAIL_BUFFER = PSP_COMMAND_TAIL_CAPACITY + 1;
 constexpr uint8_t CR = 0x0D;
 
 char tail[TAIL_BUFFER];
+// The file as it is read and checked: a description longer than this is refused, as the tool
+// that writes them refuses to (standins/description.h).
+uint8_t description_buffer[DESCRIPTION_LENGTH_MAX];
 
 void put(uint16_t handle, const char* text) {
     uint16_t n = 0;
@@ -48,53 +42,6 @@ uint8_t refuse(const standin_program& p, uint8_t code, const char* why) {
     say(p, STDERR_HANDLE, why);
     if (code == LOAD_REFUSED) say(p, STDERR_HANDLE, "nothing installed.");
     return code;
-}
-
-cpu_regs dos_call(uint8_t ah, uint8_t al) {
-    cpu_regs r{};
-    r.ax = static_cast<uint16_t>(ah << 8 | al);
-    return r;
-}
-
-seg_off get_vector(uint8_t vector) {
-    cpu_regs r = dos_call(DOS_GET_VECTOR, vector);
-    machine_int(DOS_INT, r);
-    return seg_off{r.bx, r.es};
-}
-
-void set_vector(uint8_t vector, seg_off handler) {
-    cpu_regs r = dos_call(DOS_SET_VECTOR, vector);
-    r.dx = handler.off;
-    r.ds = handler.seg;
-    machine_int(DOS_INT, r);
-}
-
-void free_block(uint16_t segment) {
-    cpu_regs r = dos_call(DOS_FREE_BLOCK, 0);
-    r.es = segment;
-    machine_int(DOS_INT, r);
-}
-
-uint16_t near_offset(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
-uint16_t entry_offset(void (*entry)()) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(entry)); }
-
-// 1 when `segment` holds this stand-in: its signature where this program has its own.
-int holds_signature(uint16_t segment) {
-    char seen[SIGNATURE_LENGTH];
-    far_copy_in(seen, seg_off{near_offset(standin_signature), segment}, SIGNATURE_LENGTH);
-    for (uint16_t i = 0; i < SIGNATURE_LENGTH; ++i) {
-        if (seen[i] != standin_signature[i]) return 0;
-    }
-    return 1;
-}
-
-// The segment of a resident copy that one of the vectors leads to, or 0.
-uint16_t resident_copy(const standin_program& p) {
-    for (uint8_t i = 0; i < p.vector_count; ++i) {
-        const seg_off v = get_vector(p.vectors[i].vector);
-        if (v.seg != machine_own_segment() && holds_signature(v.seg)) return v.seg;
-    }
-    return 0;
 }
 
 void format_decimal(char* out, uint16_t value) {
@@ -129,7 +76,7 @@ uint16_t split_tail(char* words[2]) {
 }
 
 // "/U" or "/u" for `letter` 'U'.
-int is_switch(const char* word, char letter) {
+int16_t is_switch(const char* word, char letter) {
     return word[0] == '/' && (word[1] == letter || word[1] == letter - 'A' + 'a') && word[2] == 0;
 }
 
@@ -142,47 +89,38 @@ void show_usage(const standin_program& p, uint16_t handle) {
 }
 
 uint8_t remove_copy(const standin_program& p) {
-    const uint16_t copy = resident_copy(p);
+    const uint16_t copy = resident_find_copy(p.vectors, p.vector_count);
     if (copy == 0) return refuse(p, LOAD_RESIDENCE, "not resident, nothing to remove.");
-    for (uint8_t i = 0; i < p.vector_count; ++i) {
-        const seg_off v = get_vector(p.vectors[i].vector);
-        if (v.seg != copy || v.off != entry_offset(p.vectors[i].entry)) {
-            return refuse(p, LOAD_RESIDENCE, "another program has hooked its vectors since: not removed.");
-        }
+    if (resident_remove(copy, p.vectors, p.vector_count) == resident_vectors_taken) {
+        return refuse(p, LOAD_RESIDENCE, "another program has hooked its vectors since: not removed.");
     }
-    for (uint8_t i = 0; i < p.vector_count; ++i) {
-        seg_off old;
-        far_copy_in(&old, seg_off{near_offset(p.vectors[i].old), copy}, sizeof old);
-        set_vector(p.vectors[i].vector, old);
-    }
-    free_block(copy);
     say(p, STDOUT_HANDLE, "removed from memory.");
     return LOAD_DONE;
 }
 
 // The file whole in the load buffer, or 0 with the reason.
-int read_description(const char* path, description_file* file, const char** why) {
+int16_t read_description(const char* path, description_file* file, const char** why) {
     uint16_t handle;
     if (!dos_open(path, OPEN_READ_ONLY, &handle)) {
         *why = "cannot open the description file.";
         return 0;
     }
-    const uint16_t room = static_cast<uint16_t>(__load_buffer_end - __load_buffer);
+    const uint16_t room = sizeof description_buffer;
     uint16_t length = 0;
     for (;;) {
-        const uint16_t n = dos_read(handle, __load_buffer + length, room - length);
+        const uint16_t n = dos_read(handle, description_buffer + length, room - length);
         if (n == 0) break;
         length = static_cast<uint16_t>(length + n);
         if (length == room) break;
     }
     uint8_t extra;
-    const int too_long = length == room && dos_read(handle, &extra, 1) != 0;
+    const bool too_long = length == room && dos_read(handle, &extra, 1) != 0;
     dos_close(handle);
     if (too_long) {
         *why = "the description file is too large.";
         return 0;
     }
-    file->bytes = __load_buffer;
+    file->bytes = description_buffer;
     file->length = length;
     return 1;
 }
@@ -198,7 +136,7 @@ uint16_t checksum_of(const description_file& file) {
 }
 
 // The header's checks, in the order a reader meets them; 0 with the reason.
-int check_header(const standin_program& p, const description_file& file, const char** why) {
+int16_t check_header(const standin_program& p, const description_file& file, const char** why) {
     const auto* h = reinterpret_cast<const description_header*>(file.bytes);
     if (file.length < sizeof(description_header)) {
         *why = "the description file is truncated: shorter than its header.";
@@ -239,12 +177,10 @@ int check_header(const standin_program& p, const description_file& file, const c
 }
 
 [[noreturn]] void stay_resident(const standin_program& p, const description_file& file) {
-    // The FCBs and the command tail go: the resident part's scratch data starts cleared there.
-    for (uint8_t* b = __psp_scratch_start; b < __psp_scratch_end; ++b) *b = 0;
     const uint32_t kept = reinterpret_cast<uintptr_t>(__resident_end) + file.length;
-    standin_resident_paragraphs = static_cast<uint16_t>((kept + PARAGRAPH - 1) / PARAGRAPH);
+    const uint16_t paragraphs = static_cast<uint16_t>((kept + PARAGRAPH - 1) / PARAGRAPH);
     char size[8];
-    format_decimal(size, static_cast<uint16_t>(standin_resident_paragraphs * PARAGRAPH));
+    format_decimal(size, static_cast<uint16_t>(paragraphs * PARAGRAPH));
     put(STDOUT_HANDLE, p.name);
     put(STDOUT_HANDLE, ": ");
     put(STDOUT_HANDLE, p.title);
@@ -256,26 +192,17 @@ int check_header(const standin_program& p, const description_file& file, const c
     // next boot, and after a few loads (FILES=20) no program could open a file any more.
     for (uint16_t handle = 0; handle < sizeof(psp_layout::handle_table); ++handle) dos_close(handle);
 
-    const uint16_t environment = far_peek16(seg_off{offsetof(psp_layout, environment_segment), machine_own_segment()});
-    if (environment != 0) {
-        free_block(environment);
-        far_copy_out(seg_off{offsetof(psp_layout, environment_segment), machine_own_segment()}, "\0", 2);
-    }
-    for (uint8_t i = 0; i < p.vector_count; ++i) {
-        const hooked_vector& v = p.vectors[i];
-        *v.old = get_vector(v.vector);
-        set_vector(v.vector, seg_off{entry_offset(v.entry), machine_own_segment()});
-    }
-    standin_stay_resident(file.bytes, __resident_end, file.length);
+    resident_install(p.vectors, p.vector_count);
+    resident_move_and_keep(file.bytes, file.length, paragraphs);
 }
 
 }  // namespace
 
-int description_holds(const description_file& file, uint16_t offset, uint32_t count, uint16_t size) {
+int16_t description_holds(const description_file& file, uint16_t offset, uint32_t count, uint16_t size) {
     return static_cast<uint32_t>(offset) + count * size <= file.length;
 }
 
-int description_holds_string(const description_file& file, uint16_t offset) {
+int16_t description_holds_string(const description_file& file, uint16_t offset) {
     if (offset == 0) return 1;
     if (!description_holds(file, offset, 1, sizeof(uint16_t))) return 0;
     const uint16_t count = static_cast<uint16_t>(file.bytes[offset] | file.bytes[offset + 1] << 8);
@@ -299,7 +226,7 @@ uint8_t standin_main(const standin_program& p) {
         return LOAD_DONE;
     }
     if (is_switch(words[0], 'U')) return remove_copy(p);
-    if (resident_copy(p) != 0) return refuse(p, LOAD_RESIDENCE, "already resident; remove it first with /U.");
+    if (resident_find_copy(p.vectors, p.vector_count) != 0) return refuse(p, LOAD_RESIDENCE, "already resident; remove it first with /U.");
     const uint16_t own_top = far_peek16(seg_off{offsetof(psp_layout, memory_top), machine_own_segment()});
     if (static_cast<uint16_t>(own_top - machine_own_segment()) < SEGMENT_PARAGRAPHS) {
         return refuse(p, LOAD_REFUSED, "not enough memory to load the description (64 KiB needed).");

@@ -2,6 +2,7 @@
 // "LPTn" is answered with a handle of NUL, which the stand-in then knows as LPTn for the device
 // information (AX=4400h) and the generic IOCTL query (AX=4410h) until it is closed.
 #include "frame/platform/machine.h"
+#include "resident/resident.h"
 #include "standins/printer_driver.h"
 #include "standins/printer_ports.h"
 #include "standins/resident.h"
@@ -16,7 +17,6 @@ constexpr uint8_t DOS_GET_PSP = 0x51;            // also in DOS 2, unlike 62h
 constexpr uint8_t DOS_TERMINATE = 0x4C;
 constexpr uint8_t DOS_KEEP_RESIDENT = 0x31;
 constexpr uint8_t DOS_OLD_TERMINATE = 0x00;
-constexpr uint16_t FLAG_CARRY_SET = 0x0001;
 constexpr uint16_t ERR_INVALID_FUNCTION = 0x0001;
 constexpr uint16_t ERR_TOO_MANY_OPEN_FILES = 0x0004;
 
@@ -34,25 +34,25 @@ struct lpt_handle {
     uint16_t handle;
     uint8_t port;
 };
-lpt_handle handles[OPEN_HANDLES_MAX];
+RESIDENT_BSS lpt_handle handles[OPEN_HANDLES_MAX];
 
-// In the PSP's free bytes (resident.ld): filled by every open.
-__attribute__((section(".bss.psp_scratch.name"))) char name[NAME_MAX + 1];
-const char NUL_DEVICE[] = "NUL";
+// Scratch: filled by every open.
+RESIDENT_SCRATCH char name[NAME_MAX + 1];
+RESIDENT_CONST const char NUL_DEVICE[] = "NUL";
 
-uint16_t current_psp() {
+RESIDENT_CODE uint16_t current_psp() {
     cpu_regs r{};
     r.ax = DOS_GET_PSP << 8;
-    standin_dos_call(&r);
+    resident_dos_call(&r);
     return r.bx;
 }
 
-uint8_t upper(char c) { return static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
+RESIDENT_CODE uint8_t upper(char c) { return static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
 
 // The port that the path at DS:DX names ("LPT3", "lpt3", "C:\\DEV\\LPT3.TXT": the last part of
 // the path without its extension, in any case), or XPS_PORT_COUNT.
-uint16_t named_port() {
-    far_copy_in(name, seg_off{standin_regs.dx, standin_regs.ds}, NAME_MAX);
+RESIDENT_CODE uint16_t named_port() {
+    far_copy_in(name, seg_off{resident_regs.dx, resident_regs.ds}, NAME_MAX);
     name[NAME_MAX] = 0;
     const char* base = name;
     for (const char* p = name; *p != 0; ++p) {
@@ -66,46 +66,46 @@ uint16_t named_port() {
 
 // Whether the stand-in adds the device: DOS keeps its own LPT1-LPT3 unless the driver's device
 // must answer the IOCTL query or show as no character device.
-int driver_device(uint16_t port) {
+RESIDENT_CODE bool driver_device(uint16_t port) {
     const printer_port_record& p = port_record(port);
-    if (!(p.flags & PORT_LISTED) || p.dos_device == DOS_DEVICE_NONE) return 0;
+    if (!(p.flags & PORT_LISTED) || p.dos_device == DOS_DEVICE_NONE) return false;
     return port >= DOS_BUILT_IN_PORTS || (p.flags & PORT_IOCTL) || p.dos_device != DOS_DEVICE_CHARACTER;
 }
 
-lpt_handle* find_handle(uint16_t psp, uint16_t handle) {
+RESIDENT_CODE lpt_handle* find_handle(uint16_t psp, uint16_t handle) {
     for (lpt_handle& h : handles) {
         if (h.psp == psp && h.handle == handle) return &h;
     }
     return nullptr;
 }
 
-void fail(uint16_t error) {
-    standin_regs.ax = error;
-    standin_regs.flags |= FLAG_CARRY_SET;
+RESIDENT_CODE void fail(uint16_t error) {
+    resident_regs.ax = error;
+    resident_regs.flags |= FLAG_CARRY;
 }
 
-void succeed() { standin_regs.flags &= static_cast<uint16_t>(~FLAG_CARRY_SET); }
+RESIDENT_CODE void succeed() { resident_regs.flags &= static_cast<uint16_t>(~FLAG_CARRY); }
 
 // INT 21/3D - OPEN EXISTING FILE, for the LPTn names the stand-in adds: NUL opened instead.
-int open_device() {
+RESIDENT_CODE resident_call open_device() {
     const uint16_t port = named_port();
-    if (port >= XPS_PORT_COUNT || !driver_device(port)) return 0;
+    if (port >= XPS_PORT_COUNT || !driver_device(port)) return resident_call_passed_on;
     lpt_handle* slot = nullptr;
     for (lpt_handle& h : handles) {
         if (h.psp == 0 && slot == nullptr) slot = &h;
     }
     if (slot == nullptr) {
         fail(ERR_TOO_MANY_OPEN_FILES);
-        return 1;
+        return resident_call_served;
     }
     cpu_regs r{};
-    r.ax = standin_regs.ax;
+    r.ax = resident_regs.ax;
     r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(NUL_DEVICE));
     r.ds = machine_own_segment();
-    standin_dos_call(&r);
-    standin_regs.ax = r.ax;
-    standin_regs.flags = static_cast<uint16_t>((standin_regs.flags & ~FLAG_CARRY_SET) | (r.flags & FLAG_CARRY_SET));
-    if (!(r.flags & FLAG_CARRY_SET)) {
+    resident_dos_call(&r);
+    resident_regs.ax = r.ax;
+    resident_regs.flags = static_cast<uint16_t>((resident_regs.flags & ~FLAG_CARRY) | (r.flags & FLAG_CARRY));
+    if (!(r.flags & FLAG_CARRY)) {
         // A handle that DOS closed unseen (a program stopped by Ctrl-C) keeps its old entry: reuse it.
         const uint16_t psp = current_psp();
         if (lpt_handle* old = find_handle(psp, r.ax)) slot = old;
@@ -113,26 +113,26 @@ int open_device() {
         slot->handle = r.ax;
         slot->port = static_cast<uint8_t>(port);
     }
-    return 1;
+    return resident_call_served;
 }
 
 // INT 21/4400 - GET DEVICE INFORMATION and INT 21/4410 - QUERY GENERIC IOCTL CAPABILITY.
-int device_ioctl(const lpt_handle& h) {
+RESIDENT_CODE resident_call device_ioctl(const lpt_handle& h) {
     const printer_port_record& p = port_record(h.port);
-    if (standin_regs.ax == DOS_DEVICE_INFO) {
-        standin_regs.dx = p.dos_device == DOS_DEVICE_CHARACTER ? LPT_DEVICE_INFO : NOT_A_DEVICE_INFO;
-        standin_regs.ax = standin_regs.dx;
+    if (resident_regs.ax == DOS_DEVICE_INFO) {
+        resident_regs.dx = p.dos_device == DOS_DEVICE_CHARACTER ? LPT_DEVICE_INFO : NOT_A_DEVICE_INFO;
+        resident_regs.ax = resident_regs.dx;
         succeed();
-    } else if ((p.flags & PORT_IOCTL) && standin_regs.cx == IOCTL_QUERY_CX) {
+    } else if ((p.flags & PORT_IOCTL) && resident_regs.cx == IOCTL_QUERY_CX) {
         succeed();
     } else {
         fail(ERR_INVALID_FUNCTION);
     }
-    return 1;
+    return resident_call_served;
 }
 
 // A program that ends leaves no handle of its own behind.
-void forget_handles_of(uint16_t psp) {
+RESIDENT_CODE void forget_handles_of(uint16_t psp) {
     for (lpt_handle& h : handles) {
         if (h.psp == psp) h.psp = 0;
     }
@@ -140,19 +140,21 @@ void forget_handles_of(uint16_t psp) {
 
 }  // namespace
 
-int lpt_device_call() {
-    const uint8_t ah = static_cast<uint8_t>(standin_regs.ax >> 8);
+RESIDENT_CODE resident_call lpt_device_call() {
+    const uint8_t ah = static_cast<uint8_t>(resident_regs.ax >> 8);
     if (ah == DOS_OPEN) return open_device();
     if (ah == DOS_TERMINATE || ah == DOS_KEEP_RESIDENT || ah == DOS_OLD_TERMINATE) {
         forget_handles_of(current_psp());
-        return 0;
+        return resident_call_passed_on;
     }
-    if (ah != DOS_CLOSE && standin_regs.ax != DOS_DEVICE_INFO && standin_regs.ax != DOS_IOCTL_QUERY) return 0;
-    lpt_handle* h = find_handle(current_psp(), standin_regs.bx);
-    if (h == nullptr) return 0;
+    if (ah != DOS_CLOSE && resident_regs.ax != DOS_DEVICE_INFO && resident_regs.ax != DOS_IOCTL_QUERY) {
+        return resident_call_passed_on;
+    }
+    lpt_handle* h = find_handle(current_psp(), resident_regs.bx);
+    if (h == nullptr) return resident_call_passed_on;
     if (ah == DOS_CLOSE) {
         h->psp = 0;
-        return 0;   // DOS closes the NUL handle underneath
+        return resident_call_passed_on;   // DOS closes the NUL handle underneath
     }
     return device_ioctl(*h);
 }

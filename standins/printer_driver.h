@@ -2,8 +2,10 @@
 #ifndef STANDINS_PRINTER_DRIVER_H
 #define STANDINS_PRINTER_DRIVER_H
 
-// The call in standin_regs: 1 when served, 0 to pass it on unchanged.
-int printer_interrupt();
-int lpt_device_call();
+#include "resident/resident.h"
+
+// What each makes of the call in resident_regs.
+resident_call printer_interrupt();
+resident_call lpt_device_call();
 
 #endif

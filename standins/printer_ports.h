@@ -14,8 +14,8 @@ constexpr uint16_t XPS_PORT_COUNT = PRINTER_PORTS;
 const printer_port_record& port_record(uint16_t port);
 // The device attached to a port, or nullptr.
 const attached_record* attached_device(const printer_port_record& p);
-// 1 when the driver serves the port (its IOCTL query or its INT 17h port test answers).
-int port_served(const printer_port_record& p);
+// Whether the driver serves the port (its IOCTL query or its INT 17h port test answers).
+bool port_served(const printer_port_record& p);
 
 // An Epson-like printer on `port` takes the `length` bytes at `data` (the caller's buffer) as one
 // write: it judges them and queues the reply of an accepted remote command.

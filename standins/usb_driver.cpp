@@ -1,5 +1,7 @@
 // The resident USB host driver stand-in: INT 14h installation check and function calls, answered
 // from the loaded description with the simulated driver's conventions and error codes.
+#include "frame/platform/machine.h"
+#include "resident/resident.h"
 #include "standins/description.h"
 #include "standins/resident.h"
 
@@ -56,31 +58,31 @@ struct __attribute__((packed)) usb_request_block {
 };
 static_assert(__builtin_offsetof(usb_request_block, buffer_length) == 0x1C);
 
-// In the PSP's free bytes (resident.ld): filled by every call.
-__attribute__((section(".bss.psp_scratch.request_block"))) usb_request_block block;
+// Scratch: filled by every call.
+RESIDENT_SCRATCH usb_request_block block;
 
-const usb_description* description() { return description_at<usb_description>(0); }
+RESIDENT_CODE const usb_description* description() { return description_at<usb_description>(0); }
 
-uint16_t word(uint8_t high, uint8_t low) { return static_cast<uint16_t>(high << 8 | low); }
+RESIDENT_CODE uint16_t word(uint8_t high, uint8_t low) { return static_cast<uint16_t>(high << 8 | low); }
 
 // A function's answer: AX and the registers it names; every register it does not name stays 0
 // (function_call clears them first), so a failure sets AX alone.
-void answer(uint16_t bx, uint16_t cx, uint16_t dx) {
-    standin_regs.bx = bx;
-    standin_regs.cx = cx;
-    standin_regs.dx = dx;
+RESIDENT_CODE void answer(uint16_t bx, uint16_t cx, uint16_t dx) {
+    resident_regs.bx = bx;
+    resident_regs.cx = cx;
+    resident_regs.dx = dx;
 }
 
-void fail(uint16_t ax) { standin_regs.ax = ax; }
+RESIDENT_CODE void fail(uint16_t ax) { resident_regs.ax = ax; }
 
-void apply_patch(uint8_t mask, uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
-    if (mask & PATCH_AX) standin_regs.ax = ax;
-    if (mask & PATCH_BX) standin_regs.bx = bx;
-    if (mask & PATCH_CX) standin_regs.cx = cx;
-    if (mask & PATCH_DX) standin_regs.dx = dx;
+RESIDENT_CODE void apply_patch(uint8_t mask, uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
+    if (mask & PATCH_AX) resident_regs.ax = ax;
+    if (mask & PATCH_BX) resident_regs.bx = bx;
+    if (mask & PATCH_CX) resident_regs.cx = cx;
+    if (mask & PATCH_DX) resident_regs.dx = dx;
 }
 
-const usb_host_record* find_host() {
+RESIDENT_CODE const usb_host_record* find_host() {
     const usb_description* d = description();
     const usb_host_record* host = description_at<usb_host_record>(d->hosts);
     for (uint8_t i = 0; i < d->host_count; ++i, ++host) {
@@ -90,7 +92,7 @@ const usb_host_record* find_host() {
 }
 
 // The device the request block names, or nullptr with the failure already answered.
-const usb_device_record* find_device(bool enumerating_allowed) {
+RESIDENT_CODE const usb_device_record* find_device(bool enumerating_allowed) {
     const usb_host_record* host = find_host();
     if (host == nullptr) {
         fail(ERR_NO_HOST);
@@ -107,7 +109,7 @@ const usb_device_record* find_device(bool enumerating_allowed) {
     return nullptr;
 }
 
-void host_function() {
+RESIDENT_CODE void host_function() {
     const usb_host_record* host = find_host();
     if (host == nullptr) {
         fail(ERR_NO_HOST);
@@ -118,7 +120,7 @@ void host_function() {
     }
 }
 
-uint16_t device_status(const usb_device_record& d) {
+RESIDENT_CODE uint16_t device_status(const usb_device_record& d) {
     uint16_t bx = d.configuration;
     if (d.flags & DEVICE_ENUMERATING) bx |= STATUS_ENUMERATING;
     if (d.flags & DEVICE_TEST_MODE) bx |= STATUS_TEST_MODE;
@@ -128,7 +130,7 @@ uint16_t device_status(const usb_device_record& d) {
     return bx;
 }
 
-void interface_function(const usb_device_record& d) {
+RESIDENT_CODE void interface_function(const usb_device_record& d) {
     const usb_interface_record* i = description_at<usb_interface_record>(d.interfaces);
     for (uint16_t n = 0; n < d.interface_count; ++n, ++i) {
         if (i->number != block.interface) continue;
@@ -145,7 +147,7 @@ void interface_function(const usb_device_record& d) {
     fail(ERR_NO_INTERFACE);
 }
 
-void device_function() {
+RESIDENT_CODE void device_function() {
     const usb_device_record* d = find_device(block.function == FN_DEVICE_STATUS);
     if (d == nullptr) return;
     switch (block.function) {
@@ -161,14 +163,14 @@ void device_function() {
 }
 
 // The whole 2048-byte table, cut to the buffer's length: zeros, then the listed entries.
-void table_function() {
+RESIDENT_CODE void table_function() {
     if (block.host != ALL_HOSTS) {
         fail(ERR_NO_HOST);
         return;
     }
     const uint16_t length = block.buffer_length < TABLE_SIZE ? block.buffer_length : TABLE_SIZE;
-    // In the PSP's free bytes, which the load clears; nothing writes them.
-    __attribute__((section(".bss.psp_scratch.zeros"))) static uint8_t zeros[NOTIFY_ENTRY_SIZE];
+    // Scratch, which the load clears; nothing writes it.
+    RESIDENT_SCRATCH static uint8_t zeros[NOTIFY_ENTRY_SIZE];
     for (uint16_t at = 0; at < length; at += NOTIFY_ENTRY_SIZE) {
         const uint16_t n = length - at < NOTIFY_ENTRY_SIZE ? length - at : NOTIFY_ENTRY_SIZE;
         far_copy_out(seg_off{static_cast<uint16_t>(block.buffer_offset + at), block.buffer_segment}, zeros, n);
@@ -181,20 +183,20 @@ void table_function() {
         const uint16_t n = length - at < NOTIFY_ENTRY_SIZE ? length - at : NOTIFY_ENTRY_SIZE;
         far_copy_out(seg_off{static_cast<uint16_t>(block.buffer_offset + at), block.buffer_segment}, e->bytes, n);
     }
-    standin_regs.cx = length;
+    resident_regs.cx = length;
     if (length < TABLE_SIZE) fail(ERR_SHORT_BUFFER);
 }
 
-bool override_matches(const usb_override_record& o) {
+RESIDENT_CODE bool override_matches(const usb_override_record& o) {
     return o.function == block.function && (!(o.match & MATCH_HOST) || o.host == block.host) &&
            (!(o.match & MATCH_ADDRESS) || o.address == block.address) &&
            (!(o.match & MATCH_INTERFACE) || o.interface == block.interface) &&
            (!(o.match & MATCH_SETTING) || o.setting == block.setting);
 }
 
-void function_call() {
-    far_copy_in(&block, seg_off{standin_regs.dx, standin_regs.ds}, sizeof block);
-    standin_regs.ax = OK;
+RESIDENT_CODE void function_call() {
+    far_copy_in(&block, seg_off{resident_regs.dx, resident_regs.ds}, sizeof block);
+    resident_regs.ax = OK;
     answer(0, 0, 0);
     switch (block.function) {
     case FN_HOST_INFO:
@@ -215,23 +217,23 @@ void function_call() {
     }
 }
 
-void installation_check() {
+RESIDENT_CODE void installation_check() {
     const register_patch& p = description()->install;
-    standin_regs.ax = OK;
-    answer(SIGNATURE_CX, SIGNATURE_BX, standin_regs.dx);
+    resident_regs.ax = OK;
+    answer(SIGNATURE_CX, SIGNATURE_BX, resident_regs.dx);
     apply_patch(p.mask, p.ax, p.bx, p.cx, p.dx);
 }
 
 }  // namespace
 
-extern "C" int standin_dispatch(uint8_t) {
-    if (standin_regs.bx != SIGNATURE_BX || standin_regs.cx != SIGNATURE_CX) return 0;
-    if (standin_regs.ax == INSTALL_CHECK) {
+RESIDENT_CODE resident_call resident_dispatch(uint8_t) {
+    if (resident_regs.bx != SIGNATURE_BX || resident_regs.cx != SIGNATURE_CX) return resident_call_passed_on;
+    if (resident_regs.ax == INSTALL_CHECK) {
         installation_check();
-    } else if (standin_regs.ax == FUNCTION_CALL) {
+    } else if (resident_regs.ax == FUNCTION_CALL) {
         function_call();
     } else {
-        return 0;
+        return resident_call_passed_on;
     }
-    return 1;
+    return resident_call_served;
 }

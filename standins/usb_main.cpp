@@ -1,5 +1,6 @@
 // USBSTAND: the USB host driver stand-in's load: the checks of its description's body.
 #include "frame/platform/machine.h"
+#include "resident/resident.h"
 #include "standins/description.h"
 #include "standins/load.h"
 #include "standins/resident.h"
@@ -11,12 +12,7 @@ constexpr uint16_t INTERFACES_MAX = 256;
 constexpr uint16_t SETTINGS_MAX = 256;
 constexpr uint8_t HANDLE_MAX = NOTIFY_ENTRIES - 1;
 
-__attribute__((section(".standin_signature"))) const char standin_signature[SIGNATURE_LENGTH] = {
-    'U', 'S', 'B', 'S', 'T', 'A', 'N', 'D'};
-
-// The resident stack (resident.ld): a call needs about 80 bytes of it, the rest is room for the
-// hardware interrupts that come while it is served.
-asm(".globl __resident_stack_size\n\t.set __resident_stack_size, 256");
+RESIDENT_SIGNATURE const char resident_signature[RESIDENT_SIGNATURE_LENGTH] = {'U', 'S', 'B', 'S', 'T', 'A', 'N', 'D'};
 
 namespace {
 
@@ -25,7 +21,7 @@ const T* record_at(const description_file& file, uint16_t offset) {
     return reinterpret_cast<const T*>(file.bytes + offset);
 }
 
-int check_interfaces(const description_file& file, const usb_device_record& d) {
+int16_t check_interfaces(const description_file& file, const usb_device_record& d) {
     if (d.interface_count > INTERFACES_MAX ||
         !description_holds(file, d.interfaces, d.interface_count, sizeof(usb_interface_record))) {
         return 0;
@@ -40,7 +36,7 @@ int check_interfaces(const description_file& file, const usb_device_record& d) {
     return 1;
 }
 
-int check_host(const description_file& file, const usb_host_record& h) {
+int16_t check_host(const description_file& file, const usb_host_record& h) {
     if (h.device_count > DEVICES_MAX || !description_holds(file, h.devices, h.device_count, sizeof(usb_device_record))) {
         return 0;
     }
@@ -51,7 +47,7 @@ int check_host(const description_file& file, const usb_host_record& h) {
     return 1;
 }
 
-int check_lists(const description_file& file, const usb_description& d) {
+int16_t check_lists(const description_file& file, const usb_description& d) {
     if (d.host_count > HOSTS_MAX || !description_holds(file, d.hosts, d.host_count, sizeof(usb_host_record))) return 0;
     for (uint8_t i = 0; i < d.host_count; ++i) {
         if (!check_host(file, *record_at<usb_host_record>(file, static_cast<uint16_t>(d.hosts + i * sizeof(usb_host_record))))) {
@@ -70,7 +66,7 @@ int check_lists(const description_file& file, const usb_description& d) {
     return 1;
 }
 
-int check_usb_body(const description_file& file, const char** why) {
+int16_t check_usb_body(const description_file& file, const char** why) {
     if (!description_holds(file, 0, 1, sizeof(usb_description))) {
         *why = "the description file is truncated: its body is missing.";
         return 0;
@@ -78,7 +74,7 @@ int check_usb_body(const description_file& file, const char** why) {
     const auto& d = *record_at<usb_description>(file, 0);
     for (const uint8_t b : d.reserved) {
         if (b != 0) {
-            *why = "the description's reserved bytes are not 0.";
+            *why = RESERVED_NOT_ZERO;
             return 0;
         }
     }
@@ -86,12 +82,18 @@ int check_usb_body(const description_file& file, const char** why) {
         *why = "the description is damaged: a list leads outside the file or holds too many records.";
         return 0;
     }
+    for (uint16_t i = 0; i < d.override_count; ++i) {
+        if (record_at<usb_override_record>(file, static_cast<uint16_t>(d.overrides + i * sizeof(usb_override_record)))->reserved != 0) {
+            *why = RESERVED_NOT_ZERO;
+            return 0;
+        }
+    }
     return 1;
 }
 
 const standin_program USBSTAND = {
     "USBSTAND", "USB host driver", KIND_USB_HOST,
-    {{USB_DRIVER_INT, standin_entry_14, &standin_old_14}}, 1,
+    {{USB_DRIVER_INT, resident_entry_14, &resident_old_14}}, 1,
     check_usb_body,
 };
 

@@ -12,8 +12,7 @@ namespace {
 constexpr uint8_t DOS_INT = 0x21;
 
 // Each service by its AX, AL 0: the function in AH, the subfunction (if any) in AL. A caller that
-// hands a value in AL adds it. AX goes as one word for size: past the third, every argument of
-// dos_service travels on the stack at each of its many calls.
+// hands a value in AL adds it.
 constexpr uint16_t DOS_CHECK_INPUT = 0x0B00;     // AH=0Bh check standard input status
 constexpr uint16_t DOS_INPUT_NO_ECHO = 0x0700;   // AH=07h direct character input
 constexpr uint16_t DOS_GET_VERSION = 0x3000;
@@ -29,6 +28,10 @@ constexpr uint16_t DOS_EXEC = 0x4B00;            // AX=4B00h load and execute
 constexpr uint16_t DOS_TERMINATE = 0x4C00;       // AL: return code
 constexpr uint16_t DOS_CHILD_CODE = 0x4D00;
 constexpr uint16_t DOS_FIND_FIRST = 0x4E00;
+constexpr uint16_t DOS_SET_VECTOR = 0x2500;      // AL: the vector
+constexpr uint16_t DOS_GET_VECTOR = 0x3500;      // AL: the vector
+constexpr uint16_t DOS_FREE_BLOCK = 0x4900;
+constexpr uint16_t DOS_KEEP_RESIDENT = 0x3100;   // AL: return code
 
 constexpr uint16_t DOS_ERROR_FILE_NOT_FOUND = 2;
 constexpr uint16_t DOS_ERROR_PATH_NOT_FOUND = 3;
@@ -48,18 +51,22 @@ cpu_regs& call_dos(cpu_regs& r) {
     return r;
 }
 
-// Most services take at most AX to DX, with DS and ES the own segment. The record is static and
-// the caller reads the answer in place: a record on the stack is reached through ESP, and each of
-// those accesses costs an address-size prefix and a SIB byte, a copy of the record for every call.
-// The answer holds until the next service; nothing runs between a service and the reading of it.
-const cpu_regs& dos_service(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-    static cpu_regs r;
-    r = cpu_regs{};
-    r.ax = ax;
-    r.bx = bx;
-    r.cx = cx;
-    r.dx = dx;
-    return call_dos(r);
+// The registers of the latest service but EXEC and the IOCTL query; each service reads its answer
+// here right after its own call. Static for size: cmake/dos.cmake, "stack locals".
+cpu_regs dos_answer;
+
+// INT 21h with AX to DX, DS and ES the own segment, or with `es` and `ds` where a service names
+// them; the answer is left in dos_answer. AX goes as one word for size: past the third, every
+// argument travels on the stack at each of the many calls.
+void dos_service(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, uint16_t ds = 0, uint16_t es = 0) {
+    dos_answer = cpu_regs{};
+    dos_answer.ax = ax;
+    dos_answer.bx = bx;
+    dos_answer.cx = cx;
+    dos_answer.dx = dx;
+    dos_answer.ds = ds;
+    dos_answer.es = es;
+    call_dos(dos_answer);
 }
 
 seg_off in_own_psp(size_t field_offset) {
@@ -137,35 +144,40 @@ int16_t missing_file(uint16_t error) { return error == DOS_ERROR_FILE_NOT_FOUND 
 }  // namespace
 
 uint16_t dos_write(uint16_t handle, const void* data, uint16_t length) {
-    const cpu_regs& r = dos_service(DOS_WRITE, handle, length, offset_of(data));
-    return carry_set(r) ? 0 : r.ax;
+    dos_service(DOS_WRITE, handle, length, offset_of(data));
+    return carry_set(dos_answer) ? 0 : dos_answer.ax;
 }
 
 uint16_t dos_read(uint16_t handle, void* data, uint16_t length) {
-    const cpu_regs& r = dos_service(DOS_READ, handle, length, offset_of(data));
-    return carry_set(r) ? 0 : r.ax;
+    dos_service(DOS_READ, handle, length, offset_of(data));
+    return carry_set(dos_answer) ? 0 : dos_answer.ax;
 }
 
 int16_t dos_open(const char* path, uint8_t access, uint16_t* handle) {
-    const cpu_regs& r = dos_service(DOS_OPEN | access, 0, 0, offset_of(path));
-    if (carry_set(r)) return 0;
-    *handle = r.ax;
+    dos_service(DOS_OPEN | access, 0, 0, offset_of(path));
+    if (carry_set(dos_answer)) return 0;
+    *handle = dos_answer.ax;
     return 1;
 }
 
 int16_t dos_lseek(uint16_t handle, uint32_t offset, uint8_t origin, uint32_t* position) {
     // CX:DX the offset in, DX:AX the new position out.
-    const cpu_regs& r = dos_service(DOS_LSEEK | origin, handle, static_cast<uint16_t>(offset >> 16),
-                                    static_cast<uint16_t>(offset));
-    if (carry_set(r)) return 0;
-    *position = static_cast<uint32_t>(r.dx) << 16 | r.ax;
+    dos_service(DOS_LSEEK | origin, handle, static_cast<uint16_t>(offset >> 16), static_cast<uint16_t>(offset));
+    if (carry_set(dos_answer)) return 0;
+    *position = static_cast<uint32_t>(dos_answer.dx) << 16 | dos_answer.ax;
     return 1;
 }
 
-int16_t dos_close(uint16_t handle) { return carry_set(dos_service(DOS_CLOSE, handle)) ? 0 : 1; }
+int16_t dos_close(uint16_t handle) {
+    dos_service(DOS_CLOSE, handle);
+    return carry_set(dos_answer) ? 0 : 1;
+}
 
 // DX goes in as 0, so a DOS that fails the call leaves 0.
-uint16_t dos_device_info(uint16_t handle) { return dos_service(DOS_DEVICE_INFO, handle, 0, 0).dx; }
+uint16_t dos_device_info(uint16_t handle) {
+    dos_service(DOS_DEVICE_INFO, handle, 0, 0);
+    return dos_answer.dx;
+}
 
 int16_t dos_ioctl_query(uint16_t handle, uint8_t category, uint8_t function) {
     cpu_regs r{};
@@ -176,17 +188,30 @@ int16_t dos_ioctl_query(uint16_t handle, uint8_t category, uint8_t function) {
     return carry_set(call_dos(r)) ? 0 : 1;
 }
 
-uint8_t dos_major_version() { return dos_service(DOS_GET_VERSION).al; }
+uint8_t dos_major_version() {
+    dos_service(DOS_GET_VERSION);
+    return dos_answer.al;
+}
 
 // BX goes in as 0: a DOS without the call leaves it so.
-uint16_t dos_true_version() { return dos_service(DOS_TRUE_VERSION, 0).bx; }
+uint16_t dos_true_version() {
+    dos_service(DOS_TRUE_VERSION, 0);
+    return dos_answer.bx;
+}
 
-int16_t dos_key_available() { return dos_service(DOS_CHECK_INPUT).al != 0 ? 1 : 0; }
+int16_t dos_key_available() {
+    dos_service(DOS_CHECK_INPUT);
+    return dos_answer.al != 0 ? 1 : 0;
+}
 
-uint8_t dos_read_key() { return dos_service(DOS_INPUT_NO_ECHO).al; }
+uint8_t dos_read_key() {
+    dos_service(DOS_INPUT_NO_ECHO);
+    return dos_answer.al;
+}
 
 int16_t dos_find_first(const char* path, uint16_t attributes) {
-    return carry_set(dos_service(DOS_FIND_FIRST, 0, attributes, offset_of(path))) ? 0 : 1;
+    dos_service(DOS_FIND_FIRST, 0, attributes, offset_of(path));
+    return carry_set(dos_answer) ? 0 : 1;
 }
 
 int16_t dos_exec(const char* path, const char* argument) {
@@ -225,10 +250,32 @@ int16_t dos_exec_along_path(const char* name, const char* argument) {
     return 0;
 }
 
-uint8_t dos_child_return_code() { return dos_service(DOS_CHILD_CODE).al; }
+uint8_t dos_child_return_code() {
+    dos_service(DOS_CHILD_CODE);
+    return dos_answer.al;
+}
 
 void dos_exit(uint8_t code) {
     dos_service(DOS_TERMINATE | code);
+    __builtin_unreachable();
+}
+
+seg_off dos_get_vector(uint8_t vector) {
+    dos_service(DOS_GET_VECTOR | vector);
+    return {dos_answer.bx, dos_answer.es};
+}
+
+void dos_set_vector(uint8_t vector, seg_off handler) {
+    dos_service(DOS_SET_VECTOR | vector, 0, 0, handler.off, handler.seg);
+}
+
+int16_t dos_free_block(uint16_t segment) {
+    dos_service(DOS_FREE_BLOCK, 0, 0, 0, 0, segment);
+    return carry_set(dos_answer) ? 0 : 1;
+}
+
+void dos_keep_resident(uint16_t paragraphs, uint8_t code) {
+    dos_service(DOS_KEEP_RESIDENT | code, 0, 0, paragraphs);
     __builtin_unreachable();
 }
 

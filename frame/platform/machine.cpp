@@ -2,6 +2,7 @@
 #include "frame/platform/machine.h"
 
 #include "frame/far_text.h"
+#include "frame/platform/sections.h"
 
 #include <stddef.h>
 
@@ -74,7 +75,7 @@ machine_gate_stubs:
     .popsection
 )");
 
-uint16_t machine_own_segment() {
+RESIDENT_ROUTINE("machine_own_segment") uint16_t machine_own_segment() {
     uint16_t segment;
     asm("movw %%ds, %0" : "=r"(segment));
     return segment;
@@ -125,7 +126,7 @@ void far_poke8(seg_off at, uint8_t value) {
                  :: "r"(at.seg), "q"(value), "b"(at.off) : "memory");
 }
 
-void far_copy_in(void* dest, seg_off from, uint16_t length) {
+RESIDENT_ROUTINE("far_copy_in") void far_copy_in(void* dest, seg_off from, uint16_t length) {
     uint32_t si = from.off, di = reinterpret_cast<uintptr_t>(dest), cx = length;
     asm volatile("pushw %%ds\n\t"
                  "movw %w3, %%ds\n\t"
@@ -134,7 +135,7 @@ void far_copy_in(void* dest, seg_off from, uint16_t length) {
                  : "+S"(si), "+D"(di), "+c"(cx) : "r"(from.seg) : "memory");
 }
 
-void far_copy_out(seg_off to, const void* src, uint16_t length) {
+RESIDENT_ROUTINE("far_copy_out") void far_copy_out(seg_off to, const void* src, uint16_t length) {
     uint32_t si = reinterpret_cast<uintptr_t>(src), di = to.off, cx = length;
     asm volatile("pushw %%es\n\t"
                  "movw %w3, %%es\n\t"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "pcsim/screen/cp437.h"
+#include "cp437/cp437.h"
 
 namespace namebook_builder {
 
@@ -46,7 +46,7 @@ const std::map<char32_t, uint8_t>& cp437_high_half() {
         std::map<char32_t, uint8_t> t;
         for (unsigned b = FIRST_HIGH_BYTE; b <= 0xFF; ++b) {
             std::string glyph;
-            pcsim::append_cp437_utf8(glyph, static_cast<uint8_t>(b));
+            cp437::append_utf8(glyph, static_cast<uint8_t>(b));
             t.emplace(decode_single(glyph), static_cast<uint8_t>(b));
         }
         return t;

@@ -4,8 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "pcsim/devices/printer_ports.h"
 #include "pcsim/machine_file.h"
 
 namespace pcsim::import {
@@ -23,10 +23,6 @@ std::optional<host_machine_paths> host_machine_root(const std::string& machine_a
 // The machine with the bus of ROOT and the printer driver with LPT1-LPT9 bridged to the USB
 // printers lp0-lp8 of `printer_folder`; what it assumed or could not open is in `notes`. Throws import_error.
 machine_description host_machine(const std::string& root, const std::string& printer_folder, std::vector<std::string>& notes);
-
-// The printer driver's ports for the printers lp0-lp8 in `folder`; LPT9 is always served, so that
-// programs find the driver. A printer that cannot be opened is left out with a note.
-devices::printer_driver_model host_printer_ports(const std::string& folder, std::vector<std::string>& notes);
 
 }  // namespace pcsim::import
 

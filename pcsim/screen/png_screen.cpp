@@ -12,7 +12,7 @@
 
 #include <zlib.h>
 
-#include "pcsim/screen/cp437.h"
+#include "cp437/cp437.h"
 
 namespace pcsim {
 
@@ -185,7 +185,7 @@ psf_glyphs read_psf(const std::string& path, const std::vector<uint8_t>& b) {
 
 char32_t cp437_character(uint8_t byte) {
     std::string utf8;
-    append_cp437_utf8(utf8, byte);
+    cp437::append_utf8(utf8, byte);
     auto u = [&](size_t i) { return static_cast<char32_t>(static_cast<uint8_t>(utf8[i])); };
     if (utf8.size() == 1) return u(0);
     if (utf8.size() == 2) return (u(0) & 0x1F) << 6 | (u(1) & 0x3F);

@@ -5,7 +5,7 @@
 
 #include "pcsim/bios/bios_layout.h"
 #include "pcsim/pc.h"
-#include "pcsim/screen/cp437.h"
+#include "cp437/cp437.h"
 
 namespace pcsim {
 
@@ -140,7 +140,7 @@ void screen::scroll_down(uint8_t top, uint8_t left, uint8_t bottom, uint8_t righ
 std::string screen::row_text(const std::vector<uint16_t>& cells) {
     static const char HEX[] = "0123456789ABCDEF";
     std::string out;
-    for (uint16_t cell : cells) append_cp437_utf8(out, static_cast<uint8_t>(cell));
+    for (uint16_t cell : cells) cp437::append_utf8(out, static_cast<uint8_t>(cell));
     out += '\t';
     for (uint16_t cell : cells) {
         out += HEX[(cell >> 12) & 15];
@@ -182,7 +182,7 @@ std::string live_row(const std::vector<uint16_t>& cells) {
             out += ansi_attribute(attribute);
             current = attribute;
         }
-        append_cp437_utf8(out, static_cast<uint8_t>(cell));
+        cp437::append_utf8(out, static_cast<uint8_t>(cell));
     }
     out += "\x1b[0m";
     return out;

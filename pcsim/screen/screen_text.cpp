@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "pcsim/screen/cp437.h"
+#include "cp437/cp437.h"
 
 namespace pcsim {
 
@@ -18,7 +18,7 @@ std::string row_characters(const std::vector<uint16_t>& cells) {
     size_t end = cells.size();
     while (end > 0 && shows_blank(cells[end - 1])) --end;
     std::string out;
-    for (size_t c = 0; c < end; ++c) append_cp437_utf8(out, static_cast<uint8_t>(cells[c]));
+    for (size_t c = 0; c < end; ++c) cp437::append_utf8(out, static_cast<uint8_t>(cells[c]));
     return out + "\n";
 }
 }  // namespace
@@ -34,6 +34,16 @@ std::string screen_text(const screen& video) {
     }
     for (size_t r = 0; r < shown; ++r) out += rows[r];
     return out;
+}
+
+std::string cursor_row_text(const screen& video) {
+    std::vector<uint16_t> cells = video.row_cells(video.cursor_row());
+    size_t begin = 0;
+    while (begin < cells.size() && shows_blank(cells[begin])) ++begin;
+    cells.erase(cells.begin(), cells.begin() + static_cast<long>(begin));
+    std::string text = row_characters(cells);
+    text.pop_back();   // the LF
+    return text;
 }
 
 }  // namespace pcsim

@@ -39,7 +39,7 @@ void poison(const tail_guard& g) {
 void unpoison(const tail_guard& g) { ASAN_UNPOISON_MEMORY_REGION(g.owner, g.owner_size); }
 }  // namespace
 
-void fuzz_start_machine(uint8_t stdout_kind) {
+void fuzz_start(uint8_t stdout_kind, void (*reset_driver)()) {
     fake_reset();
     switch (stdout_kind % 5) {
     case 1: fake.device_info[STDOUT_HANDLE] = FILE_INFO; break;
@@ -48,6 +48,7 @@ void fuzz_start_machine(uint8_t stdout_kind) {
     case 4: fake.video_mode = MONO_MODE; break;
     default: fake.device_info[STDOUT_HANDLE] = CONSOLE_INFO; break;
     }
+    if (reset_driver != nullptr) reset_driver();
     callback_address = {0, 0};
     detect_console();
     idle_polls = 0;

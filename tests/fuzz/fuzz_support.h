@@ -19,10 +19,12 @@ constexpr uint8_t STALL_CODE = 0xFF;
 // Each target defines this one entry point; libFuzzer or the replay driver calls it.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-// A fresh fake machine (fake_reset) with the console as `stdout_kind` picks it: 0 a 25-row colour
-// console, 1 a file, 2 the NUL device, 3 a 50-row console, 4 a monochrome console; then the
-// logic's console state is detected again and the call-back address cleared.
-void fuzz_start_machine(uint8_t stdout_kind);
+// Every logic target's start: a fresh fake machine (fake_reset) with the console as `stdout_kind`
+// picks it (0 a 25-row colour console, 1 a file, 2 the NUL device, 3 a 50-row console, 4 a
+// monochrome console); then the program's driver fake made fresh on it by `reset_driver`
+// (fake_xps_reset, fuzz_usb_reset; none for the frame alone), the logic's console state detected
+// again and the call-back address cleared.
+void fuzz_start(uint8_t stdout_kind, void (*reset_driver)());
 // `count` keys for MORE prompts and questions, taken from `keys`, repeated as needed.
 void fuzz_give_keys(const std::string& keys, size_t count);
 

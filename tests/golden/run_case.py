@@ -14,9 +14,12 @@ own cases (tests/pcsim/cases/, tests/pcsim/drivers/cases/). A case folder holds:
   expected.trace    the --trace output, or the lines of it that match the regular expression in trace.filter
   expected.screen   the --screen-log output (UTF-8 text)
   dosbox            optional: the case also runs under DOSBox (tests/dosbox/second_opinion.py)
+A case must hold expected.status and at least one expected output (expected.stdout, expected.stderr,
+stderr.regex, expected.file, expected.trace or expected.screen): one without is refused, not passed.
 Every expected file that exists is compared byte for byte; a difference is shown as a unified diff with code
 page 437 as UTF-8 (the screen log as the UTF-8 it is) and every line's end made visible. Placeholders in args:
-@DOS@ (the built DOS programs), @CASE@ (the case folder), @MACHINES@ (the repository's machines/ folder), @OUT@
+@DOS@ (the built DOS programs), @CASE@ (the case folder), @MACHINES@ (the repository's machines/ folder),
+@SHARED_MACHINES@ (tests/golden/machines/, the machine files that many cases share instead of a copy each), @OUT@
 (a fresh file name), @TMP@ (a fresh folder), @TRACE@ and @SCREEN@ (fresh file names; when expected.trace or
 expected.screen exists and args do not name the file, the runner adds --trace or --screen-log itself), @DIST@
 (a fresh folder into which the DOS package given by --dist ZIP is unpacked, with Debian's unzip; the suite
@@ -42,6 +45,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from cp437_text import shown  # noqa: E402
 
 TIMEOUT_SECONDS = 30
+# Machine files that many cases name instead of carrying a copy each.
+SHARED_MACHINES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "machines")
+# What a case compares besides its status; it must hold at least one of them.
+OUTPUTS = ("expected.stdout", "expected.stderr", "stderr.regex", "expected.file", "expected.trace", "expected.screen")
 
 
 def read_bytes(path):
@@ -64,6 +71,16 @@ def readable_diff(label, expected, actual, utf8=False):
     return "\n".join(diff)
 
 
+def case_places(case, dos_dir, machines_dir):
+    """The placeholders that name folders of the checkout and the build, the same for every run of a case."""
+    return {
+        "@DOS@": os.path.abspath(dos_dir),
+        "@CASE@": os.path.abspath(case),
+        "@MACHINES@": os.path.abspath(machines_dir),
+        "@SHARED_MACHINES@": SHARED_MACHINES,
+    }
+
+
 class case_run:
     """One run of a case: its work folder, its placeholders and the command line."""
 
@@ -71,9 +88,7 @@ class case_run:
         self.case = os.path.abspath(case)
         self.tmp = tempfile.mkdtemp(prefix="case_")
         self.places = {
-            "@DOS@": os.path.abspath(dos_dir),
-            "@CASE@": self.case,
-            "@MACHINES@": os.path.abspath(machines_dir),
+            **case_places(case, dos_dir, machines_dir),
             "@OUT@": os.path.join(self.tmp, "stdout.out"),
             "@TMP@": os.path.join(self.tmp, "tmp"),
             "@TRACE@": os.path.join(self.tmp, "trace.out"),
@@ -87,7 +102,8 @@ class case_run:
                 raise SystemExit(f"{case}: args use @DIST@, and no --dist package is given")
             subprocess.run(["unzip", "-q", dist_zip, "-d", self.places["@DIST@"]], check=True)
         self.raw_args = lines_of(raw.encode("latin-1"))
-        self.args = [self.expand(a) for a in self.raw_args]
+        # The transcripts hold the console's bytes as the program wrote them, not the screen as text.
+        self.args = ["--console-bytes"] + [self.expand(a) for a in self.raw_args]
         if self.exists("expected.trace") and "@TRACE@" not in raw:
             self.args = ["--trace", self.places["@TRACE@"]] + self.args
         if self.exists("expected.screen") and "@SCREEN@" not in raw:
@@ -108,6 +124,15 @@ class case_run:
 
     def expected(self, name):
         return read_bytes(os.path.join(self.case, name)) if self.exists(name) else None
+
+    def unchecked(self):
+        """Why the case would check nothing, or None: it needs its status and at least one output."""
+        missing = []
+        if not self.exists("expected.status"):
+            missing.append("expected.status")
+        if not any(self.exists(name) for name in OUTPUTS):
+            missing.append("expected output (" + ", ".join(OUTPUTS) + ")")
+        return f"the case holds no {' and no '.join(missing)}" if missing else None
 
     def lay_out_drive(self, folder):
         """Copies the files that a `drive` file lists into `folder` (DOS paths, upper case)."""
@@ -208,6 +233,10 @@ def main():
         print(f"{pcsim}: the virtual PC is not built", file=sys.stderr)
         return 1
     run = case_run(options.case, options.dos, options.machines, options.dist)
+    if not options.record and (refused := run.unchecked()) is not None:
+        run.cleanup()
+        print(f"{options.case}: {refused}")
+        return 1
     done = run.run(pcsim)
     if done is None:
         problems = [f"pcsim did not end within {TIMEOUT_SECONDS} s"]

@@ -6,6 +6,9 @@
           work folder, and the printed command, run as printed, writes the output the case really gives.
   record_writes_the_bytes_the_case_holds
           --record on a copy without its expected files writes the same bytes as the committed ones.
+  case_without_its_status_or_any_output_is_refused
+          A copy without expected.status, and one with expected.status alone, fail and say what is
+          missing, though the run itself would give what the case holds.
 """
 import argparse
 import os
@@ -69,8 +72,24 @@ def record_writes_the_bytes_the_case_holds(options, copy):
             if read(os.path.join(copy, name)) != read(os.path.join(CASE, name))]
 
 
+def case_without_its_status_or_any_output_is_refused(options, copy):
+    problems = []
+    os.remove(os.path.join(copy, "expected.status"))
+    done = runner(options, copy)
+    if done.returncode != 1 or "holds no expected.status" not in done.stdout:
+        problems.append(f"a case without expected.status gives {done.returncode}:\n{done.stdout}")
+    shutil.copyfile(os.path.join(CASE, "expected.status"), os.path.join(copy, "expected.status"))
+    for name in ("expected.stdout", "expected.file"):
+        os.remove(os.path.join(copy, name))
+    done = runner(options, copy)
+    if done.returncode != 1 or "holds no expected output" not in done.stdout:
+        problems.append(f"a case with expected.status alone gives {done.returncode}:\n{done.stdout}")
+    return problems
+
+
 CHECKS = {f.__name__: f for f in (failing_case_keeps_its_folder_and_prints_a_rerun,
-                                  record_writes_the_bytes_the_case_holds)}
+                                  record_writes_the_bytes_the_case_holds,
+                                  case_without_its_status_or_any_output_is_refused)}
 
 
 def main():

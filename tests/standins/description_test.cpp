@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -169,7 +170,7 @@ printer_driver_model decode_printers(const bytes& file) {
 }
 
 void expect_header(const bytes& file, uint8_t kind) {
-    ASSERT_GE(file.size(), standins::DSC_HEADER_SIZE);
+    ASSERT_GE(file.size(), 12u);
     const view v{file};
     EXPECT_EQ(bytes(file.begin(), file.begin() + 4), (bytes{0x44, 0x53, 0x43, 0x1A}));
     EXPECT_EQ(v.u8(4), 1);
@@ -371,7 +372,46 @@ TEST(StandinDescription, OverlongDescriptionIsRefusedNamingTheSection) {
         FAIL() << "a description of 80000 bytes was written";
     } catch (const standins::description_error& e) {
         EXPECT_NE(std::string(e.what()).find("printer_driver"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("65535"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("49152"), std::string::npos) << e.what();
+    }
+}
+
+// One limit for both kinds (FORMAT.md): 49152 bytes, what a stand-in loads. A description of
+// that length is written; one a byte or a record longer is refused, naming the section and the limit.
+TEST(StandinDescription, DescriptionsUpToTheStandInsLimitAreWrittenLongerOnesRefused) {
+    // Header and body 78, the attached record 22, the counted Device ID 2 + 2 + text.
+    auto printer_with_id_text = [](size_t text) {
+        return standins::describe_printer_driver(read_printer_driver(nlohmann::json{
+            {"ports", {{"LPT1", {{"attached", {{"kind", "device_id_only"}, {"device_id", std::string(text, 'x')}}}}}}}}));
+    };
+    // Header and body 36, one host of 12 bytes without devices, 16 bytes an override.
+    auto usb_with_overrides = [](size_t count) {
+        nlohmann::json bus = nlohmann::json::parse(R"({"hosts": [{"index": 0, "type": 0, "pci": false, "irq": 11,
+            "root_ports": 2, "pci_vendor": "0x8086", "pci_device": "0x24C2", "devices": []}], "overrides": []})");
+        for (size_t k = 0; k < count; ++k) bus["overrides"].push_back(nlohmann::json::parse(R"({"function": 250, "ax": "0x0001"})"));
+        return standins::describe_usb_host(read_usb_bus(bus));
+    };
+    struct limit_case {
+        const char* what;
+        std::function<bytes()> describe;
+        size_t length;          // 0: refused
+        const char* section;
+    };
+    const limit_case cases[] = {
+        {"printer description of 49152 bytes", [&] { return printer_with_id_text(49048); }, 49152, "printer_driver"},
+        {"printer description of 49153 bytes", [&] { return printer_with_id_text(49049); }, 0, "printer_driver"},
+        {"USB description of 49152 bytes", [&] { return usb_with_overrides(3069); }, 49152, "usb_host"},
+        {"USB description of 49168 bytes", [&] { return usb_with_overrides(3070); }, 0, "usb_host"},
+    };
+    for (const limit_case& c : cases) {
+        try {
+            const bytes file = c.describe();
+            EXPECT_EQ(file.size(), c.length) << c.what;
+        } catch (const standins::description_error& e) {
+            EXPECT_EQ(c.length, 0u) << c.what << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.section), std::string::npos) << c.what << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find("at most 49152"), std::string::npos) << c.what << ": " << e.what();
+        }
     }
 }
 

@@ -19,6 +19,9 @@ import tempfile
 
 from dosbox_batch import run_batch
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden"))
+from run_case import case_places  # noqa: E402
+
 DOSBOX_TIMEOUT_SECONDS = 120
 PCSIM_TIMEOUT_SECONDS = 20
 STANDINS = (("USBHOST.DSC", "USBSTAND"), ("PRINTERS.DSC", "LPTSTAND"))
@@ -82,9 +85,8 @@ def pcsim_case(case_dir, machines, dos):
         return None   # a machine file that pcsim refuses
     with open(os.path.join(case_dir, "args")) as f:
         args = f.read().split("\n")[:-1]
-    places = {"@CASE@": case_dir, "@MACHINES@": machines, "@DOS@": dos}
     machine = args[args.index("--machine") + 1]
-    for key, value in places.items():
+    for key, value in case_places(case_dir, dos, machines).items():
         machine = machine.replace(key, value)
     program_at = next(i for i, a in enumerate(args) if a.startswith("@DOS@/"))
     program = os.path.splitext(os.path.basename(args[program_at]))[0]
@@ -141,7 +143,7 @@ def run_after_standins(options, tmp, n, machine, programs, command_line, runner=
         lines = [f"{standin}.COM {file}" for file, standin in loaded] + [command_line]
         f.write("".join(line + "\r\n" for line in lines).encode())
     extra = ["--stdout-file", stdout_file] if stdout_file else []
-    done = subprocess.run([options.pcsim, "--machine", bare_machine, "--drive-c", drive] + extra +
+    done = subprocess.run([options.pcsim, "--console-bytes", "--machine", bare_machine, "--drive-c", drive] + extra +
                           [os.path.join(drive, runner), RUN_LIST], capture_output=True, timeout=PCSIM_TIMEOUT_SECONDS)
     return done, [f"{standin}: ".encode() for _, standin in loaded]
 
@@ -155,7 +157,7 @@ def run_pcsim_standins(options, tmp, n, machine, program, calls):
 
 
 def run_pcsim(options, machine, program, calls):
-    done = subprocess.run([options.pcsim, "--machine", machine, os.path.join(options.dos, program + ".EXE")] + calls.split(),
+    done = subprocess.run([options.pcsim, "--console-bytes", "--machine", machine, os.path.join(options.dos, program + ".EXE")] + calls.split(),
                           capture_output=True, timeout=PCSIM_TIMEOUT_SECONDS)
     return done.stdout
 

@@ -145,8 +145,9 @@ class case:
         self.read_machine()
 
     def expand(self, text):
-        return (text.replace("@CASE@", self.folder).replace("@DOS@", self.dos_dir)
-                .replace("@MACHINES@", self.machines_dir))
+        for key, value in run_case.case_places(self.folder, self.dos_dir, self.machines_dir).items():
+            text = text.replace(key, value)
+        return text
 
     def read_machine(self):
         m = {}

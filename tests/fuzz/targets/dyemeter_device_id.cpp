@@ -49,8 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text = in.bytes(DEVICE_ID_MAX_READ - LENGTH_BYTES);
     int16_t port_index = static_cast<int16_t>((mode >> 4) % 9);
 
-    fuzz_start_machine(mode & 7);
-    fake_xps_reset();
+    fuzz_start(mode & 7, fake_xps_reset);
     fuzz_give_keys(std::string(1, static_cast<char>(key)), KEY_COUNT);
     try {
         load_buffer(text);

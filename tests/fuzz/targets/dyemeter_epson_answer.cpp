@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t countdown_key = in.byte();
     int16_t port_index = static_cast<int16_t>((mode >> 4) % 9);
 
-    fuzz_start_machine(mode & 7);
-    fake_xps_reset();
+    fuzz_start(mode & 7, fake_xps_reset);
     fake.keys.push_back(answer_key);
     if (countdown_key) fake.keys.push_back(countdown_key);
     fake_xps_port& port = fake_xps.ports[port_index];

@@ -30,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t console_kind = in.byte();
     uint8_t version = in.byte();
     uint8_t present = in.byte();
-    fuzz_start_machine(console_kind);
-    fake_xps_reset();
+    fuzz_start(console_kind, fake_xps_reset);
     fake.true_version = TRUE_VERSIONS[version % 4];
     fake_xps.present = !(present & 1);
     for (int16_t p = 0; p < PORT_COUNT; ++p) {

@@ -23,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text = in.piece(in_tail ? COMMAND_TAIL_SIZE : ENVIRONMENT_VALUE_LIMIT);
     text = text.substr(0, text.find('\0'));
 
-    fuzz_start_machine(mode >> 4);
-    fake_xps_reset();
+    fuzz_start(mode >> 4, fake_xps_reset);
     for (int16_t port = 0; port < 8; ++port) fake_xps.ports[port].served = served >> port & 1;
 
     std::unique_ptr<char[]> copy;

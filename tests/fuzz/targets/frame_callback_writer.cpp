@@ -29,7 +29,7 @@ std::string with_line_ends(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_input in(data, size);
     uint8_t mode = in.byte();
-    fuzz_start_machine(mode & 7);
+    fuzz_start(mode & 7, nullptr);
     fuzz_give_keys("\x00;x", KEY_COUNT);
     bool to_callback = mode & 8;
     if (to_callback) callback_address = {CALLBACK_OFFSET, CALLBACK_SEGMENT};

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t stage = in.byte();
     uint16_t error_code = in.word();
 
-    fuzz_start_machine(1);
+    fuzz_start(1, nullptr);
     fake.major_version = version;
     fake.program_path = in.piece(PATH_LIMIT);
     bool callback = (mode & 1) && segment != 0;

@@ -37,12 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_input in(data, size);
     uint8_t mode = in.byte();
     uint8_t child_code = in.byte();
-    fuzz_start_machine(mode & 7);
+    fuzz_start(mode & 7, fuzz_usb_reset);
     // The description child writes exactly its 14 columns.
     fake.children[LEXIDESK_NAME] = [child_code](const std::string&) { return child_code & 0x80 ? child_code : 0; };
     fake.program_path = "C:\\USB\\PLUGLIST.EXE";
     fuzz_give_keys("k", KEY_COUNT);
-    fuzz_usb_reset();
     fuzz_usb.table = in.bytes(USB_NOTIFY_TABLE_SIZE);
     fuzz_usb.answers = in.rest();
     if (mode & 8) callback_address = {CALLBACK_OFFSET, CALLBACK_SEGMENT};

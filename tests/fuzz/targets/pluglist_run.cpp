@@ -42,8 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t child_codes = in.byte();
     uint8_t files = in.byte();
 
-    fuzz_start_machine(console_kind);
-    fuzz_usb_reset();
+    fuzz_start(console_kind, fuzz_usb_reset);
     flags = run_flags();
     fake.parent_name = std::string(PARENT_NAMES[parent % 8]);
     fake.major_version = static_cast<uint8_t>(version % 8);

@@ -30,9 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text = in.piece(in_tail ? COMMAND_TAIL_SIZE : ENVIRONMENT_VALUE_LIMIT);
     text = text.substr(0, text.find('\0'));
 
-    fuzz_start_machine(mode >> 4);
+    fuzz_start(mode >> 4, fuzz_usb_reset);
     fuzz_give_keys(std::string(1, static_cast<char>(key)), 64);
-    fuzz_usb_reset();
     fuzz_usb.answers = in.rest();
     started_from_shell = mode & 1;
     flags = run_flags();

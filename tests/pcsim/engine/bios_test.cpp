@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(screen, teletype_scroll_keeps_lines_in_history) {
+TEST(Screen, TeletypeScrollKeepsLinesInHistory) {
     // mov cx,26
     // 103: mov ax,0E41h / int 10h / mov ax,0E0Dh / int 10h / mov ax,0E0Ah / int 10h / loop 103
     // mov ax,4C00h / int 21h
@@ -21,7 +21,7 @@ TEST(screen, teletype_scroll_keeps_lines_in_history) {
     EXPECT_EQ(r.pc->video.log_text().substr(0, 11), "scrolled 2\n");
 }
 
-TEST(screen, cursor_shape_set_is_the_shape_read_back) {
+TEST(Screen, CursorShapeSetIsTheShapeReadBack) {
     // mov ah,01h / mov cx,2000h / int 10h       hide the cursor
     // mov ah,03h / xor bh,bh / int 10h          CX = the shape
     // mov ax,4C00h / int 21h
@@ -32,7 +32,7 @@ TEST(screen, cursor_shape_set_is_the_shape_read_back) {
     EXPECT_EQ(r.pc->read16(0x460), 0x2000);   // 0040:0060 in the BIOS data area
 }
 
-TEST(screen, mode_set_with_bit_7_keeps_the_text_and_without_it_clears) {
+TEST(Screen, ModeSetWithBit7KeepsTheTextAndWithoutItClears) {
     // mov ax,0E41h / int 10h        "A" at 0,0
     // mov ax,0083h / int 10h        mode 3, memory kept
     // mov ah,08h / xor bh,bh / int 10h / mov si,ax      the cell at the cursor (0,0)
@@ -47,7 +47,7 @@ TEST(screen, mode_set_with_bit_7_keeps_the_text_and_without_it_clears) {
     EXPECT_EQ(r.pc->reg(pcsim::reg16::di), 0x0720);
 }
 
-TEST(clock, sixty_second_wait_advances_virtual_time_and_ticks) {
+TEST(Clock, SixtySecondWaitAdvancesVirtualTimeAndTicks) {
     // mov ax,8600h / mov cx,0393h / mov dx,8700h / int 15h     wait 60 000 000 us
     // mov ax,4C00h / int 21h
     auto r = engine_test::run_bytes({0xB8, 0x00, 0x86, 0xB9, 0x93, 0x03, 0xBA, 0x00, 0x87, 0xCD, 0x15, 0xB8, 0x00,
@@ -57,7 +57,7 @@ TEST(clock, sixty_second_wait_advances_virtual_time_and_ticks) {
     EXPECT_EQ(r.pc->read_struct<uint32_t>(0x46C), 1092u);   // 60 s at 18.2065 ticks a second
 }
 
-TEST(speaker, tone_between_gate_on_and_off_is_one_beep) {
+TEST(Speaker, ToneBetweenGateOnAndOffIsOneBeep) {
     // mov al,0B6h / out 43h,al / mov al,0A9h / out 42h,al / mov al,04h / out 42h,al     divisor 04A9h = 1193
     // in al,61h / or al,03h / out 61h,al
     // mov ax,8600h / mov cx,0001h / mov dx,86A0h / int 15h                             100 ms
@@ -74,7 +74,7 @@ TEST(speaker, tone_between_gate_on_and_off_is_one_beep) {
     EXPECT_NE(r.trace.find("beep 1000 Hz 100 ms at 0 ms (divisor 1193)\n"), std::string::npos) << r.trace;
 }
 
-TEST(speaker, bel_on_the_console_or_by_teletype_sounds_the_bios_bell) {
+TEST(Speaker, BelOnTheConsoleOrByTeletypeSoundsTheBiosBell) {
     // mov ah,02h / mov dl,07h / int 21h         BEL to standard output (the console)
     // mov ax,0E07h / int 10h                    BEL by teletype
     // mov ax,4C00h / int 21h
@@ -94,7 +94,7 @@ TEST(speaker, bel_on_the_console_or_by_teletype_sounds_the_bios_bell) {
 const std::vector<uint8_t> TWO_KEYS = {0xB8, 0x00, 0x07, 0xCD, 0x21, 0x88, 0xC3, 0xB8,
                                        0x00, 0x07, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
 
-TEST(keys, a_later_key_waits_for_its_virtual_time) {
+TEST(Keys, ALaterKeyWaitsForItsVirtualTime) {
     auto r = engine_test::run_bytes(TWO_KEYS, "PROBE.COM", [](pcsim::run_config& c, const std::string&) {
         c.keys = "x\\w500;y";
     });
@@ -104,31 +104,32 @@ TEST(keys, a_later_key_waits_for_its_virtual_time) {
     EXPECT_NE(r.trace.find("key 78 at 0 ms\nkey 79 at 500 ms\n"), std::string::npos) << r.trace;
 }
 
-TEST(keys, a_wait_with_no_key_left_is_a_stall_not_a_hang) {
+TEST(Keys, AWaitWithNoKeyLeftIsAStallNotAHang) {
     auto r = engine_test::run_bytes(TWO_KEYS, "PROBE.COM", [](pcsim::run_config& c, const std::string&) {
         c.keys = "x";
     });
     EXPECT_EQ(r.status, 125);
-    EXPECT_NE(r.pc->failure().find("no key is left"), std::string::npos) << r.pc->failure();
+    EXPECT_EQ(r.pc->failure().rfind("PROBE waits for a key and no key is left in the --keys script: give it more keys (INT ", 0),
+              0u) << r.pc->failure();
 }
 
 // mov ax,4400h / mov bx,1 / int 21h / mov si,dx / mov ax,4C00h / int 21h
 const std::vector<uint8_t> IOCTL_STDOUT = {0xB8, 0x00, 0x44, 0xBB, 0x01, 0x00, 0xCD, 0x21,
                                            0x89, 0xD6, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
 
-TEST(ioctl, standard_output_is_the_console_device) {
+TEST(Ioctl, StandardOutputIsTheConsoleDevice) {
     auto r = engine_test::run_bytes(IOCTL_STDOUT);
     EXPECT_EQ(r.pc->reg(pcsim::reg16::si), 0x80D3);
 }
 
-TEST(ioctl, redirected_standard_output_is_a_file_on_c) {
+TEST(Ioctl, RedirectedStandardOutputIsAFileOnC) {
     auto r = engine_test::run_bytes(IOCTL_STDOUT, "PROBE.COM", [](pcsim::run_config& c, const std::string& dir) {
         c.stdout_file = dir + "/out.txt";
     });
     EXPECT_EQ(r.pc->reg(pcsim::reg16::si), 0x0002);
 }
 
-TEST(console, tab_expands_on_screen_and_stays_a_tab_on_stdout) {
+TEST(Console, TabExpandsOnScreenAndStaysATabOnStdout) {
     // mov ax,4000h / mov bx,1 / mov cx,3 / mov dx,0113h / int 21h / mov ax,4C00h / int 21h / "a",09h,"b"
     auto r = engine_test::run_bytes({0xB8, 0x00, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0x03, 0x00, 0xBA, 0x13, 0x01, 0xCD,
                                      0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21, 'a', 0x09, 'b'});

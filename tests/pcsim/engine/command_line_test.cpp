@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "pcsim/command_line.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ outcome run_pcsim(const std::vector<std::string>& args) {
 }
 
 // A fresh folder with HELLO.COM in it, removed at the end of the test.
-class command_folder : public testing::Test {
+class CommandFolder : public testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/pcsim_command_XXXXXX";
@@ -116,6 +117,13 @@ const refused_case REFUSED[] = {
     {"drive_c_with_a_line_break_in_its_name",
      [](const std::string& d) { return words{"--drive-c", d + "/a\nb", d + "/HELLO.COM"}; },
      "pcsim: --drive-c: no folder /tmp/"},
+    {"machine_file_missing_says_why",
+     [](const std::string& d) { return words{"--machine", d + "/none.json", d + "/HELLO.COM"}; },
+     "pcsim: /tmp/"},
+    {"bare_machine_name_says_what_to_type",
+     [](const std::string& d) { return words{"--machine", "nosuchmachine", d + "/HELLO.COM"}; },
+     "pcsim: --machine nosuchmachine: no such file; give the path of a machine file, such as machines/default.json, "
+     "or host\n"},
     {"argument_with_a_line_break_in_a_refusal",
      [](const std::string& d) { return words{"--budget", "1\n2", d + "/HELLO.COM"}; },
      "pcsim: --budget needs a whole number of instructions, not \"1\\x0A2\""},
@@ -124,9 +132,9 @@ const refused_case REFUSED[] = {
 // The arguments are made in the test's folder (links, pipes): a failure shows the expected refusal.
 void PrintTo(const refused_case& c, std::ostream* os) { *os << "refused as " << testing::PrintToString(c.message); }
 
-class refused_command_line : public command_folder, public testing::WithParamInterface<refused_case> {};
+class RefusedCommandLine : public CommandFolder, public testing::WithParamInterface<refused_case> {};
 
-TEST_P(refused_command_line, status_125_one_line) {
+TEST_P(RefusedCommandLine, Status125OneLine) {
     const outcome o = run_pcsim(GetParam().args(dir));
     EXPECT_EQ(o.status, pcsim::EXIT_PCSIM_FAILURE) << o.errors;
     EXPECT_EQ(o.errors.rfind(GetParam().message, 0), 0u) << o.errors;
@@ -137,10 +145,39 @@ TEST_P(refused_command_line, status_125_one_line) {
     EXPECT_TRUE(rest == "\n" || rest.rfind("\nusage: pcsim ", 0) == 0) << o.errors;
 }
 
-INSTANTIATE_TEST_SUITE_P(table, refused_command_line, testing::ValuesIn(REFUSED),
-                         [](const testing::TestParamInfo<refused_case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, RefusedCommandLine, testing::ValuesIn(REFUSED),
+                         row_name());
 
-TEST_F(command_folder, stats_that_can_be_written_are_written_and_the_run_ends_with_0) {
+TEST_F(CommandFolder, AMissingMachineFileIsNamedWithTheReason) {
+    const outcome o = run_pcsim({"--machine", dir + "/none.json", dir + "/HELLO.COM"});
+    EXPECT_EQ(o.errors, "pcsim: " + dir + "/none.json: (file): cannot be read: no such file or directory; allowed: a "
+                        "readable JSON file\n");
+}
+
+// "--machine default" where machines/default.json lies: the refusal gives the command line that works.
+TEST_F(CommandFolder, AMachineNamedLikeAShippedFileGetsThePathToType) {
+    fs::create_directory(dir + "/machines");
+    std::ofstream(dir + "/machines/default.json") << "{}";
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    const outcome o = run_pcsim({"--machine", "default", dir + "/HELLO.COM"});
+    fs::current_path(before);
+    EXPECT_EQ(o.status, pcsim::EXIT_PCSIM_FAILURE);
+    EXPECT_EQ(o.errors, "pcsim: --machine default: no such file; for machines/default.json type --machine "
+                        "machines/default.json\n");
+}
+
+TEST(CommandLine, HelpNamesTheExitStatusesAndTheMachineWithoutMachineFile) {
+    FILE* out = std::tmpfile();
+    pcsim::write_help(out);
+    const std::string help = contents_of(out);
+    EXPECT_NE(help.find("Without --machine the PC has DOS 5.00 and no\n                      drivers"), std::string::npos) << help;
+    EXPECT_NE(help.find("Exit status: PROGRAM's DOS return code (0-255), or 125 when the virtual PC fails"),
+              std::string::npos) << help;
+    EXPECT_TRUE(pcsim::read_command_line({"--version"}).version);
+}
+
+TEST_F(CommandFolder, StatsThatCanBeWrittenAreWrittenAndTheRunEndsWith0) {
     const outcome o = run_pcsim({"--stats", dir + "/stats.txt", "--drive-c", dir, dir + "/HELLO.COM"});
     EXPECT_EQ(o.status, 0) << o.errors;
     std::ifstream stats(dir + "/stats.txt");

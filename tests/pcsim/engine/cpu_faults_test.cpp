@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "run_bytes.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -19,9 +20,9 @@ const fault_case FAULTS[] = {
     // mov ax,5A00h / int 21h
     {"unserved_dos_call_is_named", {0xB8, 0x00, 0x5A, 0xCD, 0x21}, "INT 21h AH=5Ah is not served (at "},
     // xor ax,ax / div al
-    {"divide_error_is_a_cpu_fault", {0x31, 0xC0, 0xF6, 0xF0}, "CPU fault: divide error (vector 00h)"},
+    {"divide_error_is_a_cpu_fault", {0x31, 0xC0, 0xF6, 0xF0}, "PROBE crashed: CPU fault: divide error (vector 00h) at "},
     // ud2
-    {"invalid_opcode_stops", {0x0F, 0x0B}, "invalid opcode at "},
+    {"invalid_opcode_stops", {0x0F, 0x0B}, "PROBE crashed: invalid opcode at "},
     // jmp $
     {"endless_loop_passes_the_budget", {0xEB, 0xFE}, "instruction budget of 10000 passed"},
     // in al,60h
@@ -46,12 +47,12 @@ const fault_case FAULTS[] = {
       0xFE, 0x90, 0xCF},
      "guard: write of 6 byte(s) at 005FA (0000:05FA) outside the program's memory by the instruction at "},
     // jmp far FFFF:0020                                 linear 100010h, above 1 MiB
-    {"fetch_above_one_mebibyte_is_unmapped", {0xEA, 0x20, 0x00, 0xFF, 0xFF}, "unmapped fetch"},
+    {"fetch_above_one_mebibyte_is_unmapped", {0xEA, 0x20, 0x00, 0xFF, 0xFF}, "PROBE crashed: unmapped fetch"},
 };
 
-class cpu_faults : public testing::TestWithParam<fault_case> {};
+class CpuFaults : public testing::TestWithParam<fault_case> {};
 
-TEST_P(cpu_faults, end_with_125_naming_the_fault) {
+TEST_P(CpuFaults, EndWith125NamingTheFault) {
     const fault_case& c = GetParam();
     auto r = engine_test::run_bytes(c.code, "PROBE.COM", [](pcsim::run_config& cfg, const std::string&) {
         cfg.budget = 10000;
@@ -61,10 +62,19 @@ TEST_P(cpu_faults, end_with_125_naming_the_fault) {
     EXPECT_EQ(r.errors.rfind("pcsim: ", 0), 0u) << r.errors;
 }
 
-INSTANTIATE_TEST_SUITE_P(table, cpu_faults, testing::ValuesIn(FAULTS),
-                         [](const testing::TestParamInfo<fault_case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CpuFaults, testing::ValuesIn(FAULTS),
+                         row_name());
 
-TEST(guard, failure_names_the_writing_instruction_by_its_segment_and_offset) {
+TEST(CpuFaultsTold, AsTheProgramsFaultNotTheVirtualPcs) {
+    // xor ax,ax / div al
+    auto r = engine_test::run_bytes({0x31, 0xC0, 0xF6, 0xF0}, "RANDOM.COM");
+    char expected[160];
+    std::snprintf(expected, sizeof expected, "RANDOM crashed: CPU fault: divide error (vector 00h) at %04X:0102, AX=0000 "
+                  "(the DOS program faulted, not pcsim)", r.pc->dos.current_psp);
+    EXPECT_EQ(r.pc->failure(), expected);
+}
+
+TEST(Guard, FailureNamesTheWritingInstructionByItsSegmentAndOffset) {
     // 100: xor ax,ax / mov es,ax
     // 104: mov byte es:[0084h],0                       the INT 21h vector
     auto r = engine_test::run_bytes({0x31, 0xC0, 0x8E, 0xC0, 0x26, 0xC6, 0x06, 0x84, 0x00, 0x00});
@@ -73,7 +83,7 @@ TEST(guard, failure_names_the_writing_instruction_by_its_segment_and_offset) {
     EXPECT_NE(r.pc->failure().find(at), std::string::npos) << r.pc->failure();
 }
 
-TEST(guard, allows_writes_into_a_block_the_program_allocated) {
+TEST(Guard, AllowsWritesIntoABlockTheProgramAllocated) {
     // mov ax,4A00h / mov bx,0020h / int 21h     shrink, so 48h finds memory
     // mov ax,4800h / mov bx,0010h / int 21h     allocate 10h paragraphs
     // mov es,ax / mov byte es:[0],55h
@@ -84,7 +94,7 @@ TEST(guard, allows_writes_into_a_block_the_program_allocated) {
     EXPECT_EQ(r.status, 0) << r.pc->failure();
 }
 
-TEST(interrupts, a_vector_the_program_set_reaches_its_handler) {
+TEST(Interrupts, AVectorTheProgramSetReachesItsHandler) {
     // 100: mov ax,2560h / mov dx,010Fh / int 21h   INT 60h -> CS:010F
     // 108: int 60h
     // 10A: mov ax,4C00h / int 21h
@@ -95,7 +105,7 @@ TEST(interrupts, a_vector_the_program_set_reaches_its_handler) {
     EXPECT_EQ(r.pc->reg(pcsim::reg16::bx), 0x1234);
 }
 
-TEST(interrupts, return_code_of_terminate_is_the_exit_status) {
+TEST(Interrupts, ReturnCodeOfTerminateIsTheExitStatus) {
     // mov ax,4C07h / int 21h
     auto r = engine_test::run_bytes({0xB8, 0x07, 0x4C, 0xCD, 0x21});
     EXPECT_EQ(r.status, 7);

@@ -32,7 +32,7 @@ void write_host_file(const std::string& path, const std::string& text) {
     std::fclose(f);
 }
 
-TEST(dos_files, file_on_host_opens_seeks_reads_and_is_found_ignoring_case) {
+TEST(DosFiles, FileOnHostOpensSeeksReadsAndIsFoundIgnoringCase) {
     auto r = engine_test::run_bytes(FILES, "PROBE.COM", [](pcsim::run_config& c, const std::string& dir) {
         std::filesystem::create_directory(dir + "/data");
         write_host_file(dir + "/data/Hello.txt", "hello");
@@ -52,7 +52,7 @@ TEST(dos_files, file_on_host_opens_seeks_reads_and_is_found_ignoring_case) {
     EXPECT_EQ(dta.attribute, 0x20);
 }
 
-TEST(dos_files, file_placed_by_the_machine_file_needs_no_host_file) {
+TEST(DosFiles, FilePlacedByTheMachineFileNeedsNoHostFile) {
     auto r = engine_test::run_bytes(FILES, "PROBE.COM", [](pcsim::run_config& c, const std::string& dir) {
         std::filesystem::create_directory(dir + "/DATA");
         c.dos.files.push_back({"C:\\DATA\\HELLO.TXT", {'h', 'e', 'l', 'l', 'o', '!'}});
@@ -64,12 +64,12 @@ TEST(dos_files, file_placed_by_the_machine_file_needs_no_host_file) {
     EXPECT_EQ(dta.size, 6u);
 }
 
-TEST(dos_files, missing_file_cannot_be_opened) {
+TEST(DosFiles, MissingFileCannotBeOpened) {
     auto r = engine_test::run_bytes(FILES);
     EXPECT_EQ(r.status, 1) << r.pc->failure();
 }
 
-TEST(dos_files, host_entry_linked_to_an_endless_device_cannot_be_opened) {
+TEST(DosFiles, HostEntryLinkedToAnEndlessDeviceCannotBeOpened) {
     auto r = engine_test::run_bytes(FILES, "PROBE.COM", [](pcsim::run_config& c, const std::string& dir) {
         c.budget = 100000;
         std::filesystem::create_directory(dir + "/DATA");
@@ -78,11 +78,12 @@ TEST(dos_files, host_entry_linked_to_an_endless_device_cannot_be_opened) {
     EXPECT_EQ(r.status, 1) << r.pc->failure();
 }
 
-TEST(keys, polling_on_and_on_with_no_key_left_is_a_stall) {
+TEST(Keys, PollingOnAndOnWithNoKeyLeftIsAStall) {
     // 100: mov ah,0Bh / int 21h / jmp 100
     auto r = engine_test::run_bytes({0xB4, 0x0B, 0xCD, 0x21, 0xEB, 0xFA});
     EXPECT_EQ(r.status, 125);
-    EXPECT_NE(r.pc->failure().find("polls for a key 10000 times in a row"), std::string::npos) << r.pc->failure();
+    EXPECT_EQ(r.pc->failure(), "PROBE waits for a key and no key is left in the --keys script: give it more keys "
+                               "(INT 21h AH=0Bh get input status polled 10000 times in a row, at 0 ms)");
 }
 
 }  // namespace
@@ -94,7 +95,7 @@ TEST(keys, polling_on_and_on_with_no_key_left_is_a_stall) {
 // 10D: mov ax,2521h / mov dx,138h / int 21h                           hook: jmp far [cs:140h]
 // 115: mov ax,3D00h / mov dx,144h / clc / int 21h / sbb si,si / mov di,ax / mov ax,4C00h / int 21h
 // 138: jmp far [cs:0140h]   140: old vector   144: "NOFILE.TXT",0
-TEST(dos_files, open_through_a_hooked_vector_keeps_the_carry_of_dos_answer) {
+TEST(DosFiles, OpenThroughAHookedVectorKeepsTheCarryOfDosAnswer) {
     std::vector<uint8_t> code = {0xB8, 0x21, 0x35, 0xCD, 0x21, 0x89, 0x1E, 0x40, 0x01, 0x8C, 0x06, 0x42, 0x01,
                                  0xB8, 0x21, 0x25, 0xBA, 0x38, 0x01, 0xCD, 0x21, 0xB8, 0x00, 0x3D, 0xBA, 0x44,
                                  0x01, 0xF8, 0xCD, 0x21, 0x19, 0xF6, 0x89, 0xC7, 0xB8, 0x00, 0x4C, 0xCD, 0x21};

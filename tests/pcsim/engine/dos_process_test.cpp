@@ -6,6 +6,7 @@
 
 #include "pcsim/dos/dos_layout.h"
 #include "run_bytes.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ engine_test::finished_run run_staying(const std::string& name, const std::string
 
 std::string name_of(const mcb& h) { return std::string(h.name, sizeof h.name); }
 
-TEST(psp, com_block_carries_file_name_and_owns_itself) {
+TEST(Psp, ComBlockCarriesFileNameAndOwnsItself) {
     auto r = run_staying("PROBE.COM", " a b");
     uint16_t seg = r.pc->dos.current_psp;
     mcb h = r.pc->read_struct<mcb>(linear(seg - 1, 0));
@@ -36,7 +37,7 @@ TEST(psp, com_block_carries_file_name_and_owns_itself) {
     EXPECT_EQ(name_of(h), std::string("PROBE\0\0\0", 8));
 }
 
-TEST(psp, fields_are_as_dos_builds_them) {
+TEST(Psp, FieldsAreAsDosBuildsThem) {
     auto r = run_staying("PROBE.COM", " a b");
     psp p = r.pc->read_struct<psp>(linear(r.pc->dos.current_psp, 0));
     EXPECT_EQ(p.int20[0], 0xCD);
@@ -52,7 +53,7 @@ TEST(psp, fields_are_as_dos_builds_them) {
     EXPECT_EQ(r.pc->reg(pcsim::reg16::ss), r.pc->dos.current_psp);
 }
 
-TEST(psp, environment_has_strings_then_count_then_full_path) {
+TEST(Psp, EnvironmentHasStringsThenCountThenFullPath) {
     auto r = run_staying("PROBE.COM", "");
     psp p = r.pc->read_struct<psp>(linear(r.pc->dos.current_psp, 0));
     char env[32];
@@ -64,7 +65,7 @@ TEST(psp, environment_has_strings_then_count_then_full_path) {
 
 // DOS's EXEC copies an environment through its first two zero bytes in a row, so a block without
 // variables is those two bytes, and the count word and the path come behind them.
-TEST(psp, empty_environment_is_two_zero_bytes_then_count_then_full_path) {
+TEST(Psp, EmptyEnvironmentIsTwoZeroBytesThenCountThenFullPath) {
     auto r = engine_test::run_bytes(STAY, "PROBE.COM", [](pcsim::run_config& c, const std::string&) {
         c.budget = 1000;
     });
@@ -76,7 +77,7 @@ TEST(psp, empty_environment_is_two_zero_bytes_then_count_then_full_path) {
 
 // DOS reads a header's worth of bytes first: a file shorter than that is a .COM image even when it
 // starts with "MZ" (4Dh 5Ah: dec bp, pop dx), never a bad format.
-TEST(exe_loader, file_shorter_than_a_header_runs_as_com_even_after_mz) {
+TEST(ExeLoader, FileShorterThanAHeaderRunsAsComEvenAfterMz) {
     const std::vector<uint8_t> code = {'M', 'Z', 0xEB, 0xFE};
     auto r = engine_test::run_bytes(code, "PROBE.EXE", [](pcsim::run_config& c, const std::string&) {
         c.budget = 1000;
@@ -87,7 +88,7 @@ TEST(exe_loader, file_shorter_than_a_header_runs_as_com_even_after_mz) {
     EXPECT_EQ(std::string(image, 4), std::string("MZ\xEB\xFE", 4));
 }
 
-TEST(psp, root_shell_block_is_command_unless_named) {
+TEST(Psp, RootShellBlockIsCommandUnlessNamed) {
     auto plain = run_staying("PROBE.COM", "");
     EXPECT_EQ(name_of(plain.pc->read_struct<mcb>(linear(plain.pc->dos.shell_psp - 1, 0))), std::string("COMMAND\0", 8));
     auto empty = run_staying("PROBE.COM", "", "");
@@ -96,7 +97,7 @@ TEST(psp, root_shell_block_is_command_unless_named) {
     EXPECT_EQ(name_of(full.pc->read_struct<mcb>(linear(full.pc->dos.shell_psp - 1, 0))), "ABCDEFGH");
 }
 
-TEST(exe_loader, honours_max_alloc_and_leaves_the_rest_free) {
+TEST(ExeLoader, HonoursMaxAllocAndLeavesTheRestFree) {
     // A 32-byte header (2 paragraphs), then the image: jmp $. min = max = 10h paragraphs.
     pcsim::mz_header h{};
     h.signature = pcsim::MZ_SIGNATURE;
@@ -139,7 +140,7 @@ const std::vector<uint8_t> EXEC_PARENT = {
     0x00, 0x00, 0x53, 0x01, 0x00, 0x00, 0x03, 0x20, 0x68, 0x69, 0x0d, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 
-TEST(exec, parent_gets_its_registers_back_with_stale_upper_halves_and_the_child_code) {
+TEST(Exec, ParentGetsItsRegistersBackWithStaleUpperHalvesAndTheChildCode) {
     auto r = engine_test::run_bytes(EXEC_PARENT, "PARENT.COM", [](pcsim::run_config& c, const std::string& dir) {
         c.budget = 5000;
         // xor bp,bp / mov ax,4C07h / int 21h
@@ -158,7 +159,7 @@ TEST(exec, parent_gets_its_registers_back_with_stale_upper_halves_and_the_child_
     EXPECT_NE(r.trace.find("exit C:\\CHILD.COM code 7\n"), std::string::npos);
 }
 
-TEST(exec, child_linked_to_an_endless_device_is_not_found) {
+TEST(Exec, ChildLinkedToAnEndlessDeviceIsNotFound) {
     auto r = engine_test::run_bytes(EXEC_PARENT, "PARENT.COM", [](pcsim::run_config& c, const std::string& dir) {
         c.budget = 5000;
         std::filesystem::create_symlink("/dev/zero", dir + "/CHILD.COM");
@@ -188,9 +189,9 @@ const resident_case RESIDENT_CASES[] = {
 // A failing case names itself, not the bytes of its record.
 void PrintTo(const resident_case& c, std::ostream* os) { *os << c.name; }
 
-class keep_resident : public testing::TestWithParam<resident_case> {};
+class KeepResident : public testing::TestWithParam<resident_case> {};
 
-TEST_P(keep_resident, ends_with_al_and_keeps_its_block) {
+TEST_P(KeepResident, EndsWithAlAndKeepsItsBlock) {
     const resident_case& c = GetParam();
     // mov dx,NNNN / mov ax,3107h / int 21h
     auto r = engine_test::run_bytes({0xBA, static_cast<uint8_t>(c.dx), static_cast<uint8_t>(c.dx >> 8), 0xB8, 0x07,
@@ -209,8 +210,8 @@ TEST_P(keep_resident, ends_with_al_and_keeps_its_block) {
               std::string::npos) << r.trace;
 }
 
-INSTANTIATE_TEST_SUITE_P(table, keep_resident, testing::ValuesIn(RESIDENT_CASES),
-                         [](const testing::TestParamInfo<resident_case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, KeepResident, testing::ValuesIn(RESIDENT_CASES),
+                         row_name());
 
 }  // namespace
 
@@ -234,7 +235,7 @@ bool probe_file_open(const pcsim::machine& m) {
     return false;
 }
 
-TEST(resident_program, keeps_its_open_files_while_a_normal_exit_closes_them) {
+TEST(ResidentProgram, KeepsItsOpenFilesWhileANormalExitClosesThem) {
     auto resident = engine_test::run_bytes(open_then_end(0x31));
     EXPECT_EQ(resident.status, 7) << resident.pc->failure();
     EXPECT_TRUE(probe_file_open(*resident.pc));

@@ -11,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class host_folder : public testing::Test {
+class HostFolder : public testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/pcsim_host_file_XXXXXX";
@@ -22,7 +22,7 @@ protected:
     std::string dir;
 };
 
-TEST_F(host_folder, regular_file_is_read_up_to_the_limit) {
+TEST_F(HostFolder, RegularFileIsReadUpToTheLimit) {
     bool not_regular = true;
     const auto whole = pcsim::read_host_file(dir + "/TEXT.TXT", 100, &not_regular);
     ASSERT_TRUE(whole.has_value());
@@ -33,14 +33,14 @@ TEST_F(host_folder, regular_file_is_read_up_to_the_limit) {
     EXPECT_EQ(std::string(start->begin(), start->end()), "0123");
 }
 
-TEST_F(host_folder, link_to_a_regular_file_is_read) {
+TEST_F(HostFolder, LinkToARegularFileIsRead) {
     fs::create_symlink(dir + "/TEXT.TXT", dir + "/LINK.TXT");
     const auto bytes = pcsim::read_host_file(dir + "/LINK.TXT", 100);
     ASSERT_TRUE(bytes.has_value());
     EXPECT_EQ(bytes->size(), 10u);
 }
 
-TEST_F(host_folder, folder_device_and_pipe_are_refused_without_being_read) {
+TEST_F(HostFolder, FolderDeviceAndPipeAreRefusedWithoutBeingRead) {
     fs::create_symlink("/dev/zero", dir + "/ZERO.COM");
     ASSERT_EQ(mkfifo((dir + "/PIPE").c_str(), 0600), 0);
     for (const std::string name : {"", "/ZERO.COM", "/PIPE"}) {
@@ -50,7 +50,7 @@ TEST_F(host_folder, folder_device_and_pipe_are_refused_without_being_read) {
     }
 }
 
-TEST_F(host_folder, missing_file_is_not_there_rather_than_not_regular) {
+TEST_F(HostFolder, MissingFileIsNotThereRatherThanNotRegular) {
     bool not_regular = true;
     EXPECT_FALSE(pcsim::read_host_file(dir + "/MISSING.TXT", 100, &not_regular).has_value());
     EXPECT_FALSE(not_regular);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "pcsim/machine.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -23,9 +24,9 @@ const key_case KEYS[] = {
     {"lone_backslash_is_refused", "a\\", {}, "a lone \\"},
 };
 
-class key_script : public testing::TestWithParam<key_case> {};
+class KeyScript : public testing::TestWithParam<key_case> {};
 
-TEST_P(key_script, parses_as_documented) {
+TEST_P(KeyScript, ParsesAsDocumented) {
     const key_case& c = GetParam();
     std::string error;
     auto keys = pcsim::parse_key_script(c.text, error);
@@ -42,7 +43,7 @@ TEST_P(key_script, parses_as_documented) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(table, key_script, testing::ValuesIn(KEYS),
-                         [](const testing::TestParamInfo<key_case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, KeyScript, testing::ValuesIn(KEYS),
+                         row_name());
 
 }  // namespace

@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "pcsim/machine_file.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
-TEST(machine_file, dos_and_video_settings_are_read) {
+TEST(MachineFile, DosAndVideoSettingsAreRead) {
     auto d = pcsim::parse_machine_file(
         R"({"description": "x", "dos": {"version": "6.22", "true_version": "5.50", "environment": ["PATH=C:\\BIN", "A=b=c"],
             "shell_name": "", "files": [{"path": "c:\\bin\\x.txt", "content": "hi"}]},
@@ -26,12 +27,12 @@ TEST(machine_file, dos_and_video_settings_are_read) {
     EXPECT_EQ(d.dos.start_attribute, 0x1F);
 }
 
-TEST(machine_file, unknown_true_version_leaves_the_call_unknown) {
+TEST(MachineFile, UnknownTrueVersionLeavesTheCallUnknown) {
     auto d = pcsim::parse_machine_file(R"({"dos": {"true_version": "unknown"}})", "m.json", ".");
     EXPECT_FALSE(d.dos.true_version.has_value());
 }
 
-TEST(machine_file, shell_name_and_environment_take_any_byte_as_one_character) {
+TEST(MachineFile, ShellNameAndEnvironmentTakeAnyByteAsOneCharacter) {
     // "\u00CD" is the byte CDh, not its two UTF-8 bytes: eight of them still fit the block name.
     auto d = pcsim::parse_machine_file(
         R"({"dos": {"shell_name": "\u00CD\u0000SHELL\u00FF", "environment": ["N\u00C9=\u00E9"]}})", "m.json", ".");
@@ -49,7 +50,7 @@ struct bad_case {
 void PrintTo(const bad_case& c, std::ostream* os) { *os << "machine file " << testing::PrintToString(c.json); }
 
 const bad_case BAD[] = {
-    {"not_json", "{", "m.json: (file): not valid JSON"},
+    {"not_json", "{", "m.json: line 1, column 2: not valid JSON: the file ends before the JSON does"},
     {"unknown_section", R"({"floppy": {}})", "m.json: floppy: unknown section; allowed: description, notes, dos, video"},
     {"notes_not_a_list", R"({"notes": "imported"})", "m.json: notes: not a list; allowed: a list of strings"},
     {"note_not_a_string", R"({"notes": ["ok", 1]})", "m.json: notes[1]: not a string; allowed: a list of strings"},
@@ -72,9 +73,33 @@ const bad_case BAD[] = {
      "m.json: dos.files[0].source: cannot read /nonexistent/a"},
 };
 
-class bad_machine_file : public testing::TestWithParam<bad_case> {};
+// Mistakes made when a machine file is edited by hand: the line, the column and what is wrong, in words.
+const bad_case NOT_JSON[] = {
+    {"comma_before_a_closing_brace", "{\"dos\": {\"version\": \"5.00\",\n}}",
+     "m.json: line 2, column 1: not valid JSON: a name in double quotes should come here, not '}'"},
+    {"comma_missing_between_fields", "{\"dos\": {}\n \"video\": {}}",
+     "m.json: line 2, column 2: not valid JSON: a ',' or '}' should come here, not a string"},
+    {"comma_missing_in_a_list", "{\"notes\": [\"a\" \"b\"]}",
+     "m.json: line 1, column 16: not valid JSON: a ',' or ']' should come here, not a string"},
+    {"colon_missing", "{\"video\" {}}",
+     "m.json: line 1, column 10: not valid JSON: a ':' should come here, not '{'"},
+    {"name_in_single_quotes", "{'dos': {}}",
+     "m.json: line 1, column 2: not valid JSON: a word JSON does not know: names and texts need double quotes, "
+     "and true, false and null are the only bare words (JSON has no comments)"},
+    {"text_after_the_object", "{}\n}",
+     "m.json: line 2, column 1: not valid JSON: the end of the file (the text goes on after the last '}') should "
+     "come here, not '}'"},
+    {"line_break_inside_a_string", "{\"description\": \"two\nlines\"}",
+     "m.json: line 1, column 21: not valid JSON: in a string: control character U+000A (LF) must be escaped to "
+     "\\u000A or \\n"},
+    {"number_too_large", "{\"video\":\n  {\"rows\": 1e400}}",
+     "m.json: line 2, column 12: not valid JSON: the number 1e400 is too large"},
+    {"empty_file", "", "m.json: line 1, column 1: not valid JSON: the file is empty"},
+};
 
-TEST_P(bad_machine_file, is_refused_naming_file_and_field) {
+class BadMachineFile : public testing::TestWithParam<bad_case> {};
+
+TEST_P(BadMachineFile, IsRefusedNamingFileAndField) {
     try {
         pcsim::parse_machine_file(GetParam().json, "m.json", ".");
         FAIL() << "accepted";
@@ -83,8 +108,10 @@ TEST_P(bad_machine_file, is_refused_naming_file_and_field) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(table, bad_machine_file, testing::ValuesIn(BAD),
-                         [](const testing::TestParamInfo<bad_case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, BadMachineFile, testing::ValuesIn(BAD),
+                         row_name());
+INSTANTIATE_TEST_SUITE_P(NotJson, BadMachineFile, testing::ValuesIn(NOT_JSON),
+                         row_name());
 
 // Hostile machine files, made here: nesting far past any field, texts of megabytes, numbers past a double.
 constexpr size_t DEEP = 50000;
@@ -140,13 +167,13 @@ const hostile_case HOSTILE[] = {
      R"(m.json: dos.environment[0]: no NAME= in "xxxxxxxxxx)"},
     {"huge_field_name", [] { return R"({"dos": {")" + huge_text() + R"(": 1}})"; }, "m.json: dos.xxxxxxxxxx"},
     {"huge_token_in_a_syntax_error", [] { return R"({"dos": ")" + huge_text() + "\x01\"}"; },
-     "m.json: (file): not valid JSON: "},
+     "m.json: line 1, column "},
     {"number_beyond_a_double_in_rows", [] { return std::string(R"({"video": {"rows": 1e400}})"); },
-     "m.json: (file): not valid JSON: "},
+     "m.json: line 1, column "},
     {"number_beyond_a_double_in_irq", [] { return usb_host_with(R"("irq": -1e400)"); },
-     "m.json: (file): not valid JSON: "},
+     "m.json: line 1, column "},
     {"huge_number_in_rows", [] { return R"({"video": {"rows": )" + std::string(HUGE_TEXT, '9') + "}}"; },
-     "m.json: (file): not valid JSON: "},
+     "m.json: line 1, column "},
     {"integer_beyond_64_bits_in_rows", [] { return std::string(R"({"video": {"rows": 18446744073709551615}})"); },
      "m.json: video.rows: out of range (18446744073709551615)"},
     {"line_break_in_a_field_name", [] { return std::string(R"({"dos": {"ver\nsion": "5.00"}})"); },
@@ -164,9 +191,9 @@ const hostile_case HOSTILE[] = {
 // The texts are megabytes: a failure shows the message the row expects.
 void PrintTo(const hostile_case& c, std::ostream* os) { *os << "refused as " << testing::PrintToString(c.message); }
 
-class hostile_machine_file : public testing::TestWithParam<hostile_case> {};
+class HostileMachineFile : public testing::TestWithParam<hostile_case> {};
 
-TEST_P(hostile_machine_file, one_short_line) {
+TEST_P(HostileMachineFile, OneShortLine) {
     try {
         pcsim::parse_machine_file(GetParam().text(), "m.json", ".");
         FAIL() << "accepted";
@@ -179,7 +206,7 @@ TEST_P(hostile_machine_file, one_short_line) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(table, hostile_machine_file, testing::ValuesIn(HOSTILE),
-                         [](const testing::TestParamInfo<hostile_case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, HostileMachineFile, testing::ValuesIn(HOSTILE),
+                         row_name());
 
 }  // namespace

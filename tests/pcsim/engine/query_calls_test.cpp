@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "run_bytes.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ engine_test::finished_run run_until_stopped(const std::vector<uint8_t>& code, ui
     });
 }
 
-TEST(get_psp, both_functions_give_the_running_programs_psp) {
+TEST(GetPsp, BothFunctionsGiveTheRunningProgramsPsp) {
     for (uint8_t function : {0x62, 0x51}) {
         // mov ah,function / int 21h / jmp $
         auto r = run_until_stopped({0xB4, function, 0xCD, 0x21, 0xEB, 0xFE}, 3, 25);
@@ -57,9 +58,9 @@ const video_query QUERIES[] = {
     {"display_code_is_vga_mono", DISPLAY_CODE, 7, 25, reg16::bx, 0x00FF, 0x07},
 };
 
-class video_queries : public testing::TestWithParam<video_query> {};
+class VideoQueries : public testing::TestWithParam<video_query> {};
 
-TEST_P(video_queries, answer_as_a_vga_bios) {
+TEST_P(VideoQueries, AnswerAsAVgaBios) {
     const video_query& q = GetParam();
     auto r = run_until_stopped(q.code, q.mode, q.rows);
     EXPECT_NE(r.pc->failure().find("budget"), std::string::npos) << r.pc->failure();
@@ -69,7 +70,7 @@ TEST_P(video_queries, answer_as_a_vga_bios) {
     EXPECT_EQ(r.pc->read8(0x449), q.mode);
 }
 
-INSTANTIATE_TEST_SUITE_P(table, video_queries, testing::ValuesIn(QUERIES),
-                         [](const testing::TestParamInfo<video_query>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, VideoQueries, testing::ValuesIn(QUERIES),
+                         row_name());
 
 }  // namespace

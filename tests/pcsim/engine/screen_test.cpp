@@ -13,12 +13,12 @@ struct fixture {
     fixture() { s.reset(ram.get(), pcsim::MODE_COLOUR_TEXT, 25, 0x07); }
 };
 
-TEST(screen_log, row_is_cp437_as_utf8_then_tab_then_hex_attributes) {
+TEST(ScreenLog, RowIsCp437AsUtf8ThenTabThenHexAttributes) {
     std::vector<uint16_t> cells = {0x1FC9, 0x0701, 0x4E00, 0x07B0};
     EXPECT_EQ(pcsim::screen::row_text(cells), "\xE2\x95\x94\xE2\x98\xBA \xE2\x96\x91\t1F074E07");
 }
 
-TEST(screen_log, lists_history_then_screen_with_cursor) {
+TEST(ScreenLog, ListsHistoryThenScreenWithCursor) {
     fixture f;
     f.s.put(24, 0, 'Z', 0x1E);
     f.s.teletype('\n');
@@ -27,7 +27,7 @@ TEST(screen_log, lists_history_then_screen_with_cursor) {
     EXPECT_NE(log.find("\nscreen 25 rows, mode 3, cursor 1,0\n"), std::string::npos);
 }
 
-TEST(screen_window, scroll_of_a_part_of_the_screen_keeps_no_history) {
+TEST(ScreenWindow, ScrollOfAPartOfTheScreenKeepsNoHistory) {
     fixture f;
     f.s.put(0, 10, 'A', 0x07);
     f.s.put(1, 10, 'B', 0x07);
@@ -38,7 +38,7 @@ TEST(screen_window, scroll_of_a_part_of_the_screen_keeps_no_history) {
     EXPECT_EQ(f.s.char_at(0, 9), ' ');
 }
 
-TEST(screen_window, clearing_the_whole_screen_keeps_no_history) {
+TEST(ScreenWindow, ClearingTheWholeScreenKeepsNoHistory) {
     fixture f;
     f.s.put(0, 0, 'A', 0x07);
     f.s.scroll_up(0, 0, 24, 79, 0, 0x1F);
@@ -47,7 +47,7 @@ TEST(screen_window, clearing_the_whole_screen_keeps_no_history) {
     EXPECT_EQ(f.s.attribute_at(24, 79), 0x1F);
 }
 
-TEST(screen_window, scroll_down_moves_lines_down_and_blanks_the_top) {
+TEST(ScreenWindow, ScrollDownMovesLinesDownAndBlanksTheTop) {
     fixture f;
     f.s.put(0, 0, 'A', 0x07);
     f.s.scroll_down(0, 0, 24, 79, 2, 0x17);
@@ -55,7 +55,7 @@ TEST(screen_window, scroll_down_moves_lines_down_and_blanks_the_top) {
     EXPECT_EQ(f.s.attribute_at(0, 0), 0x17);
 }
 
-TEST(teletype, wraps_at_column_80_and_keeps_the_cell_attribute) {
+TEST(Teletype, WrapsAtColumn80AndKeepsTheCellAttribute) {
     fixture f;
     f.s.put(0, 79, ' ', 0x4E);
     f.s.set_cursor(0, 79);
@@ -66,7 +66,7 @@ TEST(teletype, wraps_at_column_80_and_keeps_the_cell_attribute) {
     EXPECT_EQ(f.s.cursor_column(), 0);
 }
 
-TEST(teletype, scroll_at_bottom_blanks_with_attribute_under_the_cursor) {
+TEST(Teletype, ScrollAtBottomBlanksWithAttributeUnderTheCursor) {
     fixture f;
     f.s.put(24, 0, ' ', 0x1F);
     f.s.set_cursor(24, 0);
@@ -85,7 +85,7 @@ std::string drawn(pcsim::screen& s) {
     return text;
 }
 
-TEST(screen_mode, mode_set_keeps_what_scrolled_off_and_the_live_view_goes_on_below_it) {
+TEST(ScreenMode, ModeSetKeepsWhatScrolledOffAndTheLiveViewGoesOnBelowIt) {
     fixture f;
     f.s.reset(f.ram.get(), pcsim::MODE_COLOUR_TEXT, 50, 0x07);
     f.s.set_cursor(49, 0);
@@ -104,7 +104,7 @@ TEST(screen_mode, mode_set_keeps_what_scrolled_off_and_the_live_view_goes_on_bel
     EXPECT_EQ(f.s.log_text().substr(0, 11), "scrolled 3\n");
 }
 
-TEST(screen_mode, mono_text_lives_at_b000) {
+TEST(ScreenMode, MonoTextLivesAtB000) {
     fixture f;
     f.s.reset(f.ram.get(), pcsim::MODE_MONO_TEXT, 25, 0x07);
     f.s.put(0, 0, 'M', 0x0F);

@@ -17,7 +17,7 @@ struct fixture {
     }
 };
 
-TEST(screen_text, rows_that_scrolled_off_come_first_then_the_screen_down_to_its_last_text) {
+TEST(ScreenText, RowsThatScrolledOffComeFirstThenTheScreenDownToItsLastText) {
     fixture f;
     for (int line = 1; line <= 26; ++line) f.type("line " + std::to_string(line) + "\r\n");
     f.type("last");
@@ -27,7 +27,7 @@ TEST(screen_text, rows_that_scrolled_off_come_first_then_the_screen_down_to_its_
     EXPECT_EQ(pcsim::screen_text(f.s), expected + "last\n");
 }
 
-TEST(screen_text, blank_rows_between_texts_stay_and_trailing_blanks_and_zero_bytes_go) {
+TEST(ScreenText, BlankRowsBetweenTextsStayAndTrailingBlanksAndZeroBytesGo) {
     fixture f;
     f.s.put(0, 0, 'A', 0x07);
     f.s.put(0, 5, 0x00, 0x07);   // the screen shows 00h as a blank, too
@@ -35,7 +35,7 @@ TEST(screen_text, blank_rows_between_texts_stay_and_trailing_blanks_and_zero_byt
     EXPECT_EQ(pcsim::screen_text(f.s), "A\n\n\n  B\n");
 }
 
-TEST(screen_text, cp437_graphics_and_colours_become_plain_utf8_characters) {
+TEST(ScreenText, Cp437GraphicsAndColoursBecomePlainUtf8Characters) {
     fixture f;
     f.s.put(0, 0, 0xCD, 0x0E);   // double rule
     f.s.put(0, 1, 0xDE, 0x0E);   // right half block
@@ -44,7 +44,7 @@ TEST(screen_text, cp437_graphics_and_colours_become_plain_utf8_characters) {
     EXPECT_EQ(pcsim::screen_text(f.s), "\xE2\x95\x90\xE2\x96\x90\xE2\x96\x88\xE2\x86\x93\n");
 }
 
-TEST(screen_text, an_empty_screen_gives_no_text) {
+TEST(ScreenText, AnEmptyScreenGivesNoText) {
     fixture f;
     EXPECT_EQ(pcsim::screen_text(f.s), "");
 }

@@ -3,6 +3,7 @@
 
 #include "pcsim/machine_file.h"
 #include "run_bytes.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -53,9 +54,9 @@ const service_case CASES[] = {
     {"notification_table", TABLE_MACHINE, table_copy_program(false), "INT 14h function 229 (the notification table copy) writes 2048 byte(s) at 00500 (0000:0500)"},
 };
 
-class service_guard : public testing::TestWithParam<service_case> {};
+class ServiceGuard : public testing::TestWithParam<service_case> {};
 
-TEST_P(service_guard, buffer_of_nobody_fails_run_unwritten) {
+TEST_P(ServiceGuard, BufferOfNobodyFailsRunUnwritten) {
     const service_case& c = GetParam();
     auto r = engine_test::run_bytes(c.code, "PROBE.COM", [&](pcsim::run_config& cfg, const std::string&) {
         cfg.budget = 10000;
@@ -66,10 +67,10 @@ TEST_P(service_guard, buffer_of_nobody_fails_run_unwritten) {
     for (uint32_t a = OUTSIDE; a < OUTSIDE + 0x800; ++a) ASSERT_EQ(r.pc->read8(a), 0) << std::hex << a;
 }
 
-INSTANTIATE_TEST_SUITE_P(table, service_guard, testing::ValuesIn(CASES),
-                         [](const testing::TestParamInfo<service_case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ServiceGuard, testing::ValuesIn(CASES),
+                         row_name());
 
-TEST(service_guard, buffer_inside_the_program_is_written) {
+TEST(ServiceGuard, BufferInsideTheProgramIsWritten) {
     auto r = engine_test::run_bytes(table_copy_program(true), "PROBE.COM", [](pcsim::run_config& cfg, const std::string&) {
         cfg.budget = 10000;
         cfg.installers = pcsim::parse_machine_file(TABLE_MACHINE, "m.json", ".").installers;

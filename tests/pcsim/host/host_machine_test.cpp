@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "pcsim/host/host_printer_ports.h"
 #include "pcsim/import/host_machine.h"
 
 namespace {
@@ -17,7 +18,7 @@ TEST(HostMachine, EachPrinterInTheFolderIsBridgedToItsPortAndLpt9IsAlwaysServed)
     fs::create_directories(folder);
     ASSERT_EQ(mkfifo((folder / "lp1").c_str(), 0600), 0);   // opens like a device node, answers no Device ID
     std::vector<std::string> notes;
-    printer_driver_model m = pcsim::import::host_printer_ports(folder.string(), notes);
+    printer_driver_model m = pcsim::host::host_printer_ports(folder.string(), notes);
     fs::remove_all(folder);
     EXPECT_FALSE(m.ports[0].listed) << "no lp0: LPT1 is not served";
     ASSERT_TRUE(m.ports[1].printer);

@@ -24,6 +24,16 @@ void PrintTo(const probe_case& c, std::ostream* os) {
 
 const std::vector<std::string> ALL_TESTS = {"test 3", "status 3", "id 3 1022"};
 
+// What a probe writes whatever it reports: the trace line of each driver call but the status read.
+std::string trace_lines(const std::vector<std::string>& calls) {
+    std::string lines;
+    for (const auto& call : calls) {
+        if (call.rfind("test ", 0) == 0) lines += "\r\nTest Port BIOS\r\n";
+        if (call.rfind("id ", 0) == 0) lines += "\r\nGet Device ID BIOS\r\n";
+    }
+    return lines;
+}
+
 class ProbePort : public testing::TestWithParam<probe_case> {};
 
 TEST_P(ProbePort, TheFirstFailingTestEndsTheProbeWithItsReport) {
@@ -44,7 +54,7 @@ TEST_P(ProbePort, TheFirstFailingTestEndsTheProbeWithItsReport) {
         if (report)
             EXPECT_NE(out.find(std::string(c.message) + "\r\n"), std::string::npos) << c.name << out;
         else
-            EXPECT_EQ(out, "") << c.name;
+            EXPECT_EQ(out, trace_lines(c.calls)) << c.name;
     }
 }
 

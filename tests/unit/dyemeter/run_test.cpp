@@ -72,6 +72,16 @@ run_result run(const std::string& tail) {
 }
 
 const char BANNER_END[] = "Works with many Epson- and HP-compatible Printers.\r\n";
+// The trace lines of the install checks that the fake driver answers (LPT9 refuses the IOCTL query,
+// every port is asked through INT 17h).
+const std::string SERVICES_TRACE = "\r\nTest Extended Functions BIOS\r\n";
+const std::string PORT_TRACE = "\r\nTest Port BIOS\r\n";
+
+std::string times(const std::string& text, int count) {
+    std::string all;
+    for (int i = 0; i < count; ++i) all += text;
+    return all;
+}
 
 TEST(RunDyemeter, NothingNamedScansAllNinePortsSilently) {
     start_redirected();
@@ -79,7 +89,7 @@ TEST(RunDyemeter, NothingNamedScansAllNinePortsSilently) {
     EXPECT_EQ(r.code, EXIT_OK);
     EXPECT_EQ(fake_xps.calls.size(), 9u);
     std::string tail = r.out.substr(r.out.find(BANNER_END) + sizeof(BANNER_END) - 1);
-    EXPECT_EQ(tail, "\r\nNo Epson- or HP-compatible printers were found.\r\n\r\n");
+    EXPECT_EQ(tail, SERVICES_TRACE + times(PORT_TRACE, 9) + "\r\nNo Epson- or HP-compatible printers were found.\r\n\r\n");
 }
 
 TEST(RunDyemeter, ABadCommandLineShowsTheSyntaxScreenBeforeAnyPortIsTouched) {
@@ -124,8 +134,8 @@ TEST(RunDyemeter, EnvironmentPortsComeFirstAfterTheEchoLine) {
     std::string tail = r.out.substr(r.out.find(BANNER_END) + sizeof(BANNER_END) - 1);
     std::string rule(75, '\xCD');
     const std::string message = "Extended Int 17 Functions are not installed on this Port.\r\n";
-    EXPECT_EQ(tail, "\r\nEnvironment: DYEMETER=2\r\n\r\n\r\nLPT2:  \r\n" + rule + "\r\n" + message +
-                        "\r\n\r\nLPT5:  \r\n" + rule + "\r\n" + message + "\r\n");
+    EXPECT_EQ(tail, SERVICES_TRACE + "\r\nEnvironment: DYEMETER=2\r\n" + PORT_TRACE + "\r\n\r\nLPT2:  \r\n" + rule +
+                        "\r\n" + message + PORT_TRACE + "\r\n\r\nLPT5:  \r\n" + rule + "\r\n" + message + "\r\n");
 }
 
 TEST(RunDyemeter, ABlankEnvironmentValueLeavesTheCommandLineToDecide) {

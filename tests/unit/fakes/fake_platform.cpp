@@ -16,7 +16,6 @@ fake_platform fake;
 
 namespace {
 constexpr uint16_t CONSOLE_INFO = 0x80D3;
-constexpr uint16_t FAKE_DATA_SEGMENT = 0x1234;
 constexpr uint16_t FIRST_OPEN_HANDLE = 5;
 constexpr uint16_t FIRST_FAR_TEXT_SEGMENT = 0xE000;
 

@@ -31,6 +31,10 @@ struct fake_open_file {
     uint32_t position;
 };
 
+// The segment of every far address that data_far_pointer hands out; its offsets name host objects
+// (fake_platform::far_pointers).
+constexpr uint16_t FAKE_DATA_SEGMENT = 0x1234;
+
 struct fake_platform {
     // DOS
     std::map<uint16_t, std::string> written;      // bytes per handle, as DOS received them

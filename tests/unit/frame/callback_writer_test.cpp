@@ -4,48 +4,50 @@
 #include <vector>
 
 #include "tests/unit/frame/frame_test_support.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 using pieces = std::vector<std::string>;
 
 struct callback_case {
-    const char* what;
+    const char* name;
     std::string text;
     pieces expected;
 };
+void PrintTo(const callback_case& c, std::ostream* os) { *os << c.name; }
 
 std::string xs(size_t n) { return std::string(n, 'x'); }
 
-const std::vector<callback_case> CALLBACK_CASES = {
-    {"empty text makes no call", "", {}},
-    {"line and a rest", "abc\ndef", {"abc\r\n", "def"}},
-    {"lone line end", "\n", {"\r\n"}},
-    {"empty line after a line", "abc\n\n", {"abc\r\n", "\r\n"}},
-    {"text without line end", "label", {"label"}},
-    {"83 characters and LF fill the buffer", xs(83) + "\n", {xs(83) + "\r\n"}},
-    {"84 characters and LF: the line end follows alone", xs(84) + "\n", {xs(84), "\r\n"}},
-    {"85 characters and LF", xs(85) + "\n", {xs(85), "\r\n"}},
-    {"85 characters without LF fill the buffer", xs(85), {xs(85)}},
-    {"86 characters without LF", xs(86), {xs(85), "x"}},
-    {"long line in parts, in order", xs(200) + "\nz", {xs(85), xs(85), xs(30) + "\r\n", "z"}},
-};
-}  // namespace
+class CallbackWriterPieces : public testing::TestWithParam<callback_case> {};
 
-TEST(callback_writer, hands_each_piece_to_the_callback_in_order) {
-    for (const auto& c : CALLBACK_CASES) {
-        start_fresh(INFO_CONSOLE);
-        callback_address = {0x5678, 0x1234};
-        write_text(c.text.c_str());
-        EXPECT_EQ(fake.callback_pieces, c.expected) << c.what;
-        for (const auto& target : fake.callback_targets) {
-            EXPECT_EQ(target.first, 0x1234) << c.what;
-            EXPECT_EQ(target.second, 0x5678) << c.what;
-        }
-        EXPECT_EQ(fake.out(), "") << c.what;
+TEST_P(CallbackWriterPieces, ReachTheCallbackInOrder) {
+    const callback_case& c = GetParam();
+    start_fresh(INFO_CONSOLE);
+    callback_address = {0x5678, 0x1234};
+    write_text(c.text.c_str());
+    EXPECT_EQ(fake.callback_pieces, c.expected);
+    for (const auto& target : fake.callback_targets) {
+        EXPECT_EQ(target.first, 0x1234);
+        EXPECT_EQ(target.second, 0x5678);
     }
+    EXPECT_EQ(fake.out(), "");
 }
 
-TEST(callback_writer, no_piece_is_longer_than_the_line_buffer_holds) {
+INSTANTIATE_TEST_SUITE_P(Table, CallbackWriterPieces, testing::Values(
+    callback_case{"empty_text_makes_no_call", "", {}},
+    callback_case{"line_and_a_rest", "abc\ndef", {"abc\r\n", "def"}},
+    callback_case{"lone_line_end", "\n", {"\r\n"}},
+    callback_case{"empty_line_after_a_line", "abc\n\n", {"abc\r\n", "\r\n"}},
+    callback_case{"text_without_line_end", "label", {"label"}},
+    callback_case{"83_characters_and_lf_fill_it", xs(83) + "\n", {xs(83) + "\r\n"}},
+    callback_case{"84_characters_and_lf_then_lf_alone", xs(84) + "\n", {xs(84), "\r\n"}},
+    callback_case{"85_characters_and_lf", xs(85) + "\n", {xs(85), "\r\n"}},
+    callback_case{"85_characters_fill_the_buffer", xs(85), {xs(85)}},
+    callback_case{"86_characters_without_lf", xs(86), {xs(85), "x"}},
+    callback_case{"long_line_in_parts_in_order", xs(200) + "\nz", {xs(85), xs(85), xs(30) + "\r\n", "z"}}), row_name());
+}  // namespace
+
+TEST(CallbackWriter, NoPieceIsLongerThanTheLineBufferHolds) {
     start_fresh(INFO_CONSOLE);
     callback_address = {0x0100, 0x2000};
     std::string text;
@@ -61,7 +63,7 @@ TEST(callback_writer, no_piece_is_longer_than_the_line_buffer_holds) {
     EXPECT_EQ(joined, expected);
 }
 
-TEST(callback_writer, paging_plays_no_part) {
+TEST(CallbackWriter, PagingPlaysNoPart) {
     start_fresh(INFO_CONSOLE);
     callback_address = {0x0100, 0x2000};
     fake.keys = {'k'};
@@ -74,7 +76,7 @@ TEST(callback_writer, paging_plays_no_part) {
     EXPECT_EQ(fake.out(), "");
 }
 
-TEST(callback_writer, each_written_piece_is_its_own_call) {
+TEST(CallbackWriter, EachWrittenPieceIsItsOwnCall) {
     start_fresh(INFO_CONSOLE);
     callback_address = {0x0100, 0x2000};
     write_chars(' ', 3);
@@ -84,7 +86,7 @@ TEST(callback_writer, each_written_piece_is_its_own_call) {
     EXPECT_EQ(fake.callback_pieces, (pieces{" ", " ", " ", " ", " ", "5", " ", "0012", "h", "\r\n"}));
 }
 
-TEST(callback_writer, call_back_wins_over_redirected_output) {
+TEST(CallbackWriter, CallBackWinsOverRedirectedOutput) {
     for (uint16_t info : {INFO_FILE_ON_C, INFO_NUL}) {
         start_fresh(info);
         callback_address = {0x0100, 0x2000};
@@ -94,7 +96,7 @@ TEST(callback_writer, call_back_wins_over_redirected_output) {
     }
 }
 
-TEST(callback_writer, segment_0_leaves_output_on_the_console) {
+TEST(CallbackWriter, Segment0LeavesOutputOnTheConsole) {
     start_fresh(INFO_CONSOLE);
     callback_address = {0x1234, 0x0000};
     write_text("abc\n");

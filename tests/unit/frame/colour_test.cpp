@@ -1,7 +1,10 @@
 // write_colour_text: straight onto a colour console's screen, else the ordinary writer.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "tests/unit/frame/frame_test_support.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 using cell = std::pair<uint8_t, uint8_t>;
@@ -17,99 +20,80 @@ void expect_cursor(uint8_t row, uint8_t column) {
 }
 }  // namespace
 
-TEST(write_colour_text, colour_console_gets_every_byte_in_the_current_colour) {
+// One text written at a cursor in a colour: the cells it leaves (and nothing else), where the cursor
+// stands, how often the screen scrolled, and that none of it went through DOS.
+struct screen_case {
+    const char* name;
+    uint8_t row, column;          // the cursor before
+    std::map<std::pair<uint8_t, uint8_t>, cell> before;  // cells on the screen before
+    int16_t foreground, background;  // set_text_colour; -1: the start-up attribute instead
+    const char* text;
+    std::map<std::pair<uint8_t, uint8_t>, cell> after;
+    uint8_t row_after, column_after;
+    uint16_t scrolls;
+};
+void PrintTo(const screen_case& c, std::ostream* os) { *os << c.name; }
+
+class WriteColourText : public testing::TestWithParam<screen_case> {};
+
+TEST_P(WriteColourText, ColourConsoleCellsAndCursor) {
+    const screen_case& c = GetParam();
     start_fresh(INFO_CONSOLE);
-    fake.cursor_row = 3;
-    fake.cursor_column = 10;
-    set_text_colour(14, 0);
-    write_colour_text(" 42%");
-    EXPECT_EQ(screen_at(3, 10), cell(' ', 0x0E));
-    EXPECT_EQ(screen_at(3, 11), cell('4', 0x0E));
-    EXPECT_EQ(screen_at(3, 12), cell('2', 0x0E));
-    EXPECT_EQ(screen_at(3, 13), cell('%', 0x0E));
-    expect_cursor(3, 14);
+    fake.cursor_row = c.row;
+    fake.cursor_column = c.column;
+    fake.screen = c.before;
+    if (c.foreground < 0) set_text_attribute(console.saved_attribute);
+    else set_text_colour(static_cast<uint8_t>(c.foreground), static_cast<uint8_t>(c.background));
+    write_colour_text(c.text);
+    EXPECT_EQ(fake.screen, c.after);
+    expect_cursor(c.row_after, c.column_after);
+    EXPECT_EQ(fake.scrolls, c.scrolls);
     EXPECT_EQ(fake.out(), "");
 }
 
-TEST(write_colour_text, percent_sign_shows_alike_where_colour_is_not_used) {
-    struct setting {
-        const char* what;
-        uint8_t mode;
-        uint16_t info;
-    };
-    for (const auto& s : {setting{"monochrome", 7, INFO_CONSOLE}, setting{"file", 3, INFO_FILE_ON_C},
-                          setting{"NUL", 3, INFO_NUL}}) {
-        start_fresh(s.info);
-        fake.video_mode = s.mode;
-        detect_console();
-        set_text_colour(4, 0);
-        write_colour_text(" 42% \xDB\xDD");
-        EXPECT_EQ(flushed_out(), " 42% \xDB\xDD") << s.what;
-        EXPECT_TRUE(fake.screen.empty()) << s.what;
-    }
+INSTANTIATE_TEST_SUITE_P(Table, WriteColourText, testing::Values(
+    screen_case{"every_byte_in_the_current_colour", 3, 10, {}, 14, 0, " 42%",
+                {{{3, 10}, {' ', 0x0E}}, {{3, 11}, {'4', 0x0E}}, {{3, 12}, {'2', 0x0E}}, {{3, 13}, {'%', 0x0E}}},
+                3, 14, 0},
+    // A gauge line's end leaves the cursor at column 0 over a blank in the start-up colours.
+    screen_case{"gauge_line_end", 5, 0, {{{5, 0}, {'?', 0x4E}}}, -1, 0, "\ra\r \r",
+                {{{5, 0}, {' ', 0x07}}}, 5, 0, 0},
+    screen_case{"carriage_return_goes_back_to_column_0", 7, 40, {}, 3, 0, "ab\rc",
+                {{{7, 40}, {'a', 0x03}}, {{7, 41}, {'b', 0x03}}, {{7, 0}, {'c', 0x03}}}, 7, 1, 0},
+    screen_case{"control_bytes_other_than_cr_are_characters", 0, 0, {}, 7, 0, "\x07\x08\x0A\x1B",
+                {{{0, 0}, {0x07, 0x07}}, {{0, 1}, {0x08, 0x07}}, {{0, 2}, {0x0A, 0x07}}, {{0, 3}, {0x1B, 0x07}}},
+                0, 4, 0},
+    screen_case{"wraps_past_the_last_column", 2, 78, {}, 5, 0, "abc",
+                {{{2, 78}, {'a', 0x05}}, {{2, 79}, {'b', 0x05}}, {{3, 0}, {'c', 0x05}}}, 3, 1, 0},
+    screen_case{"scrolls_past_the_bottom_right_corner", 24, 79, {}, 2, 0, "xy",
+                {{{23, 79}, {'x', 0x02}}, {{24, 0}, {'y', 0x02}}}, 24, 1, 1}),
+    row_name());
+
+struct plain_output_case {
+    const char* name;
+    uint8_t mode;
+    uint16_t info;
+};
+void PrintTo(const plain_output_case& c, std::ostream* os) { *os << c.name; }
+
+class WriteColourTextWithoutColour : public testing::TestWithParam<plain_output_case> {};
+
+TEST_P(WriteColourTextWithoutColour, PercentSignShowsAlike) {
+    start_fresh(GetParam().info);
+    fake.video_mode = GetParam().mode;
+    detect_console();
+    set_text_colour(4, 0);
+    write_colour_text(" 42% \xDB\xDD");
+    EXPECT_EQ(flushed_out(), " 42% \xDB\xDD");
+    EXPECT_TRUE(fake.screen.empty());
 }
 
-TEST(write_colour_text, gauge_line_end_leaves_cursor_at_column_0_over_a_blank_in_startup_colours) {
-    start_fresh(INFO_CONSOLE);
-    fake.cursor_row = 5;
-    fake.cursor_column = 0;
-    fake.screen[{5, 0}] = {'?', 0x4E};
-    set_text_attribute(console.saved_attribute);
-    write_colour_text("\ra\r \r");
-    EXPECT_EQ(screen_at(5, 0), cell(' ', 0x07));
-    EXPECT_EQ(fake.screen.count({5, 1}), 0u);
-    expect_cursor(5, 0);
-}
+INSTANTIATE_TEST_SUITE_P(Table, WriteColourTextWithoutColour, testing::Values(
+    plain_output_case{"monochrome", 7, INFO_CONSOLE},
+    plain_output_case{"file", 3, INFO_FILE_ON_C},
+    plain_output_case{"nul", 3, INFO_NUL}), row_name());
 
-TEST(write_colour_text, carriage_return_in_mid_line_goes_back_to_column_0) {
-    start_fresh(INFO_CONSOLE);
-    fake.cursor_row = 7;
-    fake.cursor_column = 40;
-    set_text_colour(3, 0);
-    write_colour_text("ab\rc");
-    EXPECT_EQ(screen_at(7, 40), cell('a', 0x03));
-    EXPECT_EQ(screen_at(7, 41), cell('b', 0x03));
-    EXPECT_EQ(screen_at(7, 0), cell('c', 0x03));
-    expect_cursor(7, 1);
-}
-
-TEST(write_colour_text, control_bytes_other_than_cr_are_shown_as_characters) {
-    start_fresh(INFO_CONSOLE);
-    set_text_colour(7, 0);
-    write_colour_text("\x07\x08\x0A\x1B");
-    EXPECT_EQ(screen_at(0, 0), cell(0x07, 0x07));
-    EXPECT_EQ(screen_at(0, 1), cell(0x08, 0x07));
-    EXPECT_EQ(screen_at(0, 2), cell(0x0A, 0x07));
-    EXPECT_EQ(screen_at(0, 3), cell(0x1B, 0x07));
-    expect_cursor(0, 4);
-}
-
-TEST(write_colour_text, wraps_past_the_last_column) {
-    start_fresh(INFO_CONSOLE);
-    fake.cursor_row = 2;
-    fake.cursor_column = 78;
-    set_text_colour(5, 0);
-    write_colour_text("abc");
-    EXPECT_EQ(screen_at(2, 78), cell('a', 0x05));
-    EXPECT_EQ(screen_at(2, 79), cell('b', 0x05));
-    EXPECT_EQ(screen_at(3, 0), cell('c', 0x05));
-    expect_cursor(3, 1);
-    EXPECT_EQ(fake.scrolls, 0);
-}
-
-TEST(write_colour_text, scrolls_past_the_bottom_right_corner) {
-    start_fresh(INFO_CONSOLE);
-    fake.cursor_row = 24;
-    fake.cursor_column = 79;
-    set_text_colour(2, 0);
-    write_colour_text("xy");
-    EXPECT_EQ(fake.scrolls, 1);
-    EXPECT_EQ(screen_at(23, 79), cell('x', 0x02));
-    EXPECT_EQ(screen_at(24, 0), cell('y', 0x02));
-    expect_cursor(24, 1);
-}
-
-TEST(write_colour_text, colour_and_background_make_the_attribute) {
+TEST(WriteColourText, ColourAndBackgroundMakeTheAttribute) {
     start_fresh(INFO_CONSOLE);
     set_text_colour(4, 1);
     write_colour_text("a");
@@ -119,7 +103,7 @@ TEST(write_colour_text, colour_and_background_make_the_attribute) {
     EXPECT_EQ(screen_at(0, 1), cell('b', 0x9F));
 }
 
-TEST(write_colour_text_times, repeats_and_ignores_0_or_less) {
+TEST(WriteColourTextTimes, RepeatsAndIgnores0OrLess) {
     start_fresh(INFO_CONSOLE);
     set_text_colour(7, 0);
     write_colour_text_times("\xDB", 0);
@@ -129,7 +113,7 @@ TEST(write_colour_text_times, repeats_and_ignores_0_or_less) {
     expect_cursor(0, 3);
 }
 
-TEST(write_colour_text, report_then_gauge_line_lands_after_the_stream_text) {
+TEST(WriteColourText, ReportThenGaugeLineLandsAfterTheStreamText) {
     start_fresh(INFO_CONSOLE);
     write_text("head\n");
     fake.cursor_row = 1;  // where the console left the cursor after the stream text

@@ -3,7 +3,7 @@
 
 #include "tests/unit/frame/frame_test_support.h"
 
-TEST(write_dialogue_text, console_gets_it_paged_and_counted) {
+TEST(WriteDialogueText, ConsoleGetsItPagedAndCounted) {
     start_fresh(INFO_CONSOLE);
     write_dialogue_text("Reset? ");
     write_dialogue_text("Y\n");
@@ -12,7 +12,7 @@ TEST(write_dialogue_text, console_gets_it_paged_and_counted) {
     EXPECT_EQ(console.line_counter, 1);
 }
 
-TEST(write_dialogue_text, redirected_report_leaves_the_dialogue_on_standard_error) {
+TEST(WriteDialogueText, RedirectedReportLeavesTheDialogueOnStandardError) {
     for (uint16_t info : {INFO_FILE_ON_C, INFO_NUL, INFO_PRINTER}) {
         start_fresh(info);
         write_dialogue_text("Reset? ");
@@ -23,7 +23,7 @@ TEST(write_dialogue_text, redirected_report_leaves_the_dialogue_on_standard_erro
     }
 }
 
-TEST(error_beep, sounds_1000_hz_for_200_ms_and_writes_nothing) {
+TEST(ErrorBeep, Sounds1000HzFor200MsAndWritesNothing) {
     start_fresh(INFO_CONSOLE);
     error_beep();
     ASSERT_EQ(fake.beeps.size(), 1u);
@@ -34,7 +34,7 @@ TEST(error_beep, sounds_1000_hz_for_200_ms_and_writes_nothing) {
     EXPECT_EQ(fake.err(), "");
 }
 
-TEST(fill_zero, zeroes_exactly_count_bytes_and_nothing_for_0_or_less) {
+TEST(FillZero, ZeroesExactlyCountBytesAndNothingFor0OrLess) {
     uint8_t buffer[8];
     for (auto& b : buffer) b = 0xFF;
     fill_zero(buffer + 1, 0);

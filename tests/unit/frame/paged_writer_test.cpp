@@ -20,7 +20,7 @@ void start_console_with_rows(uint8_t rows) {
 }
 }  // namespace
 
-TEST(paged_writer, thirty_lines_on_25_rows_prompt_once_after_the_23rd_line_end) {
+TEST(PagedWriter, ThirtyLinesOn25RowsPromptOnceAfterThe23rdLineEnd) {
     start_console_with_rows(25);
     fake.keys = {' '};
     write_text(numbered_lines(1, 30, "\n").c_str());
@@ -29,7 +29,7 @@ TEST(paged_writer, thirty_lines_on_25_rows_prompt_once_after_the_23rd_line_end) 
     EXPECT_EQ(console.line_counter, 7);
 }
 
-TEST(paged_writer, prompt_comes_after_rows_minus_two_line_ends) {
+TEST(PagedWriter, PromptComesAfterRowsMinusTwoLineEnds) {
     for (uint8_t rows : {25, 43, 50}) {
         start_console_with_rows(rows);
         fake.keys = {'k'};
@@ -41,7 +41,7 @@ TEST(paged_writer, prompt_comes_after_rows_minus_two_line_ends) {
     }
 }
 
-TEST(paged_writer, line_counter_carries_from_text_to_text) {
+TEST(PagedWriter, LineCounterCarriesFromTextToText) {
     start_console_with_rows(25);
     fake.keys = {'k'};
     for (int i = 1; i <= 30; ++i) {
@@ -53,7 +53,7 @@ TEST(paged_writer, line_counter_carries_from_text_to_text) {
     EXPECT_EQ(console.line_counter, 7);
 }
 
-TEST(paged_writer, prompt_line_ends_are_not_counted) {
+TEST(PagedWriter, PromptLineEndsAreNotCounted) {
     start_console_with_rows(25);
     fake.keys = {'a', 'b'};
     write_text(numbered_lines(1, 46, "\n").c_str());
@@ -62,7 +62,7 @@ TEST(paged_writer, prompt_line_ends_are_not_counted) {
     EXPECT_EQ(console.line_counter, 0);
 }
 
-TEST(paged_writer, text_without_line_end_does_not_prompt) {
+TEST(PagedWriter, TextWithoutLineEndDoesNotPrompt) {
     start_console_with_rows(25);
     console.line_counter = 22;
     fake.keys = {'k'};
@@ -71,7 +71,7 @@ TEST(paged_writer, text_without_line_end_does_not_prompt) {
     EXPECT_EQ(fake.keys.size(), 1u);
 }
 
-TEST(paged_writer, extended_key_answers_one_prompt_only) {
+TEST(PagedWriter, ExtendedKeyAnswersOnePromptOnly) {
     start_console_with_rows(25);
     fake.keys = {0x00, 0x3B, 'x'};  // F1, then a key that must be left for later
     write_text(numbered_lines(1, 24, "\n").c_str());
@@ -80,7 +80,7 @@ TEST(paged_writer, extended_key_answers_one_prompt_only) {
     EXPECT_EQ(fake.keys.front(), 'x');
 }
 
-TEST(paged_writer, redirected_and_device_output_is_never_paged) {
+TEST(PagedWriter, RedirectedAndDeviceOutputIsNeverPaged) {
     for (uint16_t info : {INFO_FILE_ON_C, INFO_NUL, INFO_PRINTER, INFO_CALL_FAILED}) {
         start_fresh(info);
         fake.keys = {'k'};
@@ -91,14 +91,14 @@ TEST(paged_writer, redirected_and_device_output_is_never_paged) {
     }
 }
 
-TEST(paged_writer, unpaged_text_is_one_stream_write) {
+TEST(PagedWriter, UnpagedTextIsOneStreamWrite) {
     start_fresh(INFO_NUL);
     write_text("a\nb\nc\n");
     EXPECT_EQ(fake.out(), "a\r\nb\r\nc\r\n");
     EXPECT_EQ(fake.write_calls.size(), 1u);
 }
 
-TEST(paged_writer, text_is_written_unchanged_in_every_byte) {
+TEST(PagedWriter, TextIsWrittenUnchangedInEveryByte) {
     start_console_with_rows(25);
     const std::string bytes = "\x01\x04\x19\xCD\xFF\r\t%";
     write_text(bytes.c_str());

@@ -5,7 +5,7 @@
 
 #include "tests/unit/frame/frame_test_support.h"
 
-TEST(stream, every_lf_reaches_console_file_and_stderr_as_cr_lf) {
+TEST(Stream, EveryLfReachesConsoleFileAndStderrAsCrLf) {
     for (uint16_t info : {INFO_CONSOLE, INFO_FILE_ON_C, INFO_NUL}) {
         start_fresh(info);
         stream_write_text(STDOUT_HANDLE, "a\nb\n\nc");
@@ -15,7 +15,7 @@ TEST(stream, every_lf_reaches_console_file_and_stderr_as_cr_lf) {
     }
 }
 
-TEST(stream, console_write_reaches_dos_before_the_call_returns) {
+TEST(Stream, ConsoleWriteReachesDosBeforeTheCallReturns) {
     start_fresh(INFO_CONSOLE);
     stream_write_text(STDOUT_HANDLE, "prompt");
     EXPECT_EQ(fake.out(), "prompt");
@@ -23,13 +23,13 @@ TEST(stream, console_write_reaches_dos_before_the_call_returns) {
     EXPECT_EQ(fake.out(), "prompt\r\n");
 }
 
-TEST(stream, character_device_that_is_not_the_console_is_unit_buffered_too) {
+TEST(Stream, CharacterDeviceThatIsNotTheConsoleIsUnitBufferedToo) {
     start_fresh(INFO_PRINTER);
     stream_write_text(STDOUT_HANDLE, "x");
     EXPECT_EQ(fake.out(), "x");
 }
 
-TEST(stream, file_output_waits_for_a_full_buffer_or_a_flush) {
+TEST(Stream, FileOutputWaitsForAFullBufferOrAFlush) {
     start_fresh(INFO_FILE_ON_C);
     stream_write_text(STDOUT_HANDLE, "abc");
     EXPECT_EQ(fake.out(), "");
@@ -38,7 +38,7 @@ TEST(stream, file_output_waits_for_a_full_buffer_or_a_flush) {
     EXPECT_EQ(fake.write_calls.size(), 1u);
 }
 
-TEST(stream, file_output_goes_to_dos_in_whole_buffers) {
+TEST(Stream, FileOutputGoesToDosInWholeBuffers) {
     start_fresh(INFO_FILE_ON_C);
     std::string text(1300, 'x');
     for (char ch : text) stream_put_char(STDOUT_HANDLE, ch);
@@ -48,14 +48,14 @@ TEST(stream, file_output_goes_to_dos_in_whole_buffers) {
     EXPECT_EQ(fake.write_calls.size(), 3u);
 }
 
-TEST(stream, cr_lf_split_by_a_full_buffer_loses_nothing) {
+TEST(Stream, CrLfSplitByAFullBufferLosesNothing) {
     start_fresh(INFO_FILE_ON_C);
     std::string text(STDOUT_BUFFER_SIZE - 1, 'x');
     stream_write_text(STDOUT_HANDLE, (text + "\nz").c_str());
     EXPECT_EQ(flushed_out(), text + "\r\nz");
 }
 
-TEST(stream, long_unit_buffered_write_loses_nothing) {
+TEST(Stream, LongUnitBufferedWriteLosesNothing) {
     start_fresh(INFO_CONSOLE);
     std::string text;
     for (int i = 0; i < 100; ++i) text += "line\n";
@@ -65,7 +65,7 @@ TEST(stream, long_unit_buffered_write_loses_nothing) {
     EXPECT_EQ(fake.out(), expected);
 }
 
-TEST(stream, stderr_is_unit_buffered_while_stdout_goes_to_a_file) {
+TEST(Stream, StderrIsUnitBufferedWhileStdoutGoesToAFile) {
     start_fresh(INFO_FILE_ON_C);
     stream_write_text(STDOUT_HANDLE, "report");
     stream_write_text(STDERR_HANDLE, "message");
@@ -73,20 +73,20 @@ TEST(stream, stderr_is_unit_buffered_while_stdout_goes_to_a_file) {
     EXPECT_EQ(fake.out(), "");
 }
 
-TEST(stream, nul_bytes_inside_a_counted_write_are_kept) {
+TEST(Stream, NulBytesInsideACountedWriteAreKept) {
     start_fresh(INFO_CONSOLE);
     stream_write(STDOUT_HANDLE, "a\0b", 3);
     EXPECT_EQ(fake.out(), std::string("a\0b", 3));
 }
 
-TEST(stream, switching_to_unit_buffering_hands_over_what_was_held) {
+TEST(Stream, SwitchingToUnitBufferingHandsOverWhatWasHeld) {
     start_fresh(INFO_FILE_ON_C);
     stream_write_text(STDOUT_HANDLE, "held");
     streams_init(INFO_CONSOLE);
     EXPECT_EQ(fake.out(), "held");
 }
 
-TEST(stream, streams_init_asks_dos_about_handle_1) {
+TEST(Stream, StreamsInitAsksDosAboutHandle1) {
     start_fresh(INFO_CONSOLE);
     fake.device_info[STDOUT_HANDLE] = INFO_FILE_ON_C;
     streams_init();
@@ -95,7 +95,7 @@ TEST(stream, streams_init_asks_dos_about_handle_1) {
     EXPECT_EQ(flushed_out(), "x");
 }
 
-TEST(stream, end_run_flushes_standard_output_and_exits_with_the_code) {
+TEST(Stream, EndRunFlushesStandardOutputAndExitsWithTheCode) {
     start_fresh(INFO_FILE_ON_C);
     stream_write_text(STDOUT_HANDLE, "last line\n");
     try {

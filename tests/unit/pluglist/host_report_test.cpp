@@ -5,6 +5,7 @@
 #include "tests/unit/fakes/fake_platform.h"
 #include "tests/unit/pluglist/fake_usb_driver.h"
 #include "tests/unit/pluglist/pluglist_test_support.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 const std::string HEADING = cp437(
@@ -49,9 +50,9 @@ fake_device mouse() {
     return d;
 }
 
-class host_report : public pluglist_test {};
+class HostReport : public pluglist_test {};
 
-TEST_F(host_report, whole_report_of_a_host_keeps_every_column_in_place) {
+TEST_F(HostReport, WholeReportOfAHostKeepsEveryColumnInPlace) {
     usb.hosts[0] = uhci_host();
     usb.hosts[0].devices[2] = mouse();
     EXPECT_EQ(show_host(0, 1), 1);
@@ -73,41 +74,60 @@ TEST_F(host_report, whole_report_of_a_host_keeps_every_column_in_place) {
 }  // namespace
 
 namespace {
-class missing_host : public pluglist_test {};
+class MissingHost : public pluglist_test {};
 
-TEST_F(missing_host, asked_for_host_gets_a_framed_notice_with_a_rule_as_wide_as_its_line) {
-    struct row { uint8_t host; std::string rule; };
-    for (const row& r : {row{7, std::string(29, '\xCD')}, row{12, std::string(30, '\xCD')}}) {
-        SetUp();
-        EXPECT_EQ(show_host(r.host, 1), 0);
-        EXPECT_EQ(report(), "\n" + r.rule + "\nHost Index " + std::to_string(r.host) + " does not exist!!\n" +
-                                r.rule + "\n");
-    }
+struct missing_host_case {
+    const char* name;
+    uint8_t host;
+    std::string rule;
+};
+void PrintTo(const missing_host_case& c, std::ostream* os) { *os << c.name; }
+
+class AskedForMissingHost : public pluglist_test, public testing::WithParamInterface<missing_host_case> {};
+
+TEST_P(AskedForMissingHost, GetsAFramedNoticeWithARuleAsWideAsItsLine) {
+    const missing_host_case& c = GetParam();
+    EXPECT_EQ(show_host(c.host, 1), 0);
+    EXPECT_EQ(report(), "\n" + c.rule + "\nHost Index " + std::to_string(c.host) + " does not exist!!\n" + c.rule + "\n");
 }
 
-TEST_F(missing_host, host_not_asked_for_writes_nothing) {
+INSTANTIATE_TEST_SUITE_P(Table, AskedForMissingHost, testing::Values(
+    missing_host_case{"one_digit", 7, std::string(29, '\xCD')},
+    missing_host_case{"two_digits", 12, std::string(30, '\xCD')}), row_name());
+
+TEST_F(MissingHost, HostNotAskedForWritesNothing) {
     EXPECT_EQ(show_host(3, 0), 0);
     EXPECT_EQ(report(), "");
 }
 
-class host_line : public pluglist_test {};
+class HostLine : public pluglist_test {};
 
-TEST_F(host_line, controller_type_and_bus_outside_the_known_values_show_unkn) {
-    struct row { uint16_t bx; const char* type_and_bus; };
-    const row rows[] = {{0x0011, "UHCI  Bus Type: PCI "}, {0x0012, "OHCI  Bus Type: PCI "},
-                        {0x0003, "EHCI  Bus Type: Unkn"}, {0x0010, "Unkn  Bus Type: PCI "},
-                        {0x0014, "Unkn  Bus Type: PCI "}, {0x000F, "Unkn  Bus Type: Unkn"}};
-    for (const row& r : rows) {
-        SetUp();
-        usb.hosts[9].info = {0, r.bx, 0x0F05, 0};
-        EXPECT_EQ(show_host(9, 1), 1);
-        std::string line = " Host Index:  9  Host Type: " + std::string(r.type_and_bus) +
-                           "  IRQ#:  5  Root Hub Ports: 15\n";
-        EXPECT_NE(report().find(line), std::string::npos) << r.bx;
-    }
+struct host_type_case {
+    const char* name;
+    uint16_t bx;
+    const char* type_and_bus;
+};
+void PrintTo(const host_type_case& c, std::ostream* os) { *os << c.name; }
+
+class HostLineType : public pluglist_test, public testing::WithParamInterface<host_type_case> {};
+
+TEST_P(HostLineType, ControllerTypeAndBusOutsideTheKnownValuesShowUnkn) {
+    const host_type_case& c = GetParam();
+    usb.hosts[9].info = {0, c.bx, 0x0F05, 0};
+    EXPECT_EQ(show_host(9, 1), 1);
+    std::string line = " Host Index:  9  Host Type: " + std::string(c.type_and_bus) + "  IRQ#:  5  Root Hub Ports: 15\n";
+    EXPECT_NE(report().find(line), std::string::npos);
 }
 
-class device_row : public pluglist_test {
+INSTANTIATE_TEST_SUITE_P(Table, HostLineType, testing::Values(
+    host_type_case{"uhci_on_pci", 0x0011, "UHCI  Bus Type: PCI "},
+    host_type_case{"ohci_on_pci", 0x0012, "OHCI  Bus Type: PCI "},
+    host_type_case{"ehci_on_no_pci", 0x0003, "EHCI  Bus Type: Unkn"},
+    host_type_case{"type_0", 0x0010, "Unkn  Bus Type: PCI "},
+    host_type_case{"type_4", 0x0014, "Unkn  Bus Type: PCI "},
+    host_type_case{"type_15", 0x000F, "Unkn  Bus Type: Unkn"}), row_name());
+
+class DeviceRow : public pluglist_test {
 protected:
     // The device line and vendor line of a device at address 2 behind a plain root hub.
     std::string device_lines(const fake_device& d) {
@@ -120,27 +140,37 @@ protected:
     }
 };
 
-TEST_F(device_row, flag_letter_speed_hub_and_power_columns_follow_their_bits) {
-    struct row { uint16_t status_bx; uint16_t speed_dx; uint16_t hub_bx; uint16_t power_cx; const char* columns; };
-    const row rows[] = {
-        {0x0E02, 0, 0x00FF, 0, "  2T 0001 0002   7   6   5 . 2.0 ... .  500 2"},
-        {0x0602, 0, 0x0301, 1, "  2R 0001 0002   7   6   5 . 2.0   1 3 s500 2"},
-        {0x0202, 1, 0x0C0A, 0, "  2r 0001 0002   7   6   5 Y 2.0  1012  500 2"},
-        {0x000C, 0, 0x0001, 0, "  2  0001 0002   7   6   5 . 2.0   1 0  50012"},
-    };
-    for (const row& r : rows) {
-        SetUp();
-        fake_device d;
-        d.status = {0, r.status_bx, 0, 0};
-        d.ids = {0, 0x0001, 0x0002, 0};
-        d.classes = {0, 0x0607, 0x2005, r.speed_dx};
-        d.hub = {0, r.hub_bx, 0, 0};
-        d.power = {0, 500, r.power_cx, 0};
-        EXPECT_EQ(device_lines(d).substr(0, 45), r.columns) << r.status_bx;
-    }
+struct device_columns_case {
+    const char* name;
+    uint16_t status_bx;
+    uint16_t speed_dx;
+    uint16_t hub_bx;
+    uint16_t power_cx;
+    const char* columns;
+};
+void PrintTo(const device_columns_case& c, std::ostream* os) { *os << c.name; }
+
+class DeviceRowColumns : public DeviceRow, public testing::WithParamInterface<device_columns_case> {};
+
+TEST_P(DeviceRowColumns, FlagLetterSpeedHubAndPowerFollowTheirBits) {
+    const device_columns_case& c = GetParam();
+    fake_device d;
+    d.status = {0, c.status_bx, 0, 0};
+    d.ids = {0, 0x0001, 0x0002, 0};
+    d.classes = {0, 0x0607, 0x2005, c.speed_dx};
+    d.hub = {0, c.hub_bx, 0, 0};
+    d.power = {0, 500, c.power_cx, 0};
+    EXPECT_EQ(device_lines(d).substr(0, 45), c.columns);
 }
 
-TEST_F(device_row, enumerating_device_gets_the_dotted_placeholder_and_nothing_else) {
+INSTANTIATE_TEST_SUITE_P(Table, DeviceRowColumns, testing::Values(
+    device_columns_case{"test_mode_on_no_hub", 0x0E02, 0, 0x00FF, 0, "  2T 0001 0002   7   6   5 . 2.0 ... .  500 2"},
+    device_columns_case{"wakeup_enabled_self_powered", 0x0602, 0, 0x0301, 1, "  2R 0001 0002   7   6   5 . 2.0   1 3 s500 2"},
+    device_columns_case{"wakeup_capable_low_speed", 0x0202, 1, 0x0C0A, 0, "  2r 0001 0002   7   6   5 Y 2.0  1012  500 2"},
+    device_columns_case{"no_flag_configuration_12", 0x000C, 0, 0x0001, 0, "  2  0001 0002   7   6   5 . 2.0   1 0  50012"}),
+    row_name());
+
+TEST_F(DeviceRow, EnumeratingDeviceGetsTheDottedPlaceholderAndNothingElse) {
     fake_device d = mouse();
     d.status = {0, 0x8000, 0, 0};
     EXPECT_EQ(device_lines(d),
@@ -149,32 +179,40 @@ TEST_F(device_row, enumerating_device_gets_the_dotted_placeholder_and_nothing_el
         if (rq.address == 2) EXPECT_EQ(rq.function, USB_FN_DEVICE_STATUS);
 }
 
-TEST_F(device_row, reset_error_puts_bad_in_the_description_and_two_error_lines_in_place_of_the_rest) {
-    struct row { uint8_t stage; const char* looked_up; const char* text; };
-    const row rows[] = {{3, "Int14ErrorCode 0BADh", "Int14 0BADh   "},
-                        {4, "TDStatusCode 0BADh", "TDSta 0BADh   "},
-                        {200, nullptr, "Internal/Undefined"},
-                        {255, nullptr, "Internal/Undefined"}};
-    for (const row& r : rows) {
-        SetUp();
-        fake_device d = mouse();
-        d.status = {0, 0x0901, r.stage, 0x0BAD};  // "T", reset failed, configuration 1
-        std::string lines = device_lines(d);
-        std::string stage4 = std::string(4 - std::to_string(r.stage).size(), ' ') + std::to_string(r.stage);
-        EXPECT_EQ(lines, "  2T 046D C00E   0   0   0 Y 1.1   1 1  100 1  0 0*Bad!" + stage4 +
-                             " 0BADh Y   3   1   2\n"
-                             "     Error at Reset/Enumeration Stage " + std::to_string(r.stage) + "\n"
-                             "     Error 0BADh = " + r.text + "\n\n");
-        // Neither the device's description nor its vendor is looked up; the error text only
-        // below stage 200.
-        std::vector<std::string> args = lookup_arguments();
-        std::vector<std::string> expected = {"PCI 8086h", "PCI 8086h"};
-        if (r.looked_up) expected.push_back(r.looked_up);
-        EXPECT_EQ(args, expected);
-    }
+struct reset_error_case {
+    const char* name;
+    uint8_t stage;
+    const char* looked_up;
+    const char* text;
+};
+void PrintTo(const reset_error_case& c, std::ostream* os) { *os << c.name; }
+
+class DeviceRowResetError : public DeviceRow, public testing::WithParamInterface<reset_error_case> {};
+
+TEST_P(DeviceRowResetError, BadAndTwoErrorLinesInPlaceOfTheRest) {
+    const reset_error_case& c = GetParam();
+    fake_device d = mouse();
+    d.status = {0, 0x0901, c.stage, 0x0BAD};  // "T", reset failed, configuration 1
+    std::string lines = device_lines(d);
+    std::string stage4 = std::string(4 - std::to_string(c.stage).size(), ' ') + std::to_string(c.stage);
+    EXPECT_EQ(lines, "  2T 046D C00E   0   0   0 Y 1.1   1 1  100 1  0 0*Bad!" + stage4 +
+                         " 0BADh Y   3   1   2\n"
+                         "     Error at Reset/Enumeration Stage " + std::to_string(c.stage) + "\n"
+                         "     Error 0BADh = " + c.text + "\n\n");
+    // Neither the device's description nor its vendor is looked up; the error text only
+    // below stage 200.
+    std::vector<std::string> expected = {"PCI 8086h", "PCI 8086h"};
+    if (c.looked_up) expected.push_back(c.looked_up);
+    EXPECT_EQ(lookup_arguments(), expected);
 }
 
-TEST_F(device_row, root_hub_with_reset_error_keeps_its_description) {
+INSTANTIATE_TEST_SUITE_P(Table, DeviceRowResetError, testing::Values(
+    reset_error_case{"stage_3_driver_code", 3, "Int14ErrorCode 0BADh", "Int14 0BADh   "},
+    reset_error_case{"stage_4_transfer_status", 4, "TDStatusCode 0BADh", "TDSta 0BADh   "},
+    reset_error_case{"stage_200_internal", 200, nullptr, "Internal/Undefined"},
+    reset_error_case{"stage_255_internal", 255, nullptr, "Internal/Undefined"}), row_name());
+
+TEST_F(DeviceRow, RootHubWithResetErrorKeepsItsDescription) {
     usb.hosts[0] = uhci_host();
     usb.hosts[0].devices[1].status = {0, 0x0101, 3, 0x0042};
     show_host(0, 1);
@@ -186,7 +224,7 @@ TEST_F(device_row, root_hub_with_reset_error_keeps_its_description) {
         << out;
 }
 
-TEST_F(device_row, interface_scan_asks_every_setting_of_interface_0_and_stops_at_the_first_gap) {
+TEST_F(DeviceRow, InterfaceScanAsksEverySettingOfInterface0AndStopsAtTheFirstGap) {
     usb.hosts[0] = uhci_host();
     usb.hosts[0].devices[2] = mouse();
     show_host(0, 1);
@@ -200,13 +238,13 @@ TEST_F(device_row, interface_scan_asks_every_setting_of_interface_0_and_stops_at
     EXPECT_EQ(asked, expected);
 }
 
-TEST_F(device_row, missing_first_interface_leaves_the_vendor_name_on_the_device_line) {
+TEST_F(DeviceRow, MissingFirstInterfaceLeavesTheVendorNameOnTheDeviceLine) {
     fake_device d = mouse();
     d.interfaces.clear();
     EXPECT_EQ(device_lines(d), "  2T 046D C00E   0   0   0 Y 1.1   1 1  100 1     Name USB 046Dh                          \n\n");
 }
 
-TEST_F(device_row, request_block_keeps_interface_fields_out_of_device_calls) {
+TEST_F(DeviceRow, RequestBlockKeepsInterfaceFieldsOutOfDeviceCalls) {
     usb.hosts[0] = uhci_host();
     usb.hosts[0].devices[2] = mouse();
     show_host(0, 1);

@@ -27,16 +27,16 @@ std::string table_with(std::initializer_list<std::pair<uint16_t, usb_notify_entr
     return bytes;
 }
 
-class notification_table : public pluglist_test {};
+class NotificationTable : public pluglist_test {};
 
-TEST_F(notification_table, driver_that_fills_nothing_shows_no_entries) {
+TEST_F(NotificationTable, DriverThatFillsNothingShowsNoEntries) {
     usb.table.clear();  // the buffer keeps whatever was on the stack unless PLUGLIST clears it
     show_notification_table();
     EXPECT_TRUE(usb.table_buffer_was_clear);
     EXPECT_EQ(report(), HEAD + NO_ENTRIES + "\n");
 }
 
-TEST_F(notification_table, request_names_all_hosts_and_a_2048_byte_buffer) {
+TEST_F(NotificationTable, RequestNamesAllHostsAndA2048ByteBuffer) {
     show_notification_table();
     ASSERT_EQ(usb.calls.size(), 1u);
     EXPECT_EQ(usb.calls[0].function, USB_FN_NOTIFY_TABLE);
@@ -45,7 +45,7 @@ TEST_F(notification_table, request_names_all_hosts_and_a_2048_byte_buffer) {
     EXPECT_EQ(usb.calls[0].buffer_segment, 0x1234);
 }
 
-TEST_F(notification_table, entries_in_use_keep_their_handles_and_every_column) {
+TEST_F(NotificationTable, EntriesInUseKeepTheirHandlesAndEveryColumn) {
     usb_notify_entry first{0x046D, 0xC00E, 0, 0, 0, 3, 1, 2, 0x0007, 0x0100, 0x1A2B};
     usb_notify_entry unused{0xFFFF, 0xFFFF, 9, 9, 9, 9, 9, 9, 0xFFFF, 0xFFFF, 0x0000};
     usb_notify_entry last{0x0001, 0x0002, 255, 254, 253, 8, 6, 80, 0xBEEF, 0x0000, 0x0001};

@@ -8,85 +8,103 @@
 #include "frame/startup_checks.h"
 #include "tests/unit/pluglist/fake_usb_driver.h"
 #include "tests/unit/pluglist/pluglist_test_support.h"
+#include "tests/unit/row_name.h"
 
 namespace {
+class OptionGrammar : public pluglist_test {};
+
 struct grammar_case {
+    const char* name;
     const char* text;
     int16_t result;       // count, or -1
     int16_t error_at;     // offset of the error position, when the result is -1
     run_flags flags;
 };
+void PrintTo(const grammar_case& c, std::ostream* os) { *os << c.name; }
 
-class option_grammar : public pluglist_test {};
+class OptionGrammarFromAShell : public pluglist_test, public testing::WithParamInterface<grammar_case> {};
 
-TEST_F(option_grammar, items_flags_and_bad_items_from_a_shell) {
-    const grammar_case cases[] = {
-        {"", 0, 0, {}},
-        {"    ", 0, 0, {}},
-        {" 0N", 2, 0, {}},
-        {" 12N", 2, 0, {}},
-        {" NN", 2, 0, {}},
-        {" ?A", 0, 0, {1, 1, 0}},
-        {" New5", 2, 0, {}},
-        {" newdevicenotificationtable", 1, 0, {}},
-        {" NewTblX", -1, 7, {}},
-        {" 15", 1, 0, {}},
-        {" 007", 1, 0, {}},
-        {" 16", -1, 1, {}},
-        {" 65536", -1, 1, {}},
-        {" 0 X", -1, 3, {}},
-        {" -", -1, 2, {}},            // the position is the NUL behind the prefix
-        {" / ", -1, 3, {}},
-        {" - 5", 1, 0, {}},
-        {" --5", -1, 2, {}},          // one prefix only: the second minus is the item
-        {" hx", -1, 2, {1, 0, 0}},     // "H", then x
-        {" help HELP /h", 0, 0, {1, 0, 0}},
-        {" ErLevel Aliases", 0, 0, {0, 1, 1}},
-        {" 0 1234:5678", -1, 3, {}},  // from a shell: 1234 is a host index out of range
-        {" Z", -1, 1, {}},
-        {" \t", -1, 1, {}},           // a tab is no blank
-    };
-    for (const grammar_case& c : cases) {
-        SetUp();
-        started_from_shell = 1;
-        far_text text = near_far_text(c.text);
-        EXPECT_EQ(scan_options(text, 1), c.result) << '"' << c.text << '"';
-        if (c.result < 0) EXPECT_EQ(error_position - text, c.error_at) << '"' << c.text << '"';
-        EXPECT_EQ(flags.help, c.flags.help) << c.text;
-        EXPECT_EQ(flags.aliases, c.flags.aliases) << c.text;
-        EXPECT_EQ(flags.errorlevels, c.flags.errorlevels) << c.text;
-        EXPECT_TRUE(usb.calls.empty()) << "the validation pass runs no report: " << c.text;
-    }
+TEST_P(OptionGrammarFromAShell, ItemsFlagsAndBadItems) {
+    const grammar_case& c = GetParam();
+    started_from_shell = 1;
+    far_text text = near_far_text(c.text);
+    EXPECT_EQ(scan_options(text, 1), c.result);
+    if (c.result < 0) EXPECT_EQ(error_position - text, c.error_at);
+    EXPECT_EQ(flags.help, c.flags.help);
+    EXPECT_EQ(flags.aliases, c.flags.aliases);
+    EXPECT_EQ(flags.errorlevels, c.flags.errorlevels);
+    EXPECT_TRUE(usb.calls.empty()) << "the validation pass runs no report";
 }
 
-TEST_F(option_grammar, call_back_address_only_from_a_program_and_only_as_the_last_item) {
-    struct row { const char* text; int16_t result; int16_t error_at; uint16_t seg, off; };
-    const row rows[] = {
-        {" 0 1234:5678", 1, 0, 0x1234, 0x5678},
-        {" N 0AF0h : 0100h ", 1, 0, 0x0AF0, 0x0100},
-        {" b800:0", 0, 0, 0xB800, 0x0000},
-        {" 1234:5678 0", -1, 1, 0, 0},   // something follows: 1234 is then a host index
-        {" -1234:5678", -1, 2, 0, 0},    // a prefix turns it into options
-    };
-    for (const row& r : rows) {
-        SetUp();
-        started_from_shell = 0;
-        far_text text = near_far_text(r.text);
-        EXPECT_EQ(scan_options(text, 1), r.result) << r.text;
-        if (r.result < 0) EXPECT_EQ(error_position - text, r.error_at) << r.text;
-        EXPECT_EQ(callback_address.seg, r.seg) << r.text;
-        EXPECT_EQ(callback_address.off, r.off) << r.text;
-    }
+INSTANTIATE_TEST_SUITE_P(Table, OptionGrammarFromAShell, testing::Values(
+    grammar_case{"empty", "", 0, 0, {}},
+    grammar_case{"blanks_only", "    ", 0, 0, {}},
+    grammar_case{"host_then_letter", " 0N", 2, 0, {}},
+    grammar_case{"two_digit_host_then_letter", " 12N", 2, 0, {}},
+    grammar_case{"letter_twice", " NN", 2, 0, {}},
+    grammar_case{"screen_letters", " ?A", 0, 0, {1, 1, 0}},
+    grammar_case{"keyword_then_host", " New5", 2, 0, {}},
+    grammar_case{"longest_keyword_in_lower_case", " newdevicenotificationtable", 1, 0, {}},
+    grammar_case{"keyword_then_bad_letter", " NewTblX", -1, 7, {}},
+    grammar_case{"host_15", " 15", 1, 0, {}},
+    grammar_case{"host_with_leading_zeros", " 007", 1, 0, {}},
+    grammar_case{"host_16", " 16", -1, 1, {}},
+    grammar_case{"host_65536", " 65536", -1, 1, {}},
+    grammar_case{"bad_letter_after_a_host", " 0 X", -1, 3, {}},
+    // the position is the NUL behind the prefix
+    grammar_case{"lone_minus", " -", -1, 2, {}},
+    grammar_case{"lone_slash_and_blank", " / ", -1, 3, {}},
+    grammar_case{"minus_blank_host", " - 5", 1, 0, {}},
+    // one prefix only: the second minus is the item
+    grammar_case{"double_minus", " --5", -1, 2, {}},
+    // "H", then x
+    grammar_case{"help_letter_then_x", " hx", -1, 2, {1, 0, 0}},
+    grammar_case{"help_three_ways", " help HELP /h", 0, 0, {1, 0, 0}},
+    grammar_case{"errorlevel_and_aliases_keywords", " ErLevel Aliases", 0, 0, {0, 1, 1}},
+    // from a shell: 1234 is a host index out of range
+    grammar_case{"call_back_address_from_a_shell", " 0 1234:5678", -1, 3, {}},
+    grammar_case{"unknown_letter", " Z", -1, 1, {}},
+    // a tab is no blank
+    grammar_case{"tab", " \t", -1, 1, {}}), row_name());
+
+struct address_case {
+    const char* name;
+    const char* text;
+    int16_t result;
+    int16_t error_at;
+    uint16_t seg, off;
+};
+void PrintTo(const address_case& c, std::ostream* os) { *os << c.name; }
+
+class OptionGrammarFromAProgram : public pluglist_test, public testing::WithParamInterface<address_case> {};
+
+TEST_P(OptionGrammarFromAProgram, CallBackAddressOnlyAsTheLastItem) {
+    const address_case& c = GetParam();
+    started_from_shell = 0;
+    far_text text = near_far_text(c.text);
+    EXPECT_EQ(scan_options(text, 1), c.result);
+    if (c.result < 0) EXPECT_EQ(error_position - text, c.error_at);
+    EXPECT_EQ(callback_address.seg, c.seg);
+    EXPECT_EQ(callback_address.off, c.off);
 }
 
-TEST_F(option_grammar, execution_pass_runs_the_reports_in_the_order_of_the_items) {
+INSTANTIATE_TEST_SUITE_P(Table, OptionGrammarFromAProgram, testing::Values(
+    address_case{"after_a_host", " 0 1234:5678", 1, 0, 0x1234, 0x5678},
+    address_case{"with_h_and_blanks", " N 0AF0h : 0100h ", 1, 0, 0x0AF0, 0x0100},
+    address_case{"alone", " b800:0", 0, 0, 0xB800, 0x0000},
+    // something follows: 1234 is then a host index
+    address_case{"followed_by_a_host", " 1234:5678 0", -1, 1, 0, 0},
+    // a prefix turns it into options
+    address_case{"behind_a_prefix", " -1234:5678", -1, 2, 0, 0}), row_name());
+
+TEST_F(OptionGrammar, ExecutionPassRunsTheReportsInTheOrderOfTheItems) {
     EXPECT_EQ(scan_options(near_far_text(" NewTable 3 007"), 0), 3);
     std::vector<std::pair<int, int>> calls;
     for (const usb_request_block& rq : usb.calls) calls.push_back({rq.function, rq.host});
     EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{229, 0xFF}, {2, 3}, {2, 7}}));
 }
 
-TEST_F(option_grammar, keyword_table_holds_53_entries_each_before_the_keywords_it_begins) {
+TEST_F(OptionGrammar, KeywordTableHolds53EntriesEachBeforeTheKeywordsItBegins) {
     std::vector<std::pair<std::string, char>> entries;
     for (const char* e = keyword_table(); *e;) {
         std::string keyword = e;

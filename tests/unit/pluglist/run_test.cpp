@@ -7,9 +7,10 @@
 #include "tests/unit/fakes/fake_platform.h"
 #include "tests/unit/pluglist/fake_usb_driver.h"
 #include "tests/unit/pluglist/pluglist_test_support.h"
+#include "tests/unit/row_name.h"
 
 namespace {
-class run_sequence : public pluglist_test {
+class RunSequence : public pluglist_test {
 protected:
     void SetUp() override {
         pluglist_test::SetUp();
@@ -30,30 +31,38 @@ const char BANNER[] =
     "PLUGLIST 0.05, lists the devices on USB hosts; free to copy.\n"
     "Program to display information about Devices attached to the USB Host(s).\n";
 
-TEST_F(run_sequence, bad_command_line_item_beeps_and_puts_the_caret_under_it) {
-    struct row { const char* tail; const char* echo; const char* caret; };
-    const row rows[] = {
-        {" 0 X", "PLUGLIST  0 X\n", "            ^ Error\n"},
-        {" 16", "PLUGLIST  16\n", "          ^ Error\n"},
-        {" 0 -", "PLUGLIST  0 -\n", "            ^ Error\n"},
-        {" 0 -   ", "PLUGLIST  0 -   \n", "            ^ Error\n"},
-    };
-    for (const row& r : rows) {
-        SetUp();
-        EXPECT_EQ(run(r.tail), 2);
-        EXPECT_EQ(fake.err(), std::string("\r\nError in the command-line Options for PLUGLIST:\r\n") +
-                                  std::string(r.echo).insert(std::strlen(r.echo) - 1, "\r") +
-                                  std::string(r.caret).insert(std::strlen(r.caret) - 1, "\r") +
-                                  "\r\nType \"PLUGLIST ?\" for Help.\r\n");
-        ASSERT_EQ(fake.beeps.size(), 1u);
-        EXPECT_EQ(fake.beeps[0].hertz, 1000);
-        EXPECT_EQ(fake.beeps[0].milliseconds, 200u);
-        EXPECT_EQ(report(), BANNER) << "nothing but the banner before a bad option";
-        EXPECT_TRUE(usb.calls.empty());
-    }
+struct bad_item_case {
+    const char* name;
+    const char* tail;
+    const char* echo;
+    const char* caret;
+};
+void PrintTo(const bad_item_case& c, std::ostream* os) { *os << c.name; }
+
+class RunWithBadItem : public RunSequence, public testing::WithParamInterface<bad_item_case> {};
+
+TEST_P(RunWithBadItem, BeepsAndPutsTheCaretUnderIt) {
+    const bad_item_case& c = GetParam();
+    EXPECT_EQ(run(c.tail), 2);
+    EXPECT_EQ(fake.err(), std::string("\r\nError in the command-line Options for PLUGLIST:\r\n") +
+                              std::string(c.echo).insert(std::strlen(c.echo) - 1, "\r") +
+                              std::string(c.caret).insert(std::strlen(c.caret) - 1, "\r") +
+                              "\r\nType \"PLUGLIST ?\" for Help.\r\n");
+    ASSERT_EQ(fake.beeps.size(), 1u);
+    EXPECT_EQ(fake.beeps[0].hertz, 1000);
+    EXPECT_EQ(fake.beeps[0].milliseconds, 200u);
+    EXPECT_EQ(report(), BANNER) << "nothing but the banner before a bad option";
+    EXPECT_TRUE(usb.calls.empty());
 }
 
-TEST_F(run_sequence, bad_environment_item_is_reported_with_code_1_before_the_command_line) {
+INSTANTIATE_TEST_SUITE_P(Table, RunWithBadItem, testing::Values(
+    bad_item_case{"bad_letter", " 0 X", "PLUGLIST  0 X\n", "            ^ Error\n"},
+    bad_item_case{"host_16", " 16", "PLUGLIST  16\n", "          ^ Error\n"},
+    bad_item_case{"lone_minus_at_the_end", " 0 -", "PLUGLIST  0 -\n", "            ^ Error\n"},
+    bad_item_case{"lone_minus_before_blanks", " 0 -   ", "PLUGLIST  0 -   \n", "            ^ Error\n"}),
+    row_name());
+
+TEST_F(RunSequence, BadEnvironmentItemIsReportedWithCode1BeforeTheCommandLine) {
     fake.env["PLUGLIST"] = "N 99";
     EXPECT_EQ(run(" ZZZ"), 1);
     EXPECT_EQ(fake.err(),
@@ -66,24 +75,30 @@ TEST_F(run_sequence, bad_environment_item_is_reported_with_code_1_before_the_com
     EXPECT_EQ(fake.beeps.size(), 1u);
 }
 
-TEST_F(run_sequence, screens_come_in_their_order_of_precedence_without_the_driver) {
-    struct row { const char* tail; const char* first_line; };
-    const row rows[] = {{" ? 0", "SYNTAX: PLUGLIST [Options]"},
-                        {" A ?", "SYNTAX: PLUGLIST [Options]"},
-                        {" V A", "                       ALIASES FOR COMMAND-LINE OPTIONS"},
-                        {" ErrLvl", "            ERRORLEVELS (DOS RETURN CODES)"}};
-    for (const row& r : rows) {
-        SetUp();
-        usb.installed = false;
-        EXPECT_EQ(run(r.tail), 0) << r.tail;
-        EXPECT_EQ(report().substr(0, sizeof BANNER - 1 + 1 + std::strlen(r.first_line)),
-                  std::string(BANNER) + "\n" + r.first_line)
-            << r.tail;
-        EXPECT_TRUE(usb.calls.empty());
-    }
+struct screen_case {
+    const char* name;
+    const char* tail;
+    const char* first_line;
+};
+void PrintTo(const screen_case& c, std::ostream* os) { *os << c.name; }
+
+class RunWithScreen : public RunSequence, public testing::WithParamInterface<screen_case> {};
+
+TEST_P(RunWithScreen, ScreensComeInTheirOrderOfPrecedenceWithoutTheDriver) {
+    const screen_case& c = GetParam();
+    usb.installed = false;
+    EXPECT_EQ(run(c.tail), 0);
+    EXPECT_EQ(report().substr(0, sizeof BANNER - 1 + 1 + std::strlen(c.first_line)), std::string(BANNER) + "\n" + c.first_line);
+    EXPECT_TRUE(usb.calls.empty());
 }
 
-TEST_F(run_sequence, missing_driver_ends_with_code_3_its_message_and_a_beep) {
+INSTANTIATE_TEST_SUITE_P(Table, RunWithScreen, testing::Values(
+    screen_case{"help_before_a_host", " ? 0", "SYNTAX: PLUGLIST [Options]"},
+    screen_case{"help_over_aliases", " A ?", "SYNTAX: PLUGLIST [Options]"},
+    screen_case{"aliases_over_errorlevels", " V A", "                       ALIASES FOR COMMAND-LINE OPTIONS"},
+    screen_case{"errorlevels", " ErrLvl", "            ERRORLEVELS (DOS RETURN CODES)"}), row_name());
+
+TEST_F(RunSequence, MissingDriverEndsWithCode3ItsMessageAndABeep) {
     usb.installed = false;
     EXPECT_EQ(run(" 0"), 103);
     EXPECT_EQ(fake.err(),
@@ -93,7 +108,7 @@ TEST_F(run_sequence, missing_driver_ends_with_code_3_its_message_and_a_beep) {
     EXPECT_TRUE(usb.calls.empty());
 }
 
-TEST_F(run_sequence, default_run_tries_all_16_hosts_and_says_so_when_none_exists) {
+TEST_F(RunSequence, DefaultRunTriesAll16HostsAndSaysSoWhenNoneExists) {
     usb.hosts.clear();
     EXPECT_EQ(run(""), 0);
     EXPECT_EQ(report(), std::string(BANNER) + "\nNo compatible USB Host Drivers were found.\n");
@@ -102,7 +117,7 @@ TEST_F(run_sequence, default_run_tries_all_16_hosts_and_says_so_when_none_exists
     EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
 }
 
-TEST_F(run_sequence, flags_or_a_blank_variable_alone_do_not_stop_the_default_run) {
+TEST_F(RunSequence, FlagsOrABlankVariableAloneDoNotStopTheDefaultRun) {
     fake.env["PLUGLIST"] = "   ";
     EXPECT_EQ(run(""), 0);
     std::string out = report();
@@ -110,7 +125,7 @@ TEST_F(run_sequence, flags_or_a_blank_variable_alone_do_not_stop_the_default_run
     EXPECT_NE(out.find(" Host Index:  0  Host Type: EHCI"), std::string::npos);
 }
 
-TEST_F(run_sequence, variable_items_are_echoed_and_run_before_the_command_line) {
+TEST_F(RunSequence, VariableItemsAreEchoedAndRunBeforeTheCommandLine) {
     fake.env["PLUGLIST"] = "N";
     EXPECT_EQ(run(" 2"), 0);
     std::string out = report();
@@ -122,7 +137,7 @@ TEST_F(run_sequence, variable_items_are_echoed_and_run_before_the_command_line) 
     EXPECT_EQ(out.substr(out.size() - missing_2.size()), missing_2) << "host 2 last, then an empty line";
 }
 
-TEST_F(run_sequence, program_parent_gets_no_banner_and_its_address_takes_the_report) {
+TEST_F(RunSequence, ProgramParentGetsNoBannerAndItsAddressTakesTheReport) {
     fake.parent_name = std::string("CALLER\0\0", 8);
     EXPECT_EQ(run(" 7 2000:0100"), 0);
     EXPECT_EQ(report(), "");

@@ -4,9 +4,9 @@
 #include "tests/unit/pluglist/pluglist_test_support.h"
 
 namespace {
-class screens : public pluglist_test {};
+class Screens : public pluglist_test {};
 
-TEST_F(screens, aliases_fill_lines_up_to_79_columns_in_ascending_order) {
+TEST_F(Screens, AliasesFillLinesUpTo79ColumnsInAscendingOrder) {
     show_aliases();
     std::string expected = cp437(
         "\n"
@@ -32,7 +32,7 @@ TEST_F(screens, aliases_fill_lines_up_to_79_columns_in_ascending_order) {
     EXPECT_EQ(report(), expected);
 }
 
-TEST_F(screens, errorlevel_screen_lists_the_four_codes_under_a_54_column_rule) {
+TEST_F(Screens, ErrorlevelScreenListsTheFourCodesUnderA54ColumnRule) {
     show_errorlevels();
     EXPECT_EQ(report(), "\n            ERRORLEVELS (DOS RETURN CODES)\n" + std::string(54, '\xCD') +
                             "\n0 No Error\n"
@@ -41,7 +41,7 @@ TEST_F(screens, errorlevel_screen_lists_the_four_codes_under_a_54_column_rule) {
                             "3 No compatible USB Host Driver is installed in memory\n");
 }
 
-TEST_F(screens, help_screen_lines_carry_the_arrow_and_stay_within_79_columns) {
+TEST_F(Screens, HelpScreenLinesCarryTheArrowAndStayWithin79Columns) {
     show_help();
     std::string out = report();
     std::string head = cp437("\nSYNTAX: PLUGLIST [Options]\n\n  ? ═► Show this HELP screen\n  A ═► Show");
