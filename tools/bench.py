@@ -6,16 +6,24 @@ PSP + load module + minimum allocation; a .COM takes the largest free block). Fo
 run on the virtual PC: the exit status, the instructions executed, the DOS calls made, the bytes
 written per handle and the most memory each program owned while it ran, as pcsim's --stats
 file gives them, and the bytes the run takes from disk (program files loaded, file reads).
+Then the same default PLUGLIST run on FreeDOS in QEMU (tests/freedos/): the bytes and reads it
+costs the diskette, from QEMU's block trace, beyond the same boot without it.
 
 A figure that has a budget stands beside it, with how far it is under or over.
 """
 import argparse
 import os
+import shutil
 import shlex
 import struct
 import subprocess
 import sys
 import tempfile
+import zipfile
+
+REPO = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(REPO, "tests", "freedos"))
+import freedos_pc  # noqa: E402
 
 PARAGRAPH = 16
 PSP_PARAGRAPHS = 0x10
@@ -27,6 +35,10 @@ MORE_ANSWERS = " " * 64
 # What a DOS machine with little memory and a slow disk can afford.
 FILE_BUDGETS = {"PLUGLIST.EXE": 12800, "DYEMETER.EXE": 10240, "NAMEBOOK.COM": 3072, "LEXIDESK.COM": 3072}
 DISK_BYTES_BUDGET = 96 * 1024      # per run of PLUGLIST: loads and reads together
+# PLUGLIST's default run on FreeDOS with BUFFERS=20: what a real DOS kernel reads from the disk.
+FREEDOS_DISK_BYTES_BUDGET = 80 * 1024
+# The keys in the BIOS buffer before the run (KEYS.COM's tail): blanks for its MORE prompts.
+FREEDOS_MORE_ANSWERS = "\\x20" * 16
 MEMORY_BUDGETS = {"PLUGLIST": 20480}  # bytes the program owns while a lookup runs
 
 
@@ -116,6 +128,7 @@ def read_stats(path):
 
 
 def measure(pcsim, label, args, disk_budget=None):
+    """Prints a run's figures; gives (failures, the run's bytes from disk or None)."""
     print(f"\n{label}")
     with tempfile.TemporaryDirectory() as tmp:
         stats_file = os.path.join(tmp, "stats")
@@ -127,14 +140,14 @@ def measure(pcsim, label, args, disk_budget=None):
                                   timeout=RUN_TIMEOUT_SECONDS)
         except subprocess.TimeoutExpired:
             print(f"  did not end within {RUN_TIMEOUT_SECONDS} s")
-            return 1
+            return 1, None
         print(f"  exit status        {done.returncode}")
         if done.returncode == 125:
             print("  " + done.stderr.decode("latin-1").strip())
         stats = read_stats(stats_file)
         if stats is None or "instructions" not in stats:
             print("  statistics missing: this pcsim wrote no --stats figures")
-            return 0
+            return 0, None
         print(f"  instructions       {stats['instructions']}")
         print(f"  DOS calls          {stats.get('dos_calls', '?')}")
         calls = ", ".join(f"{function}h x{count}" for function, count in stats["dos_call"])
@@ -142,13 +155,66 @@ def measure(pcsim, label, args, disk_budget=None):
             print(f"    by function      {calls}")
         for handle, count, size in stats["dos_writes"]:
             print(f"  writes to handle {handle}: {count} calls, {size} bytes")
+        disk = None
         if "disk_bytes_loaded" in stats:
             loaded, read = int(stats["disk_bytes_loaded"]), int(stats["disk_bytes_read"])
+            disk = loaded + read
             print(f"  bytes from disk    {loaded + read} (programs loaded {loaded}, file reads {read})"
                   f"{against(loaded + read, disk_budget)}")
         for name, paragraphs, size in stats["peak_memory"]:
             print(f"  memory owned by {name}: {size} bytes at most ({paragraphs} paragraphs)"
                   f"{against(int(size), MEMORY_BUDGETS.get(name))}")
+    return 0, disk
+
+
+def freedos_diskette_reads(directory, tree, autoexec, power_off, work):
+    """(bytes, reads) that QEMU served from the boot diskette over a whole boot, or None."""
+    disk, trace = os.path.join(work, "a.img"), os.path.join(work, "trace.txt")
+    freedos_pc.make_diskette(disk, directory, tree=tree, autoexec=autoexec, power_off=power_off)
+    if os.path.exists(trace):
+        os.remove(trace)
+    result = freedos_pc.boot(disk, timeout=RUN_TIMEOUT_SECONDS, trace=trace)
+    if result.problem():
+        print(f"  FreeDOS boot: {result.problem()}")
+        return None
+    reads = freedos_pc.disk_reads(trace)
+    return sum(size for _, _, size in reads), len(reads)
+
+
+def show_freedos_disk(build, pcsim_bytes):
+    """PLUGLIST's default run on FreeDOS: the package (without its sources) on a boot diskette, the
+    package's stand-ins loaded with its descriptions of the default machine, BUFFERS=20; the disk
+    reads of that boot with the run beyond those of the same boot without it."""
+    print("\nPLUGLIST, default run on FreeDOS in QEMU (the package on a diskette, BUFFERS=20)")
+    directory = freedos_pc.freedos_dir()
+    reason = freedos_pc.missing_reason(directory)
+    if reason:
+        print(f"  skipped: no FreeDOS to boot: {reason} (set FREEDOS_DIR)")
+        return 0
+    dos_dir = os.path.join(build, "dos")
+    with tempfile.TemporaryDirectory(prefix="bench_freedos_") as work:
+        package = os.path.join(work, "PLUGDYE.ZIP")
+        subprocess.run([sys.executable, os.path.join(REPO, "tools", "dist", "make_dist.py"), "--dos", dos_dir,
+                        "--out", package], check=True, capture_output=True)
+        tree = os.path.join(work, "a")
+        with zipfile.ZipFile(package) as z:
+            z.extractall(tree, [n for n in z.namelist() if not n.startswith("SOURCE/")])
+        shutil.copyfile(os.path.join(dos_dir, "KEYS.COM"), os.path.join(tree, "KEYS.COM"))
+        set_up = ["A:\\STANDINS\\USBSTAND.COM A:\\STANDINS\\USBHOST.DSC > NUL",
+                  "A:\\STANDINS\\LPTSTAND.COM A:\\STANDINS\\PRINTERS.DSC > NUL",
+                  f"A:\\KEYS.COM {FREEDOS_MORE_ANSWERS}"]
+        power_off = os.path.join(dos_dir, "POWEROFF.COM")
+        without = freedos_diskette_reads(directory, tree, set_up, power_off, work)
+        # A run that fails ends the boot with POWEROFF's byte 9, so that no figure is taken from it.
+        with_run = freedos_diskette_reads(directory, tree, set_up + ["A:\\BIN\\PLUGLIST.EXE", "if errorlevel 1 "
+                                                                     + freedos_pc.POWER_OFF + " 9"], power_off, work)
+    if without is None or with_run is None:
+        return 1
+    size, reads = with_run[0] - without[0], with_run[1] - without[1]
+    print(f"  bytes from disk    {size} in {reads} reads, beyond the boot's own {without[0]} in {without[1]}"
+          f"{against(size, FREEDOS_DISK_BYTES_BUDGET)}")
+    if pcsim_bytes is not None:
+        print(f"  pcsim's count      {pcsim_bytes} bytes (programs loaded and file reads, no sectors or buffers)")
     return 0
 
 
@@ -173,7 +239,9 @@ def main():
          machine + ["--stdout-file", "@TMP@/pluglist.out", os.path.join(dos_dir, "PLUGLIST.EXE")], DISK_BYTES_BUDGET),
         ("DYEMETER, default run", machine + ["--keys", MORE_ANSWERS, os.path.join(dos_dir, "DYEMETER.EXE")], None),
     ]
-    failures = sum(measure(pcsim, label, args, budget) for label, args, budget in runs)
+    measured = [measure(pcsim, label, args, budget) for label, args, budget in runs]
+    failures = sum(failed for failed, _ in measured)
+    failures += show_freedos_disk(options.build, measured[0][1])
     return 1 if failures else 0
 
 
