@@ -131,18 +131,8 @@ def main():
         folder = os.path.join(work, f"back{where[c.tag]}", c.tag)
         return folder, os.path.join(folder, "OUT.TXT")
 
-    passed, disagreements = run_standins.verdicts(cases, results, "FreeDOS", files_of)
-    failures += disagreements
-    seconds = time.monotonic() - start
-    print(f"{passed} of {len(cases)} cases give the same on FreeDOS and in pcsim "
-          f"({len(excluded)} excluded in README.md), {len(boots)} FreeDOS boots, {seconds:.1f} s")
-    for failure in failures:
-        print(failure)
-    if options.keep:
-        print(f"work folder: {work}")
-    else:
-        shutil.rmtree(work, ignore_errors=True)
-    return 1 if failures else 0
+    return run_standins.verdicts(options, work, cases, excluded, results, failures, "FreeDOS", files_of,
+                                 f"{len(boots)} FreeDOS boots", start)
 
 
 if __name__ == "__main__":

@@ -517,17 +517,26 @@ def chosen_cases(options, readme, judge_name, tools, work, tools_dir, cannot_run
     return cases, [n for n in excluded if n.split("/")[0] in options.suites], failures
 
 
-def verdicts(cases, results, judge_name, files_of):
-    """(cases that agree, failures) of the judge's runs against pcsim's `results`; `files_of(case)`
-    gives the case's result folder and the path of its redirected output."""
-    passed, failures = 0, []
+def verdicts(options, work, cases, excluded, results, failures, judge_name, files_of, runs, start):
+    """Holds the judge's runs against pcsim's `results`, prints the summary (`runs` tells how the judge
+    ran them) and every failure, and gives the exit status. `files_of(case)` gives the case's result
+    folder and the path of its redirected output."""
+    passed = 0
     for c in cases:
         problems = judge(c, *files_of(c), results[c.tag], judge_name)
         if problems:
             failures.append(f"=== {c.name}: {judge_name} and pcsim disagree\n" + "\n".join(problems))
         else:
             passed += 1
-    return passed, failures
+    print(f"{passed} of {len(cases)} cases give the same with {judge_name} and pcsim "
+          f"({len(excluded)} excluded in README.md), {runs}, {time.monotonic() - start:.1f} s")
+    for failure in failures:
+        print(failure)
+    if options.keep:
+        print(f"work folder: {work}")
+    else:
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failures else 0
 
 
 def main():
@@ -553,19 +562,9 @@ def main():
         failures += [problem for problem in (run.result() for run in dosbox_runs) if problem]
         results = {tag: future.result() for tag, future in pcsim_runs.items()}
 
-    passed, disagreements = verdicts(cases, results, "DOSBox",
-                                     lambda c: (os.path.join(tools, c.tag), os.path.join(work, c.tag.lower(), "OUT.TXT")))
-    failures += disagreements
-    seconds = time.monotonic() - start
-    print(f"{passed} of {len(cases)} cases give the same in DOSBox and pcsim "
-          f"({len(excluded)} excluded in README.md), {len(chunks)} DOSBox runs, {seconds:.1f} s")
-    for failure in failures:
-        print(failure)
-    if options.keep:
-        print(f"work folder: {work}")
-    else:
-        shutil.rmtree(work, ignore_errors=True)
-    return 1 if failures else 0
+    return verdicts(options, work, cases, excluded, results, failures, "DOSBox",
+                    lambda c: (os.path.join(tools, c.tag), os.path.join(work, c.tag.lower(), "OUT.TXT")),
+                    f"{len(chunks)} DOSBox runs", start)
 
 
 if __name__ == "__main__":
