@@ -226,12 +226,12 @@ class case:
         with open(os.path.join(case_dir, "RUN"), "wb") as f:
             f.write(b"".join(text + b"\0" for text in run) + b"\0")
 
-    def commands(self, output):
-        """The shell's commands of the case, from the stand-ins' loads to their removal; the program's
-        redirected output goes to `output`."""
+    def steps(self, output):
+        """The case's programs in order, from the stand-ins' loads to their removal, as (command line,
+        the file its standard output goes to or None, the mark that a return code other than 0 leaves
+        as MARK.BAD in the case's folder or None); the program's redirected output goes to `output`."""
         d = f"{self.tools}\\{self.tag}"
         keys = "".join(chr(k) if PLAIN_KEY.fullmatch(bytes([k])) else f"\\x{k:02X}" for k in self.immediate_keys)
-        lines = []
         stand_ins = []
         if self.has_usb:
             stand_ins.append(("USBSTAND", "USBHOST.DSC", "LOADU"))
@@ -239,19 +239,23 @@ class case:
             stand_ins.append(("LPTSTAND", "PRINTERS.DSC", "LOADP"))
         home = "C:\\STANDINS" if self.drive == "@DIST@" else self.tools
         descriptions = "C:\\STANDINS" if self.drive == "@DIST@" else d
-        for program, description, mark in stand_ins:
-            lines.append(f"{home}\\{program}.COM {descriptions}\\{description} > {d}\\{mark}.TXT")
-            lines.append(f"if errorlevel 1 echo refused > {d}\\{mark}.BAD")
-        lines.append(f"{self.tools}\\SCREEN.COM {self.mode} {self.rows} {self.attribute}")
-        lines.append(f"if errorlevel 1 echo refused > {d}\\SCREEN.BAD")
-        lines.append(f"{self.tools}\\KEYS.COM {keys}")
-        lines.append(f"if errorlevel 1 echo refused > {d}\\KEYS.BAD")
-        run = f"{self.tools}\\LAUNCH.EXE {d}\\RUN"
-        lines.append(run + (f" > {output}" if self.redirected else ""))
-        lines.append(f"{self.tools}\\SCRDUMP.COM {d}\\SCREEN.BIN")
-        for program, _, mark in reversed(stand_ins):
-            lines.append(f"{home}\\{program}.COM /U > {d}\\{mark}U.TXT")
-            lines.append(f"if errorlevel 1 echo refused > {d}\\{mark}U.BAD")
+        steps = [(f"{home}\\{program}.COM {descriptions}\\{description}", f"{d}\\{mark}.TXT", mark)
+                 for program, description, mark in stand_ins]
+        steps.append((f"{self.tools}\\SCREEN.COM {self.mode} {self.rows} {self.attribute}", None, "SCREEN"))
+        steps.append((f"{self.tools}\\KEYS.COM {keys}", None, "KEYS"))
+        steps.append((f"{self.tools}\\LAUNCH.EXE {d}\\RUN", output if self.redirected else None, None))
+        steps.append((f"{self.tools}\\SCRDUMP.COM {d}\\SCREEN.BIN", None, None))
+        steps += [(f"{home}\\{program}.COM /U", f"{d}\\{mark}U.TXT", f"{mark}U")
+                  for program, _, mark in reversed(stand_ins)]
+        return steps
+
+    def commands(self, output):
+        """The steps as a shell's command lines: "> FILE" for an output file, an IF line for a mark."""
+        lines = []
+        for command, out, mark in self.steps(output):
+            lines.append(command + (f" > {out}" if out else ""))
+            if mark:
+                lines.append(f"if errorlevel 1 echo refused > {self.tools}\\{self.tag}\\{mark}.BAD")
         return lines
 
     def autoexec(self, drive_dir):
