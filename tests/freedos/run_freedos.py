@@ -28,7 +28,7 @@ from run_standins import unrepresentable  # noqa: E402
 import freedos_pc  # noqa: E402
 
 # More cases per boot save boots; fewer spread a big group of cases over more parallel boots.
-CASES_PER_BOOT = 3
+CASES_PER_BOOT = 4
 BOOT_SECONDS = 30
 SECONDS_PER_CASE = 15            # an Epson reset waits out a virtual minute: a few real seconds
 TOOLS = "D:"
