@@ -5,7 +5,8 @@ For each program in build/dos: its file size and the memory it asks DOS for (an 
 PSP + load module + minimum allocation; a .COM takes the largest free block). For each measured
 run on the virtual PC: the exit status, the instructions executed, the DOS calls made, the bytes
 written per handle and the most memory each program owned while it ran, as pcsim's --stats
-file gives them, and the bytes the run takes from disk (program files loaded, file reads).
+file gives them, the bytes the run takes from disk (program files loaded, file reads), and the
+sectors a DOS with BUFFERS=20 reads from disk for them (pcsim's model of DOS's sector buffers).
 Then the same default PLUGLIST run on FreeDOS in QEMU (tests/freedos/): the bytes and reads it
 costs the diskette, from QEMU's block trace, beyond the same boot without it.
 
@@ -35,9 +36,11 @@ MORE_ANSWERS = " " * 64
 # What a DOS machine with little memory and a slow disk can afford.
 FILE_BUDGETS = {"PLUGLIST.EXE": 12800, "DYEMETER.EXE": 10240, "NAMEBOOK.COM": 3072, "LEXIDESK.COM": 3072}
 DISK_BYTES_BUDGET = 96 * 1024      # per run of PLUGLIST: loads and reads together
-# PLUGLIST's default run on FreeDOS with BUFFERS=20: what a real DOS kernel reads from the disk.
-FREEDOS_DISK_BYTES_BUDGET = 80 * 1024
-# The keys in the BIOS buffer before the run (KEYS.COM's tail): blanks for its MORE prompts.
+SECTOR_BYTES = 512
+# The default run of PLUGLIST on a real DOS with BUFFERS=20: the sectors it reads from disk, in bytes.
+# It holds for pcsim's model of the sector buffers and for FreeDOS in QEMU alike.
+DISK_SECTOR_BYTES_BUDGET = 80 * 1024
+# The keys in the BIOS buffer before the run on FreeDOS (KEYS.COM's tail): blanks for its MORE prompts.
 FREEDOS_MORE_ANSWERS = "\\x20" * 16
 MEMORY_BUDGETS = {"PLUGLIST": 20480}  # bytes the program owns while a lookup runs
 
@@ -127,8 +130,9 @@ def read_stats(path):
     return stats
 
 
-def measure(pcsim, label, args, disk_budget=None):
-    """Prints a run's figures; gives (failures, the run's bytes from disk or None)."""
+def measure(pcsim, label, args, disk_budget=None, sector_budget=None):
+    """Prints a run's figures; gives (failures, the run's bytes from disk or None, the bytes of the
+    sectors a DOS with sector buffers reads for it or None)."""
     print(f"\n{label}")
     with tempfile.TemporaryDirectory() as tmp:
         stats_file = os.path.join(tmp, "stats")
@@ -140,14 +144,14 @@ def measure(pcsim, label, args, disk_budget=None):
                                   timeout=RUN_TIMEOUT_SECONDS)
         except subprocess.TimeoutExpired:
             print(f"  did not end within {RUN_TIMEOUT_SECONDS} s")
-            return 1, None
+            return 1, None, None
         print(f"  exit status        {done.returncode}")
         if done.returncode == 125:
             print("  " + done.stderr.decode("latin-1").strip())
         stats = read_stats(stats_file)
         if stats is None or "instructions" not in stats:
             print("  statistics missing: this pcsim wrote no --stats figures")
-            return 0, None
+            return 0, None, None
         print(f"  instructions       {stats['instructions']}")
         print(f"  DOS calls          {stats.get('dos_calls', '?')}")
         calls = ", ".join(f"{function}h x{count}" for function, count in stats["dos_call"])
@@ -155,16 +159,21 @@ def measure(pcsim, label, args, disk_budget=None):
             print(f"    by function      {calls}")
         for handle, count, size in stats["dos_writes"]:
             print(f"  writes to handle {handle}: {count} calls, {size} bytes")
-        disk = None
+        disk = sector_bytes = None
         if "disk_bytes_loaded" in stats:
             loaded, read = int(stats["disk_bytes_loaded"]), int(stats["disk_bytes_read"])
             disk = loaded + read
             print(f"  bytes from disk    {loaded + read} (programs loaded {loaded}, file reads {read})"
                   f"{against(loaded + read, disk_budget)}")
+        if "disk_sectors_read" in stats:
+            sectors = int(stats["disk_sectors_read"])
+            sector_bytes = sectors * SECTOR_BYTES
+            print(f"  sectors from disk  {sectors} with BUFFERS={stats.get('sector_buffers', '?')}: "
+                  f"{sectors * SECTOR_BYTES} bytes{against(sectors * SECTOR_BYTES, sector_budget)}")
         for name, paragraphs, size in stats["peak_memory"]:
             print(f"  memory owned by {name}: {size} bytes at most ({paragraphs} paragraphs)"
                   f"{against(int(size), MEMORY_BUDGETS.get(name))}")
-    return 0, disk
+    return 0, disk, sector_bytes
 
 
 def freedos_diskette_reads(directory, tree, autoexec, power_off, work):
@@ -181,7 +190,7 @@ def freedos_diskette_reads(directory, tree, autoexec, power_off, work):
     return sum(size for _, _, size in reads), len(reads)
 
 
-def show_freedos_disk(build, pcsim_bytes):
+def show_freedos_disk(build, pcsim_bytes, pcsim_sector_bytes):
     """PLUGLIST's default run on FreeDOS: the package (without its sources) on a boot diskette, the
     package's stand-ins loaded with its descriptions of the default machine, BUFFERS=20; the disk
     reads of that boot with the run beyond those of the same boot without it."""
@@ -212,9 +221,11 @@ def show_freedos_disk(build, pcsim_bytes):
         return 1
     size, reads = with_run[0] - without[0], with_run[1] - without[1]
     print(f"  bytes from disk    {size} in {reads} reads, beyond the boot's own {without[0]} in {without[1]}"
-          f"{against(size, FREEDOS_DISK_BYTES_BUDGET)}")
+          f"{against(size, DISK_SECTOR_BYTES_BUDGET)}")
     if pcsim_bytes is not None:
         print(f"  pcsim's count      {pcsim_bytes} bytes (programs loaded and file reads, no sectors or buffers)")
+    if pcsim_sector_bytes is not None:
+        print(f"  pcsim's sectors    {pcsim_sector_bytes} bytes (its model of BUFFERS=20)")
     return 0
 
 
@@ -234,14 +245,14 @@ def main():
     machine = ["--machine", options.machine]
     runs = [
         ("PLUGLIST, default run", machine + ["--keys", MORE_ANSWERS, os.path.join(dos_dir, "PLUGLIST.EXE")],
-         DISK_BYTES_BUDGET),
+         DISK_BYTES_BUDGET, DISK_SECTOR_BYTES_BUDGET),
         ("PLUGLIST, output redirected to a file",
          machine + ["--stdout-file", "@TMP@/pluglist.out", os.path.join(dos_dir, "PLUGLIST.EXE")], DISK_BYTES_BUDGET),
         ("DYEMETER, default run", machine + ["--keys", MORE_ANSWERS, os.path.join(dos_dir, "DYEMETER.EXE")], None),
     ]
-    measured = [measure(pcsim, label, args, budget) for label, args, budget in runs]
-    failures = sum(failed for failed, _ in measured)
-    failures += show_freedos_disk(options.build, measured[0][1])
+    measured = [measure(pcsim, label, args, *budgets) for label, args, *budgets in runs]
+    failures = sum(failed for failed, _, _ in measured)
+    failures += show_freedos_disk(options.build, *measured[0][1:])
     return 1 if failures else 0
 
 
