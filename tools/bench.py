@@ -14,16 +14,15 @@ A figure that has a budget stands beside it, with how far it is under or over.
 """
 import argparse
 import os
-import shutil
 import shlex
 import struct
 import subprocess
 import sys
 import tempfile
-import zipfile
 
 REPO = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path.insert(0, os.path.join(REPO, "tests", "freedos"))
+import disk_traffic  # noqa: E402
 import freedos_pc  # noqa: E402
 
 PARAGRAPH = 16
@@ -40,8 +39,6 @@ SECTOR_BYTES = 512
 # The default run of PLUGLIST on a real DOS with BUFFERS=20: the sectors it reads from disk, in bytes.
 # It holds for pcsim's model of the sector buffers and for FreeDOS in QEMU alike.
 DISK_SECTOR_BYTES_BUDGET = 80 * 1024
-# The keys in the BIOS buffer before the run on FreeDOS (KEYS.COM's tail): blanks for its MORE prompts.
-FREEDOS_MORE_ANSWERS = "\\x20" * 16
 MEMORY_BUDGETS = {"PLUGLIST": 20480}  # bytes the program owns while a lookup runs
 
 
@@ -176,52 +173,21 @@ def measure(pcsim, label, args, disk_budget=None, sector_budget=None):
     return 0, disk, sector_bytes
 
 
-def freedos_diskette_reads(directory, tree, autoexec, power_off, work):
-    """(bytes, reads) that QEMU served from the boot diskette over a whole boot, or None."""
-    disk, trace = os.path.join(work, "a.img"), os.path.join(work, "trace.txt")
-    freedos_pc.make_diskette(disk, directory, tree=tree, autoexec=autoexec, power_off=power_off)
-    if os.path.exists(trace):
-        os.remove(trace)
-    result = freedos_pc.boot(disk, timeout=RUN_TIMEOUT_SECONDS, trace=trace)
-    if result.problem():
-        print(f"  FreeDOS boot: {result.problem()}")
-        return None
-    reads = freedos_pc.disk_reads(trace)
-    return sum(size for _, _, size in reads), len(reads)
-
-
 def show_freedos_disk(build, pcsim_bytes, pcsim_sector_bytes):
-    """PLUGLIST's default run on FreeDOS: the package (without its sources) on a boot diskette, the
-    package's stand-ins loaded with its descriptions of the default machine, BUFFERS=20; the disk
-    reads of that boot with the run beyond those of the same boot without it."""
+    """PLUGLIST's default run on FreeDOS (tests/freedos/disk_traffic.py) beside pcsim's figures."""
     print("\nPLUGLIST, default run on FreeDOS in QEMU (the package on a diskette, BUFFERS=20)")
     directory = freedos_pc.freedos_dir()
     reason = freedos_pc.missing_reason(directory)
     if reason:
         print(f"  skipped: no FreeDOS to boot: {reason} (set FREEDOS_DIR)")
         return 0
-    dos_dir = os.path.join(build, "dos")
-    with tempfile.TemporaryDirectory(prefix="bench_freedos_") as work:
-        package = os.path.join(work, "PLUGDYE.ZIP")
-        subprocess.run([sys.executable, os.path.join(REPO, "tools", "dist", "make_dist.py"), "--dos", dos_dir,
-                        "--out", package], check=True, capture_output=True)
-        tree = os.path.join(work, "a")
-        with zipfile.ZipFile(package) as z:
-            z.extractall(tree, [n for n in z.namelist() if not n.startswith("SOURCE/")])
-        shutil.copyfile(os.path.join(dos_dir, "KEYS.COM"), os.path.join(tree, "KEYS.COM"))
-        set_up = ["A:\\STANDINS\\USBSTAND.COM A:\\STANDINS\\USBHOST.DSC > NUL",
-                  "A:\\STANDINS\\LPTSTAND.COM A:\\STANDINS\\PRINTERS.DSC > NUL",
-                  f"A:\\KEYS.COM {FREEDOS_MORE_ANSWERS}"]
-        power_off = os.path.join(dos_dir, "POWEROFF.COM")
-        without = freedos_diskette_reads(directory, tree, set_up, power_off, work)
-        # A run that fails ends the boot with POWEROFF's byte 9, so that no figure is taken from it.
-        with_run = freedos_diskette_reads(directory, tree, set_up + ["A:\\BIN\\PLUGLIST.EXE", "if errorlevel 1 "
-                                                                     + freedos_pc.POWER_OFF + " 9"], power_off, work)
-    if without is None or with_run is None:
+    try:
+        run = disk_traffic.pluglist_run(directory, os.path.join(build, "dos"))
+    except RuntimeError as e:
+        print(f"  {e}")
         return 1
-    size, reads = with_run[0] - without[0], with_run[1] - without[1]
-    print(f"  bytes from disk    {size} in {reads} reads, beyond the boot's own {without[0]} in {without[1]}"
-          f"{against(size, DISK_SECTOR_BYTES_BUDGET)}")
+    print(f"  bytes from disk    {run.bytes} in {run.reads} reads, beyond the boot's own {run.boot_bytes} in "
+          f"{run.boot_reads}{against(run.bytes, DISK_SECTOR_BYTES_BUDGET)}")
     if pcsim_bytes is not None:
         print(f"  pcsim's count      {pcsim_bytes} bytes (programs loaded and file reads, no sectors or buffers)")
     if pcsim_sector_bytes is not None:
