@@ -175,17 +175,24 @@ class boot_result:
         return None
 
 
-def boot(diskette, hard_disks=(), timeout=60, extra_args=(), trace=None, memory_mb=MEMORY_MB, qemu=QEMU):
+def boot(diskette, hard_disks=(), timeout=60, extra_args=(), trace=None, memory_mb=MEMORY_MB, qemu=QEMU,
+         serial=None, virtual_clock=True):
     """Boots the diskette (with the hard disks as C:, D:, ... in order) and waits until the guest ends QEMU or `timeout`
     seconds of real time pass. The clock chip runs on the virtual clock too (-rtc clock=vm): on the
     host's clock a BIOS wait (INT 15h AH=86h, counted by its interrupts) lasted hundreds of times
     longer than asked while the virtual clock ran ahead; on the virtual clock it lasts twice as long. `extra_args`: more QEMU arguments (controllers, devices); `trace`: a
     file that gets QEMU's log of every read from the disks (blk_co_preadv, see disk_reads); `qemu`:
-    another QEMU of the same PC (qemu-system-x86_64 for a 64-bit guest that -kernel starts)."""
+    another QEMU of the same PC (qemu-system-x86_64 for a 64-bit guest that -kernel starts); `serial`:
+    a file that gets what the guest writes to its first serial port (COM1, Linux's ttyS0), which is
+    off without it; `virtual_clock=False`: the guest's clock runs on the host's (no -icount) for a
+    guest that -icount breaks (a 64-bit Linux crashes at random points under -icount when the host
+    is loaded, see tests/linux_oracle/README.md)."""
     command = [qemu, "-display", "none", "-m", str(memory_mb), "-nic", "none",
                "-drive", f"file={diskette},format=raw,if=floppy", "-boot", "a",
                "-device", f"isa-debug-exit,iobase={DEBUG_EXIT_PORT:#x},iosize=0x04",
-               "-serial", "none", "-monitor", "none", "-icount", "shift=7,sleep=off", "-rtc", "clock=vm"]
+               "-serial", f"file:{serial}" if serial else "none", "-monitor", "none", "-rtc", "clock=vm"]
+    if virtual_clock:
+        command += ["-icount", "shift=7,sleep=off"]
     for disk in hard_disks:
         command += ["-drive", f"file={disk},format=raw,if=ide"]
     if trace:

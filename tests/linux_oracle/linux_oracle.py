@@ -35,8 +35,9 @@ QEMU = "qemu-system-x86_64"
 MEMORY_MB = 256
 BOOT_SECONDS = 150
 DISKETTE_BYTES = 1474560
-# No console but the serial one, and a panic ends QEMU at once (with -no-reboot) instead of waiting.
-KERNEL_COMMAND_LINE = "console=ttyS0 quiet panic=-1"
+# No console but the serial one, every boot message on it (the console is all a failed boot
+# leaves), and a panic ends QEMU at once (with -no-reboot) instead of waiting.
+KERNEL_COMMAND_LINE = "console=ttyS0 panic=-1"
 TOOL_SECONDS = 30
 
 
@@ -120,11 +121,11 @@ def oracle_report(machine, kernel, modules, usbimport, pcsim, dos, work):
     with open(diskette, "wb") as f:
         f.truncate(DISKETTE_BYTES)
     console = os.path.join(work, "console.txt")
-    # The harness turns the default serial port off; this one is the guest's ttyS0, its console.
-    args = ["-kernel", kernel, "-initrd", initrd, "-append", KERNEL_COMMAND_LINE, "-no-reboot",
-            "-serial", f"file:{console}"]
+    args = ["-kernel", kernel, "-initrd", initrd, "-append", KERNEL_COMMAND_LINE, "-no-reboot"]
+    # On the host's clock: under -icount this 64-bit guest crashed at random points once the host
+    # was loaded (README.md here); what it reports does not depend on how fast its clock runs.
     result = freedos_pc.boot(diskette, timeout=BOOT_SECONDS, extra_args=args + usb_machines.qemu_args(machine),
-                             memory_mb=MEMORY_MB, qemu=QEMU)
+                             memory_mb=MEMORY_MB, qemu=QEMU, serial=console, virtual_clock=False)
     if result.problem():
         with open(console, encoding="latin-1") as f:
             raise RuntimeError(f"{result.problem()}\nthe end of the guest's console:\n{f.read()[-3000:]}")
