@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "pcsim/host/host_printer.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -203,37 +204,56 @@ TEST(HostPrinter, OpeningNamesTheDeviceOrFileThatFails) {
     }
 }
 
-TEST(HostPrinter, ADeviceIdFileIsReadOnlyAsARegularFileNoLongerThanTheInterfaceCarries) {
-    const std::string dir = testing::TempDir() + "/device_id_files_" + std::to_string(getpid());
-    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-    const std::string longest = dir + "/longest.txt", too_long = dir + "/too_long.txt", fifo = dir + "/fifo";
-    std::ofstream(longest, std::ios::binary) << std::string(DEVICE_ID_TEXT_MAX, 'x');
-    std::ofstream(too_long, std::ios::binary) << std::string(DEVICE_ID_TEXT_MAX + 1, 'x');
-    ASSERT_EQ(symlink(too_long.c_str(), (dir + "/link").c_str()), 0);
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);   // nobody writes it: opening it for reading would wait for ever
-    EXPECT_EQ(read_device_id_file(longest).size(), 65533u);
-    const struct {
-        std::string path;
-        std::string message;
-    } refused[] = {
-        {"/nonexistent/id.txt", "/nonexistent/id.txt: the Device ID file cannot be read"},
-        {too_long, too_long + ": a Device ID of more than 65533 bytes"},
-        {dir + "/link", dir + "/link: a Device ID of more than 65533 bytes"},
-        {fifo, fifo + ": the Device ID file is not a regular file"},
-        {"/dev/zero", "/dev/zero: the Device ID file is not a regular file"},   // bytes without end
-        {dir, dir + ": the Device ID file is not a regular file"},
-    };
-    for (const auto& c : refused) {
-        SCOPED_TRACE(c.path);
-        try {
-            read_device_id_file(c.path);
-            ADD_FAILURE() << "accepted";
-        } catch (const host_error& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-        }
+// A folder of Device ID files: one of the longest length, one a byte longer, a link to it, and a FIFO
+// that nobody writes (opening it for reading would wait for ever).
+const std::string ID_DIR = testing::TempDir() + "/device_id_files_" + std::to_string(getpid());
+const std::string LONGEST = ID_DIR + "/longest.txt", TOO_LONG = ID_DIR + "/too_long.txt", LINK = ID_DIR + "/link",
+                  FIFO = ID_DIR + "/fifo";
+
+class DeviceIdFile : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(mkdir(ID_DIR.c_str(), 0700), 0);
+        std::ofstream(LONGEST, std::ios::binary) << std::string(DEVICE_ID_TEXT_MAX, 'x');
+        std::ofstream(TOO_LONG, std::ios::binary) << std::string(DEVICE_ID_TEXT_MAX + 1, 'x');
+        ASSERT_EQ(symlink(TOO_LONG.c_str(), LINK.c_str()), 0);
+        ASSERT_EQ(mkfifo(FIFO.c_str(), 0600), 0);
     }
-    for (const char* name : {"/longest.txt", "/too_long.txt", "/link", "/fifo"}) unlink((dir + name).c_str());
-    rmdir(dir.c_str());
+    void TearDown() override {
+        for (const std::string& file : {LONGEST, TOO_LONG, LINK, FIFO}) unlink(file.c_str());
+        rmdir(ID_DIR.c_str());
+    }
+};
+
+TEST_F(DeviceIdFile, AsLongAsTheInterfaceCarriesIsRead) {
+    EXPECT_EQ(read_device_id_file(LONGEST).size(), 65533u);
 }
+
+struct refused_file_case {
+    const char* name;
+    std::string path;
+    std::string message;
+};
+void PrintTo(const refused_file_case& c, std::ostream* os) { *os << c.path; }
+
+class DeviceIdFileRefused : public DeviceIdFile, public testing::WithParamInterface<refused_file_case> {};
+
+// Only a regular file no longer than the interface carries is read.
+TEST_P(DeviceIdFileRefused, NamesTheFileAndWhy) {
+    try {
+        read_device_id_file(GetParam().path);
+        ADD_FAILURE() << "accepted";
+    } catch (const host_error& e) {
+        EXPECT_EQ(std::string(e.what()), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeviceIdFileRefused, testing::Values(
+    refused_file_case{"missing", "/nonexistent/id.txt", "/nonexistent/id.txt: the Device ID file cannot be read"},
+    refused_file_case{"a_byte_too_long", TOO_LONG, TOO_LONG + ": a Device ID of more than 65533 bytes"},
+    refused_file_case{"link_to_one_too_long", LINK, LINK + ": a Device ID of more than 65533 bytes"},
+    refused_file_case{"fifo", FIFO, FIFO + ": the Device ID file is not a regular file"},
+    refused_file_case{"bytes_without_end", "/dev/zero", "/dev/zero: the Device ID file is not a regular file"},
+    refused_file_case{"folder", ID_DIR, ID_DIR + ": the Device ID file is not a regular file"}), row_name());
 
 }  // namespace
