@@ -107,20 +107,25 @@ nlohmann::json nested_arrays(size_t levels) {
     return value;
 }
 
+// A machine-file section's reader, its model thrown away.
+using section_reader = void (*)(const nlohmann::json& section);
+void read_usb_section(const nlohmann::json& section) { read_usb_bus(section); }
+void read_printer_section(const nlohmann::json& section) { read_printer_driver(section); }
+
 struct placed_value_case {
     const char* name;
+    section_reader read;
     const char* section;
     const char* pointer;   // where the value goes
     const char* field;
 };
 void PrintTo(const placed_value_case& c, std::ostream* os) { *os << c.pointer; }
 
-template <typename Reader>
-void expect_refused_in_one_short_line(const placed_value_case& c, nlohmann::json value, Reader read) {
+void expect_refused_in_one_short_line(const placed_value_case& c, nlohmann::json value) {
     nlohmann::json section = nlohmann::json::parse(c.section);
     section[nlohmann::json::json_pointer(c.pointer)] = std::move(value);
     try {
-        read(section);
+        c.read(section);
         ADD_FAILURE() << "accepted: " << c.pointer;
     } catch (const config_error& e) {
         const std::string message = e.what();
@@ -131,37 +136,30 @@ void expect_refused_in_one_short_line(const placed_value_case& c, nlohmann::json
 }
 
 const char* const HOST = R"({"hosts": [{"index": 0, "type": "UHCI", "devices": [{"address": 1}]}]})";
-
-class MachineFileUsbValue : public testing::TestWithParam<placed_value_case> {};
-
-TEST_P(MachineFileUsbValue, NestedOrHugeIsRefusedInOneShortLine) {
-    expect_refused_in_one_short_line(GetParam(), nested_arrays(DEEP), read_usb_bus);
-    expect_refused_in_one_short_line(GetParam(), std::string(HUGE_TEXT, 'x'), read_usb_bus);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, MachineFileUsbValue, testing::Values(
-    placed_value_case{"host_irq", HOST, "/hosts/0/irq", "hosts[0].irq"},
-    placed_value_case{"host_pci", HOST, "/hosts/0/pci", "hosts[0].pci"},
-    placed_value_case{"host_type", HOST, "/hosts/0/type", "hosts[0].type"},
-    placed_value_case{"device_hub", HOST, "/hosts/0/devices/0/hub", "hosts[0].devices[0].hub"},
-    placed_value_case{"device_usb_version", HOST, "/hosts/0/devices/0/usb_version", "hosts[0].devices[0].usb_version"},
-    placed_value_case{"device_vendor", HOST, "/hosts/0/devices/0/vendor", "hosts[0].devices[0].vendor"}), row_name());
-
 const char* const PORT = R"({"ports": {"LPT1": {"attached": {"kind": "epson"}}}})";
 
-class MachineFilePrinterValue : public testing::TestWithParam<placed_value_case> {};
+class MachineFileValue : public testing::TestWithParam<placed_value_case> {};
 
-TEST_P(MachineFilePrinterValue, NestedOrHugeIsRefusedInOneShortLine) {
-    expect_refused_in_one_short_line(GetParam(), nested_arrays(DEEP), read_printer_driver);
-    expect_refused_in_one_short_line(GetParam(), std::string(HUGE_TEXT, 'x'), read_printer_driver);
+TEST_P(MachineFileValue, NestedOrHugeIsRefusedInOneShortLine) {
+    expect_refused_in_one_short_line(GetParam(), nested_arrays(DEEP));
+    expect_refused_in_one_short_line(GetParam(), std::string(HUGE_TEXT, 'x'));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MachineFilePrinterValue, testing::Values(
-    placed_value_case{"attached_iq_reply", PORT, "/ports/LPT1/attached/iq_reply", "ports.LPT1.attached.iq_reply"},
-    placed_value_case{"attached_kind", PORT, "/ports/LPT1/attached/kind", "ports.LPT1.attached.kind"},
-    placed_value_case{"served", PORT, "/ports/LPT1/served", "ports.LPT1.served"},
-    placed_value_case{"status", PORT, "/ports/LPT1/status", "ports.LPT1.status"},
-    placed_value_case{"installation_check", PORT, "/installation_check", "installation_check"}), row_name());
+INSTANTIATE_TEST_SUITE_P(Table, MachineFileValue, testing::Values(
+    placed_value_case{"usb_host_irq", read_usb_section, HOST, "/hosts/0/irq", "hosts[0].irq"},
+    placed_value_case{"usb_host_pci", read_usb_section, HOST, "/hosts/0/pci", "hosts[0].pci"},
+    placed_value_case{"usb_host_type", read_usb_section, HOST, "/hosts/0/type", "hosts[0].type"},
+    placed_value_case{"usb_device_hub", read_usb_section, HOST, "/hosts/0/devices/0/hub", "hosts[0].devices[0].hub"},
+    placed_value_case{"usb_device_usb_version", read_usb_section, HOST, "/hosts/0/devices/0/usb_version",
+                      "hosts[0].devices[0].usb_version"},
+    placed_value_case{"usb_device_vendor", read_usb_section, HOST, "/hosts/0/devices/0/vendor", "hosts[0].devices[0].vendor"},
+    placed_value_case{"printer_attached_iq_reply", read_printer_section, PORT, "/ports/LPT1/attached/iq_reply",
+                      "ports.LPT1.attached.iq_reply"},
+    placed_value_case{"printer_attached_kind", read_printer_section, PORT, "/ports/LPT1/attached/kind", "ports.LPT1.attached.kind"},
+    placed_value_case{"printer_served", read_printer_section, PORT, "/ports/LPT1/served", "ports.LPT1.served"},
+    placed_value_case{"printer_status", read_printer_section, PORT, "/ports/LPT1/status", "ports.LPT1.status"},
+    placed_value_case{"printer_installation_check", read_printer_section, PORT, "/installation_check", "installation_check"}),
+    row_name());
 
 TEST(MachineFileUsb, AFieldWithAHugeNameIsRefusedInOneShortLine) {
     nlohmann::json section = nlohmann::json::parse(R"({"hosts": [{"index": 0, "type": "UHCI"}]})");
