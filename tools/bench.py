@@ -24,6 +24,7 @@ REPO = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 sys.path.insert(0, os.path.join(REPO, "tests", "freedos"))
 import disk_traffic  # noqa: E402
 import freedos_pc  # noqa: E402
+import bench_hostdrv  # noqa: E402
 
 PARAGRAPH = 16
 PSP_PARAGRAPHS = 0x10
@@ -205,6 +206,7 @@ def main():
 
     show_sizes(dos_dir)
     show_resident_sizes(options.build, options.machine)
+    bench_hostdrv.show_hostdrv(options.build)
     if not os.access(pcsim, os.X_OK):
         print(f"\n{pcsim} is not built: no run figures")
         return 1
