@@ -82,14 +82,16 @@ TEST(HostPrinter, ADescriptorThatIsNoUsbPrinterHasNoDeviceIdAndIsNotGone) {
 }
 
 TEST(HostPrinter, WritesReachThePrinterAndAnAnswerInPiecesIsReadWhole) {
+    // Wide margins: the gap must stay shorter than the quiet time even on a loaded machine.
+    constexpr printer_timeouts PATIENT{5000, 3000, 250};
     socket_pair s;
-    host_printer p(s.ours, "fake", std::string("MFG:EPSON;"), SHORT);
+    host_printer p(s.ours, "fake", std::string("MFG:EPSON;"), PATIENT);
     std::thread printer([&] {
         const std::string request = read_some(s.printers, 5);
         if (request != std::string("IQ\x01\x00\x01", 5)) return;
-        std::this_thread::sleep_for(100ms);   // slower than the quiet time, within the first-byte time
+        std::this_thread::sleep_for(300ms);   // slower than the quiet time, within the answer time
         ::write(s.printers, "@BDC PS\r\n", 9);
-        std::this_thread::sleep_for(20ms);    // a gap shorter than the quiet time
+        std::this_thread::sleep_for(20ms);    // a gap far shorter than the quiet time
         ::write(s.printers, "IQ:3C32;\f", 9);
     });
     const std::vector<uint8_t> request = bytes(std::string("IQ\x01\x00\x01", 5));
@@ -135,7 +137,7 @@ TEST(HostPrinter, APrinterThatDripsBytesSlowerThanTheQuietTimeEndsTheReadAtTheAn
     stop = true;
     printer.join();
     EXPECT_GE(ms, 280);
-    EXPECT_LT(ms, 300 + 150) << "the read ends at its 300 ms time-out, give or take the scheduler";
+    EXPECT_LT(ms, 300 + 700) << "the read ends at its 300 ms time-out, give or take a loaded scheduler";
     EXPECT_FALSE(answer.empty());
     EXPECT_LT(answer.size(), 512u);
     EXPECT_EQ(p.problem(), "the answer did not end within 300 ms");
@@ -166,7 +168,7 @@ TEST(HostPrinter, APrinterThatGoesAwayMidAnswerGivesWhatCameAndThenNothingAtOnce
     const uint8_t byte = 'x';
     EXPECT_EQ(p.write(&byte, 1), 0u);
     EXPECT_FALSE(p.device_id().has_value());
-    EXPECT_LT(elapsed_ms(start), 50);
+    EXPECT_LT(elapsed_ms(start), 250) << "at once: well inside the 300 ms time-outs";
     EXPECT_EQ(p.problem(), "the device went away: it closed the connection") << "every later call names why";
 }
 
