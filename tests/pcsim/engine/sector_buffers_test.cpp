@@ -25,7 +25,14 @@ void load_com(sector_buffers& b, const std::string& file, uint32_t size) {
 void load_exe(sector_buffers& b, const std::string& file, uint32_t size) {
     b.load(file, size, MZ_HEADER_BYTES, EXE_HEADER_PARAGRAPHS_BYTES, size - EXE_HEADER_PARAGRAPHS_BYTES);
 }
-void read_batch(sector_buffers& b) { b.read("A:\\AUTOEXEC.BAT", BATCH_BYTES, 0, BATCH_BYTES); }
+// Three runs of a lookup program as a batch file starts them: the shell reads on in the batch file after each.
+void three_runs_from_a_batch(sector_buffers& b, void (*load)(sector_buffers&, const std::string&, uint32_t),
+                             uint32_t size) {
+    for (int i = 0; i < 3; ++i) {
+        load(b, "C:\\NAMEBOOK.COM", size);
+        b.read("A:\\AUTOEXEC.BAT", BATCH_BYTES, 0, BATCH_BYTES);
+    }
+}
 
 struct buffers_row {
     const char* name;
@@ -42,24 +49,12 @@ const buffers_row ROWS[] = {
     // header's sector stays in its buffer; the last part-sector and the batch file's, each read to
     // the file's end, take each other's buffer before any other.
     {"com_of_five_sectors_loaded_three_times", 20,
-     [](sector_buffers& b) {
-         for (int i = 0; i < 3; ++i) {
-             load_com(b, "C:\\NAMEBOOK.COM", 2529);
-             read_batch(b);
-         }
-     },
-     19},
+     [](sector_buffers& b) { three_runs_from_a_batch(b, load_com, 2529); }, 19},
     // FreeDOS: 5, then 4 for each later run of a 2558-byte MZ program, and the batch file's sector
     // after each run (3): its image begins in the header's sector, which stays in its buffer, so only
     // the three sectors between that and the last go straight to memory.
     {"exe_of_five_sectors_loaded_three_times", 20,
-     [](sector_buffers& b) {
-         for (int i = 0; i < 3; ++i) {
-             load_exe(b, "C:\\NAMEBOOK.COM", 2558);
-             read_batch(b);
-         }
-     },
-     16},
+     [](sector_buffers& b) { three_runs_from_a_batch(b, load_exe, 2558); }, 16},
     // A read that ends a file gives its buffer first: with 3 buffers, the next miss takes it, though
     // sector 0 was used before it.
     {"sector_read_to_the_file_end_is_given_first", 3,
