@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs one case of the USB host driver on FreeDOS in QEMU: the case's QEMU machine with its USB
-controllers and devices, its commands in AUTOEXEC.BAT, and each file it expects back compared byte
-for byte (README.md beside this file).
+controllers and devices, its commands in AUTOEXEC.BAT, the keys it types on the machine's keyboards,
+and each file it expects back compared byte for byte (README.md beside this file).
 
   run_freedos_case.py --dos build/dos CASE_FOLDER
 
@@ -173,13 +173,12 @@ def main():
         freedos_pc.make_diskette(diskette, directory, tree=tree, autoexec=lines_of(os.path.join(args.case, "autoexec")),
                                  power_off=power_off)
         rounds = key_rounds(args.case)
-        typing = {}
+        machine, typing = machine_arguments(args.case, work), {}
         if rounds:
+            machine = machine + typing_arguments(work)
             typing = {"qmp": os.path.join(work, "qmp.sock"), "during": typist(freedos_pc, work, rounds)}
-        result = freedos_pc.boot(diskette, timeout=BOOT_SECONDS,
-                                 extra_args=machine_arguments(args.case, work) + (typing_arguments(work) if rounds else []),
-                                 **typing)
-        if rounds and result.during_error:
+        result = freedos_pc.boot(diskette, timeout=BOOT_SECONDS, extra_args=machine, **typing)
+        if result.during_error:
             print(f"{args.case}: typing failed: {result.during_error}")
             return 1
         if result.problem():
