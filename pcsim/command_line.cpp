@@ -9,6 +9,7 @@
 #include "pcsim/dos/dos_layout.h"
 #include "pcsim/machine_file.h"
 #include "pcsim/screen/png_screen.h"
+#include "pcsim/tools_version.h"
 
 namespace pcsim {
 
@@ -17,26 +18,34 @@ namespace {
 const char USAGE[] =
     "usage: pcsim [--machine FILE] [--drive-c DIR] [--stdout-file FILE] [--screen-log FILE] [--keys KEYS]\n"
     "             [--parent NAME] [--env NAME=VALUE]... [--trace FILE] [--stats FILE] [--budget N]\n"
-    "             [--png FILE] [--screen-text] PROGRAM [ARGS...]\n";
+    "             [--png FILE] [--console-bytes] PROGRAM [ARGS...]\n"
+    "       pcsim --help | --version\n";
 
 const char HELP[] =
-    "Runs a DOS program on a virtual PC (pcsim/README.md has the details).\n"
-    "  --machine FILE      the machine file (drivers, DOS and video settings); \"host\" or \"host:ROOT\":\n"
-    "                      the USB bus and USB printers of this Linux machine (or a copy of them in ROOT)\n"
+    "Runs a DOS program on a virtual PC (pcsim/README.md has the details). At a terminal the screen is\n"
+    "shown live and the keyboard answers; piped or redirected, standard output gets what the screen\n"
+    "showed, as UTF-8 text at the end of the run.\n"
+    "  --machine FILE      the machine file (drivers, DOS and video settings), as machines/default.json;\n"
+    "                      \"host\" or \"host:ROOT\": the USB bus and USB printers of this Linux machine\n"
+    "                      (or a copy of them in ROOT). Without --machine the PC has DOS 5.00 and no\n"
+    "                      drivers: PLUGLIST and DYEMETER then say that no driver answers\n"
     "  --drive-c DIR       the host folder that is drive C: (default: PROGRAM's folder)\n"
     "  --stdout-file FILE  DOS standard output goes to FILE, as >FILE does\n"
     "  --screen-log FILE   the screen history and the final screen as text\n"
     "  --png FILE          the final screen as a PNG picture in the look of a VGA text screen\n"
-    "  --screen-text       standard output, when not a terminal, gets what the screen showed as UTF-8 text\n"
-    "                      (history and final screen) instead of the console's bytes; for logs\n"
-    "  --keys KEYS         the key script (\\r, \\e, \\xHH, \\w<ms>; ...)\n"
+    "  --console-bytes     standard output, when not a terminal, gets the console's bytes as the program\n"
+    "                      wrote them (code page 437) instead of what the screen showed as UTF-8 text\n"
+    "  --keys KEYS         the key script (\\r, \\e, \\xHH, \\w<ms>; ...); without it the keyboard\n"
+    "                      answers at a terminal, and elsewhere a wait for a key ends the run\n"
     "  --parent NAME       the root shell's block name (default COMMAND)\n"
     "  --env NAME=VALUE    adds a variable to the root environment\n"
     "  --trace FILE        one line per program start and end, key, beep and driver call\n"
     "  --stats FILE        instruction and DOS call counts, peak memory\n"
     "  --budget N          instructions the run may execute (default 200000000)\n"
     "  --help              this text\n"
-    "The exit status is PROGRAM's DOS return code, or 125 when the virtual PC fails.\n";
+    "  --version           pcsim's version\n"
+    "Exit status: PROGRAM's DOS return code (0-255), or 125 when the virtual PC fails or refuses the\n"
+    "command line (one \"pcsim: \" line on standard error says why); --help and --version give 0.\n";
 
 // CH bit 5 of the cursor shape (INT 10h AH=01h) turns the cursor off.
 constexpr uint16_t CURSOR_SHAPE_HIDDEN = 0x2000;
@@ -65,6 +74,17 @@ bool unescape_name(const std::string& text, std::string& out) {
         }
     }
     return true;
+}
+
+// A bare name such as "default" that names no file: the machine files that come with pcsim are in
+// machines/, and the refusal says what to type.
+std::string machine_name_refusal(const std::string& name) {
+    const std::string shipped = "machines/" + name + ".json";
+    std::error_code error;
+    if (std::filesystem::is_regular_file(shipped, error))
+        return "--machine " + name + ": no such file; for " + shipped + " type --machine " + shipped;
+    return "--machine " + name + ": no such file; give the path of a machine file, such as " +
+           "machines/default.json, or host";
 }
 
 std::string folder_of(const std::string& path) {
@@ -104,14 +124,15 @@ machine_description load_machine_file(const std::string& file, const std::string
 command_line read_command_line(const std::vector<std::string>& args, const machine_loader& load) {
     command_line line;
     run_config& config = line.config;
+    config.screen_text = true;   // only where standard output is no terminal: the caller decides that
     std::optional<std::string> machine_file, drive_c, parent;
     std::vector<std::pair<std::string, std::string>> env;
     size_t i = 0;
     for (; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a.rfind("--", 0) != 0) break;
-        if (a == "--help") {
-            line.help = true;
+        if (a == "--help" || a == "--version") {
+            (a == "--help" ? line.help : line.version) = true;
             return line;
         }
         auto value = [&](std::optional<std::string>& into) {
@@ -128,7 +149,8 @@ command_line read_command_line(const std::vector<std::string>& args, const machi
         else if (a == "--trace") value(config.trace_file);
         else if (a == "--stats") value(config.stats_file);
         else if (a == "--png") value(line.png_file);
-        else if (a == "--screen-text") config.screen_text = true;
+        else if (a == "--console-bytes") config.screen_text = false;
+        else if (a == "--screen-text") config.screen_text = true;   // the default; older command lines name it
         else if (a == "--env") {
             value(v);
             auto eq = v->find('=');
@@ -153,6 +175,10 @@ command_line read_command_line(const std::vector<std::string>& args, const machi
             config.dos = std::move(d.dos);
             config.installers = std::move(d.installers);
         } catch (const std::runtime_error& e) {   // a machine file error, or a host bus that cannot be read
+            std::error_code error;
+            if (machine_file->find('/') == std::string::npos && machine_file->rfind("host", 0) != 0 &&
+                !std::filesystem::exists(*machine_file, error))
+                throw command_line_error(machine_name_refusal(*machine_file), false);
             throw command_line_error(e.what(), false);
         }
     }
@@ -186,6 +212,8 @@ void write_failure(FILE* err, const std::string& problem) {
 }
 
 void write_help(FILE* out) { std::fprintf(out, "%s%s", USAGE, HELP); }
+
+void write_version(FILE* out) { std::fprintf(out, "pcsim %s, the virtual PC of PLUGLIST and DYEMETER\n", TOOLS_VERSION); }
 
 void write_notes(FILE* err, const command_line& line) {
     for (const std::string& note : line.notes) write_failure(err, "host: " + note);

@@ -17,6 +17,7 @@ namespace pcsim {
 // What one command line asks for.
 struct command_line {
     bool help = false;                     // --help: the usage and the option list, no run
+    bool version = false;                  // --version: one line, no run
     run_config config;                     // live_view and keyboard are left to the caller
     std::optional<std::string> png_file;
     std::vector<std::string> notes;        // what the machine loader had to assume, for standard error
@@ -41,6 +42,8 @@ command_line read_command_line(const std::vector<std::string>& args, const machi
 
 // The usage and the option list, as --help gives them.
 void write_help(FILE* out);
+// pcsim's version, as --version gives it.
+void write_version(FILE* out);
 // The loader's notes as pcsim prints them, one "pcsim: host: " line each.
 void write_notes(FILE* err, const command_line& line);
 // The refusal as pcsim prints it: one "pcsim: " line, then the usage where it belongs.

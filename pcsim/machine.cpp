@@ -227,6 +227,15 @@ void machine::fail(std::string message) {
     if (in_emulation_) stop_cpu();
 }
 
+std::string machine::program_name() const {
+    if (dos.processes.empty() || dos.processes.back().name.empty()) return "the program";
+    return dos.processes.back().name;
+}
+
+void machine::fail_program_fault(const std::string& fault) {
+    fail(program_name() + " crashed: " + fault + " (the DOS program faulted, not pcsim)");
+}
+
 void machine::unserved(uint8_t vector, const char* what) {
     fail("INT " + hex2(vector) + "h " + what + " is not served (at " + where() + ")");
 }
@@ -317,13 +326,13 @@ bool machine_engine::hook_unmapped(uc_engine*, uc_mem_type type, uint64_t addres
     char text[160];
     std::snprintf(text, sizeof text, "unmapped %s of %d byte(s) at %08llX by the instruction at %s", kind, size,
                   static_cast<unsigned long long>(address), m->where().c_str());
-    m->fail(text);
+    m->fail_program_fault(text);
     return false;
 }
 
 bool machine_engine::hook_invalid(uc_engine*, void* user) {
     auto* m = static_cast<machine*>(user);
-    m->fail("invalid opcode at " + m->where());
+    m->fail_program_fault("invalid opcode at " + m->where());
     return false;
 }
 
@@ -373,7 +382,7 @@ void machine_engine::hook_interrupt(uc_engine*, uint32_t vector, void* user) {
     if (op[0] != OPCODE_INT || op[1] != vector) {
         char text[96];
         std::snprintf(text, sizeof text, "CPU fault: %s (vector %02Xh)", exception_name(vector), vector);
-        m->fail(std::string(text) + " at " + m->where());
+        m->fail_program_fault(std::string(text) + " at " + m->where());
         return;
     }
     auto from_stub = cs == ROM_SEGMENT && ip >= ROM_STUBS && ip < ROM_STUBS + 256 * 4 + 2;

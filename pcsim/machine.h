@@ -117,6 +117,8 @@ public:
     void set_dos_error(uint16_t code) { set_reg(reg16::ax, code); set_carry(true); }
     // Ends the run because a call is not served: names vector, function, CS:IP and AX.
     void unserved(uint8_t vector, const char* what);
+    // The running program as a user names it: its block name ("PLUGLIST"), or "the program".
+    std::string program_name() const;
     // Jumps to CS:IP after the current handler (EXEC, exit, an interrupt the program hooked).
     void redirect(uint16_t cs, uint16_t ip);
     // Copies a NUL-terminated string from guest memory, at most `limit` bytes.
@@ -156,6 +158,9 @@ private:
     // `code`: the linear address of the code that writes (the guard's second chance: its owner's memory).
     bool program_may_write(uint32_t first, uint32_t last, uint32_t code) const;
     std::string where() const;
+    // A fault of the program's own code (a CPU exception, an invalid opcode, an access beyond memory),
+    // said as such, so that nobody takes it for a fault of the virtual PC.
+    void fail_program_fault(const std::string& fault);
     bool write_stats() const;
     void finish_outputs();
 

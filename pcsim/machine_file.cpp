@@ -1,13 +1,17 @@
 // Machine files: read and check the whole JSON file, DOS and video settings, placed files, driver sections.
 #include "pcsim/machine_file.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "pcsim/devices/field_reader.h"
 #include "pcsim/devices/short_text.h"
 #include "pcsim/host_file.h"
+#include "pcsim/json_problem.h"
 
 namespace pcsim {
 
@@ -232,8 +236,8 @@ machine_file_error::machine_file_error(const std::string& file, const std::strin
                                        const std::string& allowed)
     : std::runtime_error(devices::one_line(file, devices::MESSAGE_PART_MAX) + ": " +
                          devices::one_line(field, devices::MESSAGE_PART_MAX) + ": " +
-                         devices::one_line(problem, devices::MESSAGE_PART_MAX) + "; allowed: " +
-                         devices::one_line(allowed, devices::MESSAGE_PART_MAX)) {}
+                         devices::one_line(problem, devices::MESSAGE_PART_MAX) +
+                         (allowed.empty() ? "" : "; allowed: " + devices::one_line(allowed, devices::MESSAGE_PART_MAX))) {}
 
 void section_context::fail(const std::string& sub_field, const std::string& problem, const std::string& allowed) const {
     throw machine_file_error(file, sub_field.empty() ? field : field + "." + sub_field, problem, allowed);
@@ -261,7 +265,8 @@ machine_description parse_machine_file(const std::string& text, const std::strin
         j = json::parse(text, depth_bound);
     } catch (const json::exception& e) {
         // Also a number beyond a double's range.
-        throw machine_file_error(file, "(file)", std::string("not valid JSON: ") + e.what(), "a JSON object");
+        const json_problem problem = describe_json_problem(e, text);
+        throw machine_file_error(file, problem.place, "not valid JSON: " + problem.what, "");
     }
     reader r(file, folder_of(file));
     r.program_dir = program_dir;
@@ -287,11 +292,25 @@ machine_description parse_machine_file(const std::string& text, const std::strin
     return out;
 }
 
+namespace {
+// The system's reason, in lower case as the rest of the line: "no such file or directory", "permission denied".
+std::string why_unreadable(const std::string& file) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (f) {
+        std::fclose(f);
+        return "a read failed";
+    }
+    std::string reason = std::strerror(errno);
+    if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    return reason;
+}
+}  // namespace
+
 machine_description read_machine_file(const std::string& file, const std::string& program_dir) {
     bool not_regular = false;
     const auto text = read_host_file(file, SIZE_MAX, &not_regular);
     if (not_regular) throw machine_file_error(file, "(file)", "not a regular file", "a readable JSON file");
-    if (!text) throw machine_file_error(file, "(file)", "cannot be read", "a readable JSON file");
+    if (!text) throw machine_file_error(file, "(file)", "cannot be read: " + why_unreadable(file), "a readable JSON file");
     return parse_machine_file(std::string(text->begin(), text->end()), file, program_dir);
 }
 

@@ -16,7 +16,8 @@
 
 namespace pcsim {
 
-// A field that is wrong. what() reads "FILE: FIELD: PROBLEM; allowed: ALLOWED".
+// A field that is wrong. what() reads "FILE: FIELD: PROBLEM; allowed: ALLOWED" (no "; allowed" part
+// when ALLOWED is empty; FIELD is "line L, column C" for a text that is no JSON).
 class machine_file_error : public std::runtime_error {
 public:
     machine_file_error(const std::string& file, const std::string& field, const std::string& problem,

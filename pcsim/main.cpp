@@ -59,12 +59,13 @@ int run(int argc, char** argv) {
         return pcsim::EXIT_PCSIM_FAILURE;
     }
     pcsim::write_notes(stderr, line);
-    if (line.help) {
-        pcsim::write_help(stdout);
+    if (line.help || line.version) {
+        (line.help ? pcsim::write_help : pcsim::write_version)(stdout);
         return 0;
     }
     line.config.live_view = isatty(1) != 0;
-    // A terminal shows the live screen; the screen as text is for logs.
+    // A terminal shows the live screen; elsewhere (a pipe, a file, a log) the screen as text, unless
+    // --console-bytes asks for the bytes as the program wrote them.
     line.config.screen_text = line.config.screen_text && !line.config.live_view;
     line.config.keyboard = !line.config.keys && isatty(0) != 0;
     std::optional<raw_terminal> raw;

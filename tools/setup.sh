@@ -13,6 +13,7 @@ packages=(
     kbd console-data zlib1g-dev               # the 8x16 console font and the PNG writer of screen pictures
     pci.ids usb.ids usbutils hwdata           # vendor and class lists for the lookup programs
     zip unzip                                 # the distribution archive
+    ninja-build                               # the build tool of a fresh build folder (one line a step)
     libusbredirparser-dev                     # usbprinter: a printer served to QEMU over usbredir
 )
 

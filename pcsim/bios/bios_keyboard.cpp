@@ -1,6 +1,8 @@
 // Keys: the --keys script with its virtual times, the terminal keyboard, INT 16h and the key waits DOS uses.
 #include "pcsim/bios/bios.h"
 
+#include "pcsim/screen/screen_text.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -35,6 +37,17 @@ std::optional<uint8_t> read_terminal_key(machine& m, const char* service) {
         return std::nullopt;
     }
     return c == '\n' ? static_cast<uint8_t>('\r') : c;
+}
+
+// A wait for a key that will never come ends the run, told as the person at the screen sees it: which
+// program waits, at which prompt, and what would give it a key; the service and the time for the rest.
+void fail_without_key(machine& m, const std::string& service) {
+    const std::string prompt = cursor_row_text(m.video);
+    std::string text = m.program_name() + " waits for a key";
+    if (!prompt.empty()) text += " at \"" + prompt + "\"";
+    text += m.config.keys ? " and no key is left in the --keys script: give it more keys"
+                          : " and no key is scripted: give --keys, or run it at a terminal";
+    m.fail(text + " (" + service + ", at " + std::to_string(m.clock_ms()) + " ms)");
 }
 
 void trace_key(machine& m, uint8_t key) {
@@ -138,8 +151,7 @@ bool key_ready(machine& m, const char* service) {
     }
     if (m.keyboard.next_key >= m.keyboard.keys.size()) {
         if (++m.keyboard.empty_polls >= STALL_POLLS)
-            m.fail(std::string(service) + " polls for a key " + std::to_string(STALL_POLLS) +
-                   " times in a row, and no key is left in the script (at " + std::to_string(m.clock_ms()) + " ms)");
+            fail_without_key(m, std::string(service) + " polled " + std::to_string(STALL_POLLS) + " times in a row");
         return false;
     }
     if (m.keyboard.keys[m.keyboard.next_key].from_ms <= m.clock_ms()) return true;
@@ -160,8 +172,7 @@ std::optional<uint8_t> key_wait(machine& m, const char* service) {
         return key;
     }
     if (m.keyboard.next_key >= m.keyboard.keys.size()) {
-        m.fail(std::string(service) + " waits for a key, and no key is left in the script (at " +
-               std::to_string(m.clock_ms()) + " ms)");
+        fail_without_key(m, service);
         return std::nullopt;
     }
     const scripted_key& k = m.keyboard.keys[m.keyboard.next_key++];

@@ -8,6 +8,7 @@
 #include "pcsim/import/lsusb_text.h"
 #include "pcsim/import/machine_export.h"
 #include "pcsim/import/sysfs_bus.h"
+#include "pcsim/tools_version.h"
 
 namespace {
 
@@ -19,10 +20,13 @@ constexpr int EXIT_USAGE = 2;
 const char USAGE[] =
     "usage: usbimport [--tree LSUSB_T_FILE] [--output FILE] LSUSB_V_FILE\n"
     "       usbimport --sysfs ROOT [--output FILE]\n"
+    "       usbimport --help | --version\n"
     "Writes a machine file with the USB bus of `lsusb -v` text (\"-\" reads standard input; `lsusb -t` text\n"
     "gives hubs, ports, speeds and drivers) or of a sysfs tree (ROOT /sys for this machine). Each value the\n"
     "input lacks is named on standard error and in the file's notes. Without --output the file goes to\n"
-    "standard output.\n";
+    "standard output.\n"
+    "Exit status: 0 when the file is written, 1 when the input cannot be read or used or the output cannot\n"
+    "be written, 2 for a wrong command line; --help and --version give 0.\n";
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "usbimport: %s\n%s", message.c_str(), USAGE);
@@ -54,6 +58,10 @@ int main(int argc, char** argv) {
         };
         if (a == "--help") {
             std::printf("%s", USAGE);
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("usbimport %s, the USB bus importer of pcsim\n", pcsim::TOOLS_VERSION);
             return 0;
         }
         if (a == "--tree" || a == "--output" || a == "--sysfs") {

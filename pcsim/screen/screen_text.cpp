@@ -36,4 +36,14 @@ std::string screen_text(const screen& video) {
     return out;
 }
 
+std::string cursor_row_text(const screen& video) {
+    std::vector<uint16_t> cells = video.row_cells(video.cursor_row());
+    size_t begin = 0;
+    while (begin < cells.size() && shows_blank(cells[begin])) ++begin;
+    cells.erase(cells.begin(), cells.begin() + static_cast<long>(begin));
+    std::string text = row_characters(cells);
+    text.pop_back();   // the LF
+    return text;
+}
+
 }  // namespace pcsim

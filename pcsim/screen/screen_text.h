@@ -12,6 +12,8 @@ namespace pcsim {
 // that holds more than blanks: code page 437 as UTF-8 (00h as a blank), trailing blanks cut, each row
 // ended by LF.
 std::string screen_text(const screen& video);
+// The characters of the row the cursor stands on (a prompt that waits), blanks cut at both ends.
+std::string cursor_row_text(const screen& video);
 
 }  // namespace pcsim
 

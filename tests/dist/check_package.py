@@ -9,12 +9,14 @@ Writes WORK/PLUGDYE.ZIP (the golden cases of tests/golden/dist/ unpack it as dri
   - a BIN, DOC or STANDINS file differs from the built one (STANDINS: the stand-in drivers and the
     descriptions of machines/default.json),
   - README.TXT, STANDINS.TXT or the LSM is not DOS text (code page 437, CR LF, within 79 columns) or the LSM lacks a field,
-  - SOURCES.ZIP does not hold exactly the files git tracks, under their own names.
+  - SOURCES.ZIP does not hold exactly the files git tracks, under their own names, each symbolic link as a link
+    to the same target (outside a git checkout, as from an unpacked SOURCES.ZIP: the files make_dist finds there).
 """
 import argparse
 import io
 import os
 import re
+import stat
 import subprocess
 import sys
 import zipfile
@@ -22,6 +24,8 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 MAKE_DIST = os.path.join(REPO, "tools", "dist", "make_dist.py")
+sys.path.insert(0, os.path.dirname(MAKE_DIST))
+import make_dist  # noqa: E402
 CHECK_DOS_TEXT = os.path.join(REPO, "tests", "docs", "check_dos_text.py")
 LAYOUT = [
     "APPINFO/", "APPINFO/PLUGDYE.LSM",
@@ -53,6 +57,21 @@ def dos_text_problems(work, name, data):
         f.write(data)
     done = subprocess.run([sys.executable, CHECK_DOS_TEXT, path], capture_output=True, text=True)
     return done.stdout.splitlines() if done.returncode != 0 else []
+
+
+def source_files():
+    """What SOURCES.ZIP must hold: what git tracks and the working tree has (files and links), asked of git
+    itself; outside a git checkout, what make_dist finds."""
+    if not make_dist.is_git_checkout(REPO):
+        return sorted(path for path, _ in make_dist.files_without_git(REPO))
+    tracked = subprocess.run(["git", "-C", REPO, "ls-files", "-s", "-z"], capture_output=True, check=True).stdout
+    paths = []
+    for entry in tracked.split(b"\0"):
+        if entry:
+            meta, path = entry.decode().split("\t", 1)
+            if not meta.startswith("160000") and os.path.lexists(os.path.join(REPO, path)):
+                paths.append(path)
+    return sorted(paths)
 
 
 def check(dos, work):
@@ -93,9 +112,14 @@ def check(dos, work):
             problems.append(f"PLUGDYE.LSM has no {field}")
     if "Platforms:      DOS, 386+" not in lsm_lines:
         problems.append("PLUGDYE.LSM does not name DOS, 386+ as platform")
-    tracked = subprocess.run(["git", "-C", REPO, "ls-files", "-z"], capture_output=True, check=True).stdout
-    expected_sources = sorted(p.decode() for p in tracked.split(b"\0") if p and os.path.isfile(os.path.join(REPO, p.decode())))
     sources = zipfile.ZipFile(io.BytesIO(package.read("SOURCE/PLUGDYE/SOURCES.ZIP")))
+    expected_sources = source_files()
+    for path in expected_sources:
+        full = os.path.join(REPO, path)
+        if os.path.islink(full) and path in sources.namelist():
+            entry = sources.getinfo(path)
+            if not stat.S_ISLNK(entry.external_attr >> 16) or sources.read(path).decode() != os.readlink(full):
+                problems.append(f"SOURCES.ZIP: {path} is not the link to {os.readlink(full)}")
     if sorted(sources.namelist()) != expected_sources:
         missing = set(expected_sources) - set(sources.namelist())
         extra = set(sources.namelist()) - set(expected_sources)

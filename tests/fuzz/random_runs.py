@@ -32,7 +32,7 @@ from concurrent.futures import ThreadPoolExecutor
 PCSIM_FAILURE = 125
 CODES = {'PLUGLIST': range(0, 4), 'DYEMETER': range(0, 5)}
 # A run that waits for a key after the script ran out did not fail: the script was too short.
-KEY_STALL = 'no key is left in the script'
+KEY_STALL = 'no key is left in the --keys script'
 WALL_SECONDS = 120
 ENVIRONMENT_BYTES = 0x8000
 # A lookup program that DOS refuses to start: an MZ header that asks for more memory than there is.
@@ -318,7 +318,7 @@ def make_case(rng, dos_dir, work):
         machine['printer_driver'] = printer_section(rng)
     with open(os.path.join(work, 'machine.json'), 'w') as f:
         json.dump(machine, f, indent=1)
-    args = ['--machine', os.path.join(work, 'machine.json'), '--keys', key_script(rng)]
+    args = ['--console-bytes', '--machine', os.path.join(work, 'machine.json'), '--keys', key_script(rng)]
     if rng.random() < 0.4:
         args += ['--stdout-file', os.path.join(work, 'stdout.txt')]
     tail = command_tail(rng, *GRAMMARS[program])

@@ -5,8 +5,10 @@ Builds the targets with clang into the fuzz build folder (its own CMake configur
 whole tree), runs them side by side for --seconds each on a working corpus that starts from
 tests/fuzz/corpus/<target> and regressions/<target>, and prints per target the executions, the
 executions per second, the coverage (cov, ft) and any fault, whose input is kept under
-<fuzz build>/crashes/. Then random_runs.py runs for --seconds on the normal build's pcsim and
-DOS programs. The exit status is 1 when anything failed.
+<fuzz build>/crashes/. While they run, a line every PROGRESS_SECONDS tells each running target's
+executions and coverage so far, and a line tells each target's start and end. Then random_runs.py
+runs for --seconds on the normal build's pcsim and DOS programs. The exit status is 1 when
+anything failed.
 """
 import argparse
 import glob
@@ -15,6 +17,8 @@ import re
 import shutil
 import subprocess
 import sys
+import threading
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -26,6 +30,10 @@ MAX_LEN = {'pluglist_notification_table': 2400, 'dyemeter_epson_answer': 5000, '
            'pluglist_scan_options': 33000, 'dyemeter_scan_ports': 33000, 'frame_environment_block': 33000,
            'pcsim_machine_file': 16384}
 DEFAULT_MAX_LEN = 600
+# How often the running targets tell how far they are.
+PROGRESS_SECONDS = 15
+# libFuzzer's status lines: "#12345	NEW    cov: 210 ft: 540 corp: 30/1200b ... exec/s: 4100 rss: 50Mb".
+STATUS_LINE = re.compile(r'^#(\d+)\s+\w+\s+cov: (\d+) ft: (\d+).*?exec/s: (\d+)', re.M)
 # Machine files that seed the machine-file reader besides its own corpus: machines/ and the tests'.
 MACHINE_FILE_GLOBS = ['machines/*.json', 'tests/**/machine.json', 'tests/golden/machines/*.json']
 
@@ -34,11 +42,18 @@ def targets():
     return sorted(name[:-4] for name in os.listdir(os.path.join(HERE, 'targets')) if name.endswith('.cpp'))
 
 
+def say(text):
+    print('fuzz: ' + text, flush=True)
+
+
 def build(fuzz_build):
+    say('building the fuzz targets with clang in %s (the first time takes a few minutes)' % fuzz_build)
+    started = time.time()
     env = dict(os.environ, CC='clang', CXX='clang++')
     subprocess.run(['cmake', '-S', ROOT, '-B', fuzz_build], env=env, check=True, stdout=subprocess.DEVNULL)
     subprocess.run(['cmake', '--build', fuzz_build, '-j%d' % (os.cpu_count() or 1), '--target', 'fuzz_programs'],
                    check=True, stdout=subprocess.DEVNULL)
+    say('built in %d s' % (time.time() - started))
 
 
 def extra_seeds(fuzz_build, target):
@@ -55,7 +70,7 @@ def extra_seeds(fuzz_build, target):
     return [folder]
 
 
-def fuzz_one(fuzz_build, target, seconds):
+def fuzz_one(fuzz_build, target, seconds, running):
     corpus = os.path.join(fuzz_build, 'corpus', target)
     os.makedirs(corpus, exist_ok=True)
     crashes = os.path.join(fuzz_build, 'crashes')
@@ -69,10 +84,16 @@ def fuzz_one(fuzz_build, target, seconds):
         # A unit over 20 s is a hang; a slow one under load is no fault and is not kept.
         '-timeout=20', '-report_slow_units=100000', '-rss_limit_mb=4096', '-print_final_stats=1',
         '-artifact_prefix=%s/%s-' % (crashes, target)]
-    proc = subprocess.run(command, capture_output=True, text=True, errors='replace')
-    log = proc.stderr
-    with open(os.path.join(fuzz_build, target + '.log'), 'w') as f:
-        f.write(log)
+    log_file = os.path.join(fuzz_build, target + '.log')
+    say('%s: started, %d s' % (target, seconds))
+    with open(log_file, 'w') as f:
+        running.add(target)
+        try:
+            proc = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=f)
+        finally:
+            running.discard(target)
+    with open(log_file, errors='replace') as f:
+        log = f.read()
     stats = {'target': target, 'status': proc.returncode}
     for key, pattern in [('execs', r'stat::number_of_executed_units:\s*(\d+)'),
                          ('per_second', r'stat::average_exec_per_sec:\s*(\d+)')]:
@@ -85,7 +106,29 @@ def fuzz_one(fuzz_build, target, seconds):
     stats['fault'] = fault.group(1) if fault else ('exit %d' % proc.returncode if proc.returncode else '')
     artifact = re.search(r'Test unit written to (\S+)', log)
     stats['artifact'] = artifact.group(1) if artifact else ''
+    say('%s: done, %d executions%s' % (target, stats['execs'], ', FAULT: ' + stats['fault'] if stats['fault'] else ''))
     return stats
+
+
+def latest_status(log_file):
+    """(executions, cov, ft, exec/s) of the last status line in a running target's log, or None."""
+    try:
+        with open(log_file, errors='replace') as f:
+            f.seek(max(0, os.path.getsize(log_file) - 8192))
+            found = STATUS_LINE.findall(f.read())
+    except OSError:
+        return None
+    return found[-1] if found else None
+
+
+def show_progress(fuzz_build, running, finished):
+    """Every PROGRESS_SECONDS until `finished` is set, one line per target that runs: how far it is."""
+    while not finished.wait(PROGRESS_SECONDS):
+        for target in sorted(running.copy()):
+            status = latest_status(os.path.join(fuzz_build, target + '.log'))
+            if status:
+                execs, cov, ft, per_second = status
+                say('%s: %s executions, cov %s, ft %s, %s/s' % (target, execs, cov, ft, per_second))
 
 
 def main():
@@ -104,8 +147,13 @@ def main():
         return 1
     build(opts.fuzz_build)
     names = [opts.only] if opts.only else targets()
+    running, finished = set(), threading.Event()
+    progress = threading.Thread(target=show_progress, args=(opts.fuzz_build, running, finished), daemon=True)
+    progress.start()
     with ThreadPoolExecutor(max_workers=opts.jobs) as pool:
-        results = list(pool.map(lambda t: fuzz_one(opts.fuzz_build, t, opts.seconds), names))
+        results = list(pool.map(lambda t: fuzz_one(opts.fuzz_build, t, opts.seconds, running), names))
+    finished.set()
+    progress.join()
     failed = False
     print('%-30s %12s %9s %6s %7s  %s' % ('target', 'executions', 'exec/s', 'cov', 'ft', 'fault'))
     for r in results:

@@ -102,7 +102,8 @@ class case_run:
                 raise SystemExit(f"{case}: args use @DIST@, and no --dist package is given")
             subprocess.run(["unzip", "-q", dist_zip, "-d", self.places["@DIST@"]], check=True)
         self.raw_args = lines_of(raw.encode("latin-1"))
-        self.args = [self.expand(a) for a in self.raw_args]
+        # The transcripts hold the console's bytes as the program wrote them, not the screen as text.
+        self.args = ["--console-bytes"] + [self.expand(a) for a in self.raw_args]
         if self.exists("expected.trace") and "@TRACE@" not in raw:
             self.args = ["--trace", self.places["@TRACE@"]] + self.args
         if self.exists("expected.screen") and "@SCREEN@" not in raw:

@@ -143,7 +143,7 @@ def run_after_standins(options, tmp, n, machine, programs, command_line, runner=
         lines = [f"{standin}.COM {file}" for file, standin in loaded] + [command_line]
         f.write("".join(line + "\r\n" for line in lines).encode())
     extra = ["--stdout-file", stdout_file] if stdout_file else []
-    done = subprocess.run([options.pcsim, "--machine", bare_machine, "--drive-c", drive] + extra +
+    done = subprocess.run([options.pcsim, "--console-bytes", "--machine", bare_machine, "--drive-c", drive] + extra +
                           [os.path.join(drive, runner), RUN_LIST], capture_output=True, timeout=PCSIM_TIMEOUT_SECONDS)
     return done, [f"{standin}: ".encode() for _, standin in loaded]
 
@@ -157,7 +157,7 @@ def run_pcsim_standins(options, tmp, n, machine, program, calls):
 
 
 def run_pcsim(options, machine, program, calls):
-    done = subprocess.run([options.pcsim, "--machine", machine, os.path.join(options.dos, program + ".EXE")] + calls.split(),
+    done = subprocess.run([options.pcsim, "--console-bytes", "--machine", machine, os.path.join(options.dos, program + ".EXE")] + calls.split(),
                           capture_output=True, timeout=PCSIM_TIMEOUT_SECONDS)
     return done.stdout
 

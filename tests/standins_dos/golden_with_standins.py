@@ -30,6 +30,8 @@ TIMEOUT_SECONDS = 60
 PARALLEL_RUNS = 6
 OPTIONS_WITH_VALUES = {"--machine", "--drive-c", "--stdout-file", "--screen-log", "--png", "--keys", "--parent",
                        "--env", "--trace", "--stats", "--budget"}
+# Options without a value; the transcripts hold the console's bytes, so every run here names that one.
+FLAGS = {"--console-bytes", "--screen-text"}
 DEFAULT_PARENT = "COMMAND"
 
 # CALLER shows its call-back address (offset 0139h) in the segment DOS loaded it at, which lies
@@ -41,11 +43,16 @@ KNOWN_DIFFERENT = {}
 
 
 def split_args(args):
-    """(pcsim options, program path, program arguments) of a case's command line."""
-    i = 0
-    while i < len(args) and args[i] in OPTIONS_WITH_VALUES:
+    """(pcsim options with their values, program path, program arguments) of a case's command line; the
+    options without a value are left out."""
+    options, i = [], 0
+    while i < len(args) and (args[i] in OPTIONS_WITH_VALUES or args[i] in FLAGS):
+        if args[i] in FLAGS:
+            i += 1
+            continue
+        options += args[i:i + 2]
         i += 2
-    return args[:i], args[i], args[i + 1:]
+    return options, args[i], args[i + 1:]
 
 
 def option(options, name, default=None):
@@ -96,7 +103,7 @@ def run_case(options, case):
         bare = os.path.join(run.tmp, "bare.json")
         without_drivers(machine, bare, os.path.dirname(program))
         command = replaced(replaced(without(pcsim_options, {"--trace", "--screen-log"}), "--machine", bare), "--drive-c", drive)
-        done = subprocess.run([options.pcsim] + command + [os.path.join(drive, runner), RUN_LIST],
+        done = subprocess.run([options.pcsim, "--console-bytes"] + command + [os.path.join(drive, runner), RUN_LIST],
                               stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT_SECONDS)
         out_file = option(pcsim_options, "--stdout-file")
         output = open(out_file, "rb").read() if out_file and os.path.exists(out_file) else done.stdout
@@ -132,7 +139,7 @@ def compare(run, loaded, output, done):
     expected_code = int(run.expected("expected.status"))
     if code != expected_code:
         problems.append(f"return code {code}, expected {expected_code}")
-    expected_output = run.expected("expected.file") if option(run.args, "--stdout-file") else run.expected("expected.stdout")
+    expected_output = run.expected("expected.file") if option(split_args(run.args)[0], "--stdout-file") else run.expected("expected.stdout")
     output = same_caller_segment(output, expected_output)
     errors = same_caller_segment(done.stderr, run.expected("expected.stderr"))
     if expected_output is not None and output != expected_output:

@@ -177,7 +177,7 @@ def lay_out_case(drive, good, n, program, damage):
 
 
 def run_pcsim(options, drive, program, argument):
-    command = [options.pcsim, "--machine", os.path.join(options.machines, "none.json"), "--drive-c", drive,
+    command = [options.pcsim, "--console-bytes", "--machine", os.path.join(options.machines, "none.json"), "--drive-c", drive,
                os.path.join(drive, program + ".COM")] + ([argument] if argument else [])
     return subprocess.run(command, capture_output=True, timeout=PCSIM_TIMEOUT_SECONDS)
 

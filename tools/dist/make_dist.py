@@ -7,10 +7,17 @@ reproducible.
 Every entry, the files inside SOURCE\\PLUGDYE\\SOURCES.ZIP too, carries one time stamp: SOURCE_DATE_EPOCH when it is
 set, else the time of the repository's last commit (in UTC), which is also the LSM's Entered-date. The versions in
 the LSM are read from the programs' own banners in the built executables. SOURCES.ZIP holds the files git tracks,
-as they are in the working tree, under their own (long) names; the package itself holds only 8.3 names.
+as they are in the working tree, under their own (long) names, symbolic links as links (the sysfs fixtures are
+trees of them); the package itself holds only 8.3 names.
+
+A source tree that is no git checkout of its own (SOURCES.ZIP unpacked) has no git to ask: its files are every
+file and link below it that .gitignore does not leave out, and its time stamp the newest time of those files, which
+for an unpacked SOURCES.ZIP is the stamp it was made with. So the package made from an unpacked SOURCES.ZIP holds
+the same SOURCES.ZIP again.
 Needs Debian's zip (Info-ZIP), run with -X so that no host's owner or extra time fields get in.
 """
 import argparse
+import fnmatch
 import os
 import re
 import shutil
@@ -34,6 +41,7 @@ DOS_TEXT_COLUMNS = 79
 NAME_83 = re.compile(r"^[A-Z0-9_$~!#%&{}()@'^-]{1,8}(\.[A-Z0-9_$~!#%&{}()@'^-]{1,3})?$")
 FILE_MODE = 0o644
 DIR_MODE = 0o755
+LINK_MODE = None   # a symbolic link: stored as the link itself (zip -y), its target as the entry's text
 
 
 class dist_error(Exception):
@@ -48,9 +56,22 @@ def run(command, cwd=None, stdin=None):
     return done.stdout
 
 
+def is_git_checkout(repo):
+    """True when `repo` is the top of a git working tree (not a folder inside another one)."""
+    try:
+        top = subprocess.run(["git", "-C", repo, "rev-parse", "--show-toplevel"], capture_output=True)
+    except OSError:
+        return False   # no git installed
+    return top.returncode == 0 and os.path.realpath(top.stdout.decode().strip()) == os.path.realpath(repo)
+
+
 def stamp_time(repo):
     if "SOURCE_DATE_EPOCH" in os.environ:
         return int(os.environ["SOURCE_DATE_EPOCH"])
+    if not is_git_checkout(repo):
+        # unzip gives links the time of the unpacking, files their stored time
+        return max(int(os.stat(os.path.join(repo, path)).st_mtime) for path, mode in tracked_files(repo)
+                   if mode is not LINK_MODE)
     return int(run(["git", "-C", repo, "log", "-1", "--format=%ct"]).decode().strip())
 
 
@@ -79,8 +100,52 @@ def program_versions(dos):
     return ", ".join(versions)
 
 
+def ignore_patterns(repo):
+    """The patterns of the top .gitignore: "/glob/" for folders at the top, "glob/" for folders anywhere,
+    "glob" for files anywhere; any other form is refused rather than half understood."""
+    try:
+        with open(os.path.join(repo, ".gitignore"), encoding="utf-8") as f:
+            lines = [line.strip() for line in f if line.strip() and not line.startswith("#")]
+    except FileNotFoundError:
+        return [], [], []
+    top_folders = [line.strip("/") for line in lines if line.startswith("/") and line.endswith("/")]
+    folders = [line[:-1] for line in lines if not line.startswith("/") and line.endswith("/") and line.count("/") == 1]
+    files = [line for line in lines if "/" not in line and not line.startswith("!")]
+    unknown = [line for line in lines if line.strip("/") not in top_folders and line[:-1] not in folders and
+               line not in files]
+    if unknown:
+        raise dist_error(f".gitignore: {unknown[0]}: only /FOLDER/, FOLDER/ and file patterns are understood without git")
+    return top_folders, folders, files
+
+
+def files_without_git(repo):
+    """(path, mode) of every file and symbolic link below `repo` that .gitignore keeps, in name order."""
+    top_folders, folder_patterns, file_patterns = ignore_patterns(repo)
+    files = []
+    for folder, dirs, names in os.walk(repo):
+        rel = os.path.relpath(folder, repo)
+        if rel == ".":
+            dirs[:] = [d for d in dirs if d != ".git" and not any(fnmatch.fnmatch(d, p) for p in top_folders)]
+        links = [d for d in dirs if os.path.islink(os.path.join(folder, d))]
+        dirs[:] = [d for d in dirs if d in links or not any(fnmatch.fnmatch(d, p) for p in folder_patterns)]
+        dirs[:] = sorted(d for d in dirs if d not in links)
+        for name in sorted(names + links):
+            if any(fnmatch.fnmatch(name, p) for p in file_patterns):
+                continue
+            path = os.path.normpath(os.path.join(rel, name))
+            full = os.path.join(repo, path)
+            if os.path.islink(full):
+                files.append((path, LINK_MODE))
+            else:
+                files.append((path, 0o755 if os.stat(full).st_mode & 0o100 else FILE_MODE))
+    return sorted(files)
+
+
 def tracked_files(repo):
-    """(path, mode) of every file git tracks that the working tree holds, in git's order."""
+    """(path, mode) of every file and symbolic link git tracks that the working tree holds, in git's order;
+    outside a git checkout, files_without_git."""
+    if not is_git_checkout(repo):
+        return files_without_git(repo)
     listing = run(["git", "-C", repo, "ls-files", "-s", "-z"]).split(b"\0")
     files = []
     for entry in listing:
@@ -89,8 +154,12 @@ def tracked_files(repo):
         meta, path = entry.split(b"\t", 1)
         mode = meta.split(b" ")[0]
         path = path.decode()
-        if mode == b"160000" or not os.path.isfile(os.path.join(repo, path)):
-            continue  # a submodule, or a file deleted in the working tree
+        full = os.path.join(repo, path)
+        if mode == b"120000" and os.path.islink(full):
+            files.append((path, LINK_MODE))
+            continue
+        if mode == b"160000" or not os.path.isfile(full) or os.path.islink(full):
+            continue  # a submodule, or a file deleted (or made a link) in the working tree
         files.append((path, 0o755 if mode == b"100755" else FILE_MODE))
     return files
 
@@ -107,7 +176,7 @@ def write_zip(archive, root, names, stamp):
     fix_times(root, stamp)
     if os.path.exists(archive):
         os.remove(archive)
-    run(["zip", "-X", "-9", "-q", "-D", "-@", os.path.abspath(archive)], cwd=root,
+    run(["zip", "-X", "-y", "-9", "-q", "-D", "-@", os.path.abspath(archive)], cwd=root,
         stdin="".join(n + "\n" for n in names).encode())
 
 
@@ -117,9 +186,13 @@ def build(dos, repo, out):
     work = tempfile.mkdtemp(prefix="plugdye_")
     try:
         source = os.path.join(work, "source")
-        for path, mode in tracked_files(repo):
+        sources = tracked_files(repo)
+        for path, mode in sources:
             target = os.path.join(source, path)
             os.makedirs(os.path.dirname(target), exist_ok=True)
+            if mode is LINK_MODE:
+                os.symlink(os.readlink(os.path.join(repo, path)), target)
+                continue
             shutil.copyfile(os.path.join(repo, path), target)
             os.chmod(target, mode)
         package = os.path.join(work, "package")
@@ -141,7 +214,7 @@ def build(dos, repo, out):
         with open(os.path.join(package, "APPINFO", "PLUGDYE.LSM"), "wb") as f:
             f.write(dos_text(lsm, "PLUGDYE.LSM"))
         write_zip(os.path.join(package, "SOURCE", "PLUGDYE", "SOURCES.ZIP"), source,
-                  sorted(p for p, _ in tracked_files(repo)), stamp)
+                  sorted(p for p, _ in sources), stamp)
 
         names = []
         for folder, dirs, files in os.walk(package):

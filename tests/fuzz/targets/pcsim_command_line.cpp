@@ -4,8 +4,9 @@
 // at most ARGUMENTS_MAX of them. An input with an argument that is absolute or holds ".." is
 // skipped, so that whatever a run names, reads or writes stays in the sandbox folder
 // (pcsim_sandbox.h), the working folder while the input runs.
-// The run: read_command_line; when it accepts and --help is not asked, run_command_line with the
-// budget cut to RUN_BUDGET instructions and standard output and error in temporary files.
+// The run: read_command_line; when it accepts and neither --help nor --version is asked,
+// run_command_line with the budget cut to RUN_BUDGET instructions and standard output and error
+// in temporary files.
 // Promises: a refusal is one line of at most MESSAGE_LIMIT bytes, and so is the "pcsim: " line
 // of a failed run; a run that ends with any status but 125 has made every output file its
 // command line names (--stdout-file, --trace, --stats, --screen-log, --png), so that it is
@@ -124,6 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require_one_short_line(e.what(), "the refusal is not one short line");
         return 0;
     }
-    if (!line->help) check_run(std::move(*line));
+    if (!line->help && !line->version) check_run(std::move(*line));
     return 0;
 }

@@ -109,7 +109,8 @@ TEST(Keys, AWaitWithNoKeyLeftIsAStallNotAHang) {
         c.keys = "x";
     });
     EXPECT_EQ(r.status, 125);
-    EXPECT_NE(r.pc->failure().find("no key is left"), std::string::npos) << r.pc->failure();
+    EXPECT_EQ(r.pc->failure().rfind("PROBE waits for a key and no key is left in the --keys script: give it more keys (INT ", 0),
+              0u) << r.pc->failure();
 }
 
 // mov ax,4400h / mov bx,1 / int 21h / mov si,dx / mov ax,4C00h / int 21h

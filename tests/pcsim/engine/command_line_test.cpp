@@ -117,6 +117,13 @@ const refused_case REFUSED[] = {
     {"drive_c_with_a_line_break_in_its_name",
      [](const std::string& d) { return words{"--drive-c", d + "/a\nb", d + "/HELLO.COM"}; },
      "pcsim: --drive-c: no folder /tmp/"},
+    {"machine_file_missing_says_why",
+     [](const std::string& d) { return words{"--machine", d + "/none.json", d + "/HELLO.COM"}; },
+     "pcsim: /tmp/"},
+    {"bare_machine_name_says_what_to_type",
+     [](const std::string& d) { return words{"--machine", "nosuchmachine", d + "/HELLO.COM"}; },
+     "pcsim: --machine nosuchmachine: no such file; give the path of a machine file, such as machines/default.json, "
+     "or host\n"},
     {"argument_with_a_line_break_in_a_refusal",
      [](const std::string& d) { return words{"--budget", "1\n2", d + "/HELLO.COM"}; },
      "pcsim: --budget needs a whole number of instructions, not \"1\\x0A2\""},
@@ -140,6 +147,35 @@ TEST_P(RefusedCommandLine, Status125OneLine) {
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedCommandLine, testing::ValuesIn(REFUSED),
                          row_name());
+
+TEST_F(CommandFolder, AMissingMachineFileIsNamedWithTheReason) {
+    const outcome o = run_pcsim({"--machine", dir + "/none.json", dir + "/HELLO.COM"});
+    EXPECT_EQ(o.errors, "pcsim: " + dir + "/none.json: (file): cannot be read: no such file or directory; allowed: a "
+                        "readable JSON file\n");
+}
+
+// "--machine default" where machines/default.json lies: the refusal gives the command line that works.
+TEST_F(CommandFolder, AMachineNamedLikeAShippedFileGetsThePathToType) {
+    fs::create_directory(dir + "/machines");
+    std::ofstream(dir + "/machines/default.json") << "{}";
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    const outcome o = run_pcsim({"--machine", "default", dir + "/HELLO.COM"});
+    fs::current_path(before);
+    EXPECT_EQ(o.status, pcsim::EXIT_PCSIM_FAILURE);
+    EXPECT_EQ(o.errors, "pcsim: --machine default: no such file; for machines/default.json type --machine "
+                        "machines/default.json\n");
+}
+
+TEST(CommandLine, HelpNamesTheExitStatusesAndTheMachineWithoutMachineFile) {
+    FILE* out = std::tmpfile();
+    pcsim::write_help(out);
+    const std::string help = contents_of(out);
+    EXPECT_NE(help.find("Without --machine the PC has DOS 5.00 and no\n                      drivers"), std::string::npos) << help;
+    EXPECT_NE(help.find("Exit status: PROGRAM's DOS return code (0-255), or 125 when the virtual PC fails"),
+              std::string::npos) << help;
+    EXPECT_TRUE(pcsim::read_command_line({"--version"}).version);
+}
 
 TEST_F(CommandFolder, StatsThatCanBeWrittenAreWrittenAndTheRunEndsWith0) {
     const outcome o = run_pcsim({"--stats", dir + "/stats.txt", "--drive-c", dir, dir + "/HELLO.COM"});

@@ -20,9 +20,9 @@ const fault_case FAULTS[] = {
     // mov ax,5A00h / int 21h
     {"unserved_dos_call_is_named", {0xB8, 0x00, 0x5A, 0xCD, 0x21}, "INT 21h AH=5Ah is not served (at "},
     // xor ax,ax / div al
-    {"divide_error_is_a_cpu_fault", {0x31, 0xC0, 0xF6, 0xF0}, "CPU fault: divide error (vector 00h)"},
+    {"divide_error_is_a_cpu_fault", {0x31, 0xC0, 0xF6, 0xF0}, "PROBE crashed: CPU fault: divide error (vector 00h) at "},
     // ud2
-    {"invalid_opcode_stops", {0x0F, 0x0B}, "invalid opcode at "},
+    {"invalid_opcode_stops", {0x0F, 0x0B}, "PROBE crashed: invalid opcode at "},
     // jmp $
     {"endless_loop_passes_the_budget", {0xEB, 0xFE}, "instruction budget of 10000 passed"},
     // in al,60h
@@ -47,7 +47,7 @@ const fault_case FAULTS[] = {
       0xFE, 0x90, 0xCF},
      "guard: write of 6 byte(s) at 005FA (0000:05FA) outside the program's memory by the instruction at "},
     // jmp far FFFF:0020                                 linear 100010h, above 1 MiB
-    {"fetch_above_one_mebibyte_is_unmapped", {0xEA, 0x20, 0x00, 0xFF, 0xFF}, "unmapped fetch"},
+    {"fetch_above_one_mebibyte_is_unmapped", {0xEA, 0x20, 0x00, 0xFF, 0xFF}, "PROBE crashed: unmapped fetch"},
 };
 
 class CpuFaults : public testing::TestWithParam<fault_case> {};
@@ -64,6 +64,15 @@ TEST_P(CpuFaults, EndWith125NamingTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CpuFaults, testing::ValuesIn(FAULTS),
                          row_name());
+
+TEST(CpuFaultsTold, AsTheProgramsFaultNotTheVirtualPcs) {
+    // xor ax,ax / div al
+    auto r = engine_test::run_bytes({0x31, 0xC0, 0xF6, 0xF0}, "RANDOM.COM");
+    char expected[160];
+    std::snprintf(expected, sizeof expected, "RANDOM crashed: CPU fault: divide error (vector 00h) at %04X:0102, AX=0000 "
+                  "(the DOS program faulted, not pcsim)", r.pc->dos.current_psp);
+    EXPECT_EQ(r.pc->failure(), expected);
+}
 
 TEST(Guard, FailureNamesTheWritingInstructionByItsSegmentAndOffset) {
     // 100: xor ax,ax / mov es,ax

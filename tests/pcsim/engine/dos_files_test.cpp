@@ -82,7 +82,8 @@ TEST(Keys, PollingOnAndOnWithNoKeyLeftIsAStall) {
     // 100: mov ah,0Bh / int 21h / jmp 100
     auto r = engine_test::run_bytes({0xB4, 0x0B, 0xCD, 0x21, 0xEB, 0xFA});
     EXPECT_EQ(r.status, 125);
-    EXPECT_NE(r.pc->failure().find("polls for a key 10000 times in a row"), std::string::npos) << r.pc->failure();
+    EXPECT_EQ(r.pc->failure(), "PROBE waits for a key and no key is left in the --keys script: give it more keys "
+                               "(INT 21h AH=0Bh get input status polled 10000 times in a row, at 0 ms)");
 }
 
 }  // namespace

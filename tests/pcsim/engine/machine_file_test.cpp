@@ -50,7 +50,7 @@ struct bad_case {
 void PrintTo(const bad_case& c, std::ostream* os) { *os << "machine file " << testing::PrintToString(c.json); }
 
 const bad_case BAD[] = {
-    {"not_json", "{", "m.json: (file): not valid JSON"},
+    {"not_json", "{", "m.json: line 1, column 2: not valid JSON: the file ends before the JSON does"},
     {"unknown_section", R"({"floppy": {}})", "m.json: floppy: unknown section; allowed: description, notes, dos, video"},
     {"notes_not_a_list", R"({"notes": "imported"})", "m.json: notes: not a list; allowed: a list of strings"},
     {"note_not_a_string", R"({"notes": ["ok", 1]})", "m.json: notes[1]: not a string; allowed: a list of strings"},
@@ -73,6 +73,30 @@ const bad_case BAD[] = {
      "m.json: dos.files[0].source: cannot read /nonexistent/a"},
 };
 
+// Mistakes made when a machine file is edited by hand: the line, the column and what is wrong, in words.
+const bad_case NOT_JSON[] = {
+    {"comma_before_a_closing_brace", "{\"dos\": {\"version\": \"5.00\",\n}}",
+     "m.json: line 2, column 1: not valid JSON: a name in double quotes should come here, not '}'"},
+    {"comma_missing_between_fields", "{\"dos\": {}\n \"video\": {}}",
+     "m.json: line 2, column 2: not valid JSON: a ',' or '}' should come here, not a string"},
+    {"comma_missing_in_a_list", "{\"notes\": [\"a\" \"b\"]}",
+     "m.json: line 1, column 16: not valid JSON: a ',' or ']' should come here, not a string"},
+    {"colon_missing", "{\"video\" {}}",
+     "m.json: line 1, column 10: not valid JSON: a ':' should come here, not '{'"},
+    {"name_in_single_quotes", "{'dos': {}}",
+     "m.json: line 1, column 2: not valid JSON: a word JSON does not know: names and texts need double quotes, "
+     "and true, false and null are the only bare words (JSON has no comments)"},
+    {"text_after_the_object", "{}\n}",
+     "m.json: line 2, column 1: not valid JSON: the end of the file (the text goes on after the last '}') should "
+     "come here, not '}'"},
+    {"line_break_inside_a_string", "{\"description\": \"two\nlines\"}",
+     "m.json: line 1, column 21: not valid JSON: in a string: control character U+000A (LF) must be escaped to "
+     "\\u000A or \\n"},
+    {"number_too_large", "{\"video\":\n  {\"rows\": 1e400}}",
+     "m.json: line 2, column 12: not valid JSON: the number 1e400 is too large"},
+    {"empty_file", "", "m.json: line 1, column 1: not valid JSON: the file is empty"},
+};
+
 class BadMachineFile : public testing::TestWithParam<bad_case> {};
 
 TEST_P(BadMachineFile, IsRefusedNamingFileAndField) {
@@ -85,6 +109,8 @@ TEST_P(BadMachineFile, IsRefusedNamingFileAndField) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadMachineFile, testing::ValuesIn(BAD),
+                         row_name());
+INSTANTIATE_TEST_SUITE_P(NotJson, BadMachineFile, testing::ValuesIn(NOT_JSON),
                          row_name());
 
 // Hostile machine files, made here: nesting far past any field, texts of megabytes, numbers past a double.
@@ -141,13 +167,13 @@ const hostile_case HOSTILE[] = {
      R"(m.json: dos.environment[0]: no NAME= in "xxxxxxxxxx)"},
     {"huge_field_name", [] { return R"({"dos": {")" + huge_text() + R"(": 1}})"; }, "m.json: dos.xxxxxxxxxx"},
     {"huge_token_in_a_syntax_error", [] { return R"({"dos": ")" + huge_text() + "\x01\"}"; },
-     "m.json: (file): not valid JSON: "},
+     "m.json: line 1, column "},
     {"number_beyond_a_double_in_rows", [] { return std::string(R"({"video": {"rows": 1e400}})"); },
-     "m.json: (file): not valid JSON: "},
+     "m.json: line 1, column "},
     {"number_beyond_a_double_in_irq", [] { return usb_host_with(R"("irq": -1e400)"); },
-     "m.json: (file): not valid JSON: "},
+     "m.json: line 1, column "},
     {"huge_number_in_rows", [] { return R"({"video": {"rows": )" + std::string(HUGE_TEXT, '9') + "}}"; },
-     "m.json: (file): not valid JSON: "},
+     "m.json: line 1, column "},
     {"integer_beyond_64_bits_in_rows", [] { return std::string(R"({"video": {"rows": 18446744073709551615}})"); },
      "m.json: video.rows: out of range (18446744073709551615)"},
     {"line_break_in_a_field_name", [] { return std::string(R"({"dos": {"ver\nsion": "5.00"}})"); },

@@ -73,6 +73,11 @@ def main():
             r = run(a.usbimport, *args)
             check(f"usage {args}", r.returncode == 2 and r.stderr.decode().startswith(f"usbimport: {message}\nusage:"),
                   r.stderr.decode())
+        r = run(a.usbimport, "--help")
+        check("help names the exit statuses", r.returncode == 0 and b"Exit status: 0 when the file is written, 1 when"
+              b" the input cannot be read" in r.stdout, r.stdout.decode())
+        r = run(a.usbimport, "--version")
+        check("version", (r.returncode, r.stdout) == (0, b"usbimport 0.1, the USB bus importer of pcsim\n"), r.stdout.decode())
     for f in failures:
         print("FAIL", f)
     return 1 if failures else 0
