@@ -214,7 +214,7 @@ void retry_held(session& s) {
         held_packet& p = s.held_out.front();
         const bulk_answer a = s.printer->bulk_out(p.data.data(), p.data.size());
         if (a.verdict == bulk_verdict::nak) break;
-        s.line(printf_text("bulk OUT held packet %llu: %s", static_cast<unsigned long long>(p.id), a.note.c_str()));
+        s.line("bulk OUT, the packet held: " + a.note);
         send_bulk(s, p, redir_status(a.verdict), {}, a.verdict == bulk_verdict::ack ? static_cast<uint32_t>(p.data.size()) : 0);
         s.held_out.pop_front();
     }
@@ -223,8 +223,7 @@ void retry_held(session& s) {
         const uint32_t max = (static_cast<uint32_t>(p.header.length_high) << 16) | p.header.length;
         const bulk_answer a = s.printer->bulk_in(max);
         if (a.verdict == bulk_verdict::nak) break;
-        s.line(printf_text("bulk IN held packet %llu: %s:%s", static_cast<unsigned long long>(p.id), a.note.c_str(),
-                           hex_bytes(a.data.data(), a.data.size()).c_str()));
+        s.line("bulk IN, the packet held: " + a.note + ":" + hex_bytes(a.data.data(), a.data.size()));
         send_bulk(s, p, redir_status(a.verdict), a.data, 0);
         s.held_in.pop_front();
     }
@@ -278,14 +277,13 @@ void on_cancel(void* priv, uint64_t id) {
     for (auto* queue : {&s.held_out, &s.held_in}) {
         for (auto it = queue->begin(); it != queue->end(); ++it) {
             if (it->id != id) continue;
-            s.line(printf_text("cancelled: held packet %llu for endpoint %02Xh", static_cast<unsigned long long>(id),
-                               it->header.endpoint));
+            s.line(printf_text("cancelled: the packet held for endpoint %02Xh", it->header.endpoint));
             send_bulk(s, *it, usb_redir_cancelled, {}, 0);
             queue->erase(it);
             return;
         }
     }
-    s.line(printf_text("cancel of packet %llu: already answered", static_cast<unsigned long long>(id)));
+    s.line("cancel of a packet already answered");
 }
 
 void on_filter(void* priv, usbredirfilter_rule* rules, int) {
