@@ -28,9 +28,13 @@ sys.path.insert(0, os.path.join(TESTS, "linux_oracle"))
 sys.path.insert(0, os.path.join(TESTS, "freedos"))
 sys.path.insert(0, os.path.join(TESTS, "golden"))
 import freedos_pc  # noqa: E402
-import initramfs  # noqa: E402
-import linux_oracle  # noqa: E402
 from run_case import readable_diff  # noqa: E402
+try:
+    import initramfs  # noqa: E402
+    import linux_oracle  # noqa: E402
+except ImportError:
+    print("skipped: the Linux oracle (tests/linux_oracle/) is not in this tree")
+    sys.exit(freedos_pc.SKIPPED)
 
 MODULES = ("usb-common", "usbcore", "uhci-hcd", "usblp")
 CONTROLLER = "piix3-usb-uhci,id=uhci0,addr=01.2"
