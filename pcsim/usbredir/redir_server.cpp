@@ -340,6 +340,10 @@ serve_end serve_printer(int socket_fd, printer_function& printer, std::FILE* log
             s.failed = true;
             break;
         }
+        if (fd.revents & POLLNVAL) {
+            s.failed = true;
+            break;
+        }
         if (fd.revents & (POLLIN | POLLHUP | POLLERR)) {
             const int r = usbredirparser_do_read(p);
             if (r == usbredirparser_read_parse_error) s.line("usbredir: a packet the parser could not read, skipped");
