@@ -1,4 +1,4 @@
-// The layout of NAMEBOOK.DAT: a header, a tree of block keys, and fixed-size blocks of names.
+// The layout of NAMEBOOK.DAT: a header, the first ID of every block, and blocks of names.
 #ifndef LOOKUPS_BOOK_LAYOUT_H
 #define LOOKUPS_BOOK_LAYOUT_H
 
@@ -6,93 +6,80 @@
 #include <stdint.h>
 
 // The file, all numbers little-endian:
-//   book_header
-//   the levels of a binary tree of book_node records, the top level (one node) first, the level
-//   whose children are the blocks last. A level of n children has (n + 1) / 2 nodes: node j
-//   stands for children 2j and 2j + 1, a node without a second child has BOOK_NO_KEY as its key.
-//   A node holds the checksums of its children (the child nodes' bytes, or a whole block) and the
-//   first key of its second child; the top node's checksum is in the header
+//   book_header, with the first block and the block count of each bus
+//   block_count keys: the first ID that each block covers, the PCI blocks first
+//   zero bytes up to the next multiple of BOOK_BLOCK_SIZE
 //   block_count blocks of BOOK_BLOCK_SIZE bytes
-// A block is a block_head, then record_count records (record_head and the name's bytes), each
-// key above the one before, then zero bytes up to the block's end. The keys of the first child
-// lie below the node's key, those of the second from it up, so the reader finds a name by
-// reading one node a level and then one block, each checked against its parent's checksum.
-// A node needs no first key of its own (its parent's range bounds it): 8 bytes a level, and a
-// lookup of the real book (twelve levels) reads about 160 bytes, where a directory of 32-key
-// segments over blocks of 256 bytes came to 510.
+// The blocks of a bus cover all its IDs, each a range of them: from its key up to the key of the
+// bus's next block (FFFFh for the last); the first block of a bus starts at 0000h. A block is a
+// block_head (its range, its record count), then its records (record_head and the name's bytes),
+// each ID above the one before, then zero bytes up to its end.
+//
+// A lookup reads the header, finds the block by a binary search over the bus's keys (one key a
+// step) and reads that block: the header and the keys lie in the first sectors, which stay in
+// DOS's buffers from one lookup to the next, and a block is half a sector that never straddles
+// two. The header and every block carry a part_check from their place (the block's number + 1),
+// so the header, a block and its place are sound or the book is damaged. The keys need no check
+// of their own: they only steer the search, and the block found must cover the ID by its own
+// checked range, or the book is damaged.
 
 constexpr char BOOK_MAGIC[8] = {'N', 'A', 'M', 'E', 'B', 'O', 'O', 'K'};
-constexpr uint8_t BOOK_FORMAT = 4;
-// The key of a node's missing second child: above every key, so no search goes there.
-constexpr uint32_t BOOK_NO_KEY = 0xFFFFFFFFu;
-// A block holds the longest record: block_head, record_head and a name of BOOK_NAME_LIMIT bytes.
-constexpr uint16_t BOOK_BLOCK_SIZE = 48;
-// The most blocks a book has: at most BOOK_MAX_LEVELS levels.
-constexpr uint16_t BOOK_MAX_BLOCKS = 8192;
-constexpr uint16_t BOOK_MAX_LEVELS = 13;
+constexpr uint8_t BOOK_FORMAT = 5;
+// Half a sector: a block read goes through DOS's buffers and never needs two sectors.
+constexpr uint16_t BOOK_BLOCK_SIZE = 256;
+// The most blocks a reader takes: keys in the first 16 sectors.
+constexpr uint16_t BOOK_MAX_BLOCKS = 4096;
 // A stored name has at most this many bytes: the column width the lookup writes.
 constexpr uint8_t BOOK_NAME_LIMIT = 40;
 // Names are code page 437 text without control characters.
 constexpr uint8_t BOOK_FIRST_NAME_BYTE = 0x20;
+// The place of the header's check; block n has the place n + 1.
+constexpr uint16_t BOOK_HEADER_PLACE = 0;
 
-// Which list an ID comes from; PCI names sort before USB names.
-enum book_bus : uint8_t { bus_pci = 0, bus_usb = 1 };
+// Which list an ID comes from; its blocks and keys stand in this order.
+enum book_bus : uint8_t { bus_pci = 0, bus_usb = 1, book_bus_count = 2 };
 
-constexpr uint32_t book_key(uint8_t bus, uint16_t id) { return static_cast<uint32_t>(bus) << 16 | id; }
+struct [[gnu::packed]] book_bus_blocks {
+    uint16_t first_block;  // 00h the bus's first block (and key)
+    uint16_t block_count;  // 02h its blocks, 0 for a bus with no names
+};
+static_assert(sizeof(book_bus_blocks) == 4);
 
 struct [[gnu::packed]] book_header {
-    char magic[8];           // 00h "NAMEBOOK"
-    uint8_t format;          // 08h BOOK_FORMAT
-    uint8_t name_limit;      // 09h longest name, at most BOOK_NAME_LIMIT
-    uint16_t block_size;     // 0Ah BOOK_BLOCK_SIZE
-    uint16_t block_count;    // 0Ch blocks (1 to BOOK_MAX_BLOCKS)
-    uint16_t top_sum;        // 0Eh book_checksum of the top node
+    uint32_t check;                          // 00h part_check of 04h-17h from BOOK_HEADER_PLACE
+    char magic[8];                           // 04h "NAMEBOOK"
+    uint8_t format;                          // 0Ch BOOK_FORMAT
+    uint8_t reserved_0d;                     // 0Dh 0
+    uint16_t block_count;                    // 0Eh blocks of both buses (1 to BOOK_MAX_BLOCKS)
+    book_bus_blocks buses[book_bus_count];   // 10h by book_bus
 };
-static_assert(sizeof(book_header) == 0x10);
-static_assert(offsetof(book_header, block_count) == 0x0C);
-
-struct [[gnu::packed]] book_node {
-    uint16_t first_sum;   // 00h book_checksum of the first child
-    uint32_t second_key;  // 02h the first key of the second child, or BOOK_NO_KEY
-    uint16_t second_sum;  // 06h book_checksum of the second child, 0 without one
-};
-static_assert(sizeof(book_node) == 8);
+static_assert(sizeof(book_header) == 0x18);
+static_assert(offsetof(book_header, buses) == 0x10);
 
 struct [[gnu::packed]] block_head {
-    uint8_t record_count;  // 00h
+    uint32_t check;        // 00h part_check of 04h to the block's end, from the block's number + 1
+    uint16_t low;          // 04h the first ID the block covers
+    uint16_t high;         // 06h the last ID it covers
+    uint8_t record_count;  // 08h
 };
-static_assert(sizeof(block_head) == 1);
+static_assert(sizeof(block_head) == 9);
 
 struct [[gnu::packed]] record_head {
-    uint8_t bus;     // 00h book_bus
-    uint16_t id;     // 01h vendor ID
-    uint8_t length;  // 03h bytes of the name that follow, no NUL
+    uint16_t id;     // 00h vendor ID
+    uint8_t length;  // 02h bytes of the name that follow, no NUL
 };
-static_assert(sizeof(record_head) == 4);
-static_assert(offsetof(record_head, length) == 3);
+static_assert(sizeof(record_head) == 3);
 static_assert(sizeof(block_head) + sizeof(record_head) + BOOK_NAME_LIMIT <= BOOK_BLOCK_SIZE);
 
-// The nodes of the level above `children` children.
-constexpr uint16_t book_level_above(uint16_t children) { return static_cast<uint16_t>((children + 1) / 2); }
-// The levels of a book of `block_count` blocks: the top one has a single node.
-constexpr uint16_t book_level_count(uint16_t block_count) {
-    uint16_t levels = 1;
-    for (uint16_t n = book_level_above(block_count); n > 1; n = book_level_above(n)) ++levels;
-    return levels;
-}
-static_assert(book_level_count(BOOK_MAX_BLOCKS) <= BOOK_MAX_LEVELS);
-// The offset of the first block: behind the header and the nodes of every level.
+// The offset of block `block`'s key, and of the first block: behind the header and the keys.
+constexpr uint32_t book_key_offset(uint16_t block) { return sizeof(book_header) + 2u * block; }
 constexpr uint32_t book_blocks_offset(uint16_t block_count) {
-    uint32_t nodes = 0;
-    for (uint16_t n = block_count; n > 1 || nodes == 0;) nodes += n = book_level_above(n);
-    return sizeof(book_header) + static_cast<uint32_t>(sizeof(book_node)) * nodes;
+    return (book_key_offset(block_count) + BOOK_BLOCK_SIZE - 1) / BOOK_BLOCK_SIZE * BOOK_BLOCK_SIZE;
 }
 constexpr uint32_t book_block_offset(uint16_t block_count, uint16_t block) {
     return book_blocks_offset(block_count) + static_cast<uint32_t>(block) * BOOK_BLOCK_SIZE;
 }
 constexpr uint32_t book_file_size(uint16_t block_count) { return book_block_offset(block_count, block_count); }
-
-// Rotate right by one bit, then add the byte: a change of any byte or of the bytes' order shows.
-uint16_t book_checksum(const void* data, uint16_t length);
+constexpr uint16_t book_block_place(uint16_t block) { return static_cast<uint16_t>(block + 1); }
 
 #endif

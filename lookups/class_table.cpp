@@ -30,9 +30,9 @@ const char* describe_device(const usb_class_codes& device, const usb_class_codes
         return TEXT_DESCRIPTION_DESK_DAMAGED;
     }
     // The class's own entry is always there to fall back to; a section without it is damaged.
-    const class_record* records = reinterpret_cast<const class_record*>(desk_section);
+    const class_record* records = reinterpret_cast<const class_record*>(desk_section.records);
     const class_record* best = nullptr;
-    for (uint16_t i = 0; i < desk_record_count; ++i)
+    for (uint16_t i = 0; i < desk_section.record_count; ++i)
         if (matches(records[i], codes) && (best == nullptr || records[i].match > best->match)) best = &records[i];
     if (best == nullptr || best->match > match_protocol || !copy_desk_text(buffer, best->text, DESCRIPTION_COLUMNS))
         return TEXT_DESCRIPTION_DESK_DAMAGED;

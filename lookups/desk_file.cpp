@@ -3,15 +3,10 @@
 
 #include "frame/dos.h"
 #include "lookups/book_layout.h"
+#include "lookups/part_check.h"
 #include "lookups/lookup_io.h"
 
 namespace {
-
-// One read takes a section's head and records together.
-struct [[gnu::packed]] section_buffer {
-    desk_section_head head;
-    uint8_t records[DESK_SECTION_LIMIT];
-} section;
 
 desk_entry directory[DESK_MAX_SECTIONS];
 // Static as the other parts: a local is reached through ESP, each access at the cost of an
@@ -32,7 +27,8 @@ bool header_sound() {
 desk_result search_desk(uint16_t key, uint16_t record_size) {
     if (!read_exactly(&header, sizeof header) || !header_sound()) return desk_damaged;
     uint16_t bytes = static_cast<uint16_t>(header.section_count * sizeof(desk_entry));
-    if (!read_exactly(directory, bytes) || book_checksum(directory, bytes) != header.directory_sum)
+    if (!read_exactly(directory, bytes) ||
+        part_check(part_check_start(header.section_count), directory, bytes) != header.directory_check)
         return desk_damaged;
     // A section starts where the one before it ends, the first right behind the directory.
     uint16_t start = static_cast<uint16_t>(sizeof header + bytes);
@@ -42,11 +38,12 @@ desk_result search_desk(uint16_t key, uint16_t record_size) {
         if (entry.key != key) continue;
         uint32_t position;
         uint16_t bytes_of_section = static_cast<uint16_t>(entry.end - start);
-        if (entry.end < start + sizeof(desk_section_head) || bytes_of_section > sizeof section) return desk_damaged;
+        if (entry.end < start + sizeof(desk_section_head) || bytes_of_section > sizeof(desk_section_head) + DESK_SECTION_LIMIT) return desk_damaged;
         uint16_t length = static_cast<uint16_t>(bytes_of_section - sizeof(desk_section_head));
-        desk_record_count = static_cast<uint16_t>(length / record_size);
+        desk_section.record_count = static_cast<uint16_t>(length / record_size);
         if (length % record_size != 0 || !dos_lseek(handle, start, SEEK_FROM_START, &position) ||
-            !read_exactly(&section, bytes_of_section) || book_checksum(section.records, length) != section.head.sum)
+            !read_exactly(&desk_section.head, bytes_of_section) ||
+            part_check(part_check_start(key), desk_section.records, length) != desk_section.head.check)
             return desk_damaged;
         return desk_found;
     }
@@ -55,9 +52,7 @@ desk_result search_desk(uint16_t key, uint16_t record_size) {
 
 }  // namespace
 
-uint8_t* const desk_section = section.records;
-// A global, not an output argument: the callers' locals would be reached through ESP.
-uint16_t desk_record_count;
+desk_section_read desk_section;
 
 desk_result read_desk_section(uint16_t key, uint16_t record_size) {
     // Static, as the desk's other parts.

@@ -12,19 +12,21 @@ enum desk_result : uint8_t {
     desk_found,    // the section is in desk_section
     desk_absent,   // the file is sound and has no section of the key
     desk_missing,  // the file cannot be opened
-    desk_damaged,  // the file is not sound: wrong header, checksum, keys, or a section out of bounds
+    desk_damaged,  // the file is not sound: wrong header, check, keys, or a section out of bounds
 };
 
-// The records of the section last read: the only part of the file ever in memory besides the
-// directory.
-extern uint8_t* const desk_section;  // DESK_SECTION_LIMIT bytes
+// The section last read, its records and how many they are: the only part of the file ever in
+// memory besides the directory. One read takes the head and the records together.
+struct [[gnu::packed]] desk_section_read {
+    uint16_t record_count;
+    desk_section_head head;
+    uint8_t records[DESK_SECTION_LIMIT];
+};
+extern desk_section_read desk_section;
 
-// How many records desk_section holds after a read_desk_section that found its section.
-extern uint16_t desk_record_count;
-
-// Reads the records of the section `key` of LEXIDESK.DAT beside the program into desk_section,
-// and their count into desk_record_count. A section that is no whole number of records of
-// `record_size` bytes is damaged. The file is closed again in every case.
+// Reads the section `key` of LEXIDESK.DAT beside the program into desk_section. A section that
+// is no whole number of records of `record_size` bytes is damaged. The file is closed again in
+// every case.
 desk_result read_desk_section(uint16_t key, uint16_t record_size);
 
 // Copies the `width` bytes of a record's text to `dest` and ends it with a NUL. 0 when the text

@@ -8,11 +8,12 @@
 // The file, all numbers little-endian:
 //   desk_header
 //   directory: section_count desk_entry records, keys strictly rising
-//   the sections one after another, the first right behind the directory, each a checksum
-//   (book_checksum of its records) and its records; a section ends where its entry says, so it
-//   starts where the one before ends
+//   the sections one after another, the first right behind the directory, each a check and its
+//   records; a section ends where its entry says, so it starts where the one before ends
 // Four bytes per entry: every lookup reads the whole directory, so its size counts at each run.
-// A lookup reads the header, the directory and the one section its question needs.
+// A lookup reads the header, the directory and the one section its question needs. The
+// directory's check starts from the section count, each section's from its key (part_check.h):
+// a section read at another key's place, or swapped, zeroed, shifted or cut, fails its check.
 //
 // The section of a USB class (key = the class code) holds class_record records; the two error
 // sections (keys DESK_KEY_DRIVER_ERRORS, DESK_KEY_TD_STATUS) hold code_record records. Records
@@ -21,7 +22,7 @@
 // without control characters.
 
 constexpr char DESK_MAGIC[8] = {'L', 'E', 'X', 'I', 'D', 'E', 'S', 'K'};
-constexpr uint8_t DESK_FORMAT = 1;
+constexpr uint8_t DESK_FORMAT = 2;
 // The most sections a reader keeps the directory of, and the most record bytes of a section.
 constexpr uint16_t DESK_MAX_SECTIONS = 64;
 constexpr uint16_t DESK_SECTION_LIMIT = 512;
@@ -35,8 +36,7 @@ struct [[gnu::packed]] desk_header {
     uint8_t format;          // 08h DESK_FORMAT
     uint8_t reserved_09;     // 09h 0
     uint16_t section_count;  // 0Ah entries in the directory (1 to DESK_MAX_SECTIONS)
-    uint16_t directory_sum;  // 0Ch book_checksum of the directory
-    uint16_t reserved_0e;    // 0Eh 0
+    uint32_t directory_check;  // 0Ch part_check of the directory, from the section count
 };
 static_assert(sizeof(desk_header) == 0x10);
 static_assert(offsetof(desk_header, section_count) == 0x0A);
@@ -49,9 +49,9 @@ static_assert(sizeof(desk_entry) == 4);
 
 // A section's first bytes, before its records.
 struct [[gnu::packed]] desk_section_head {
-    uint16_t sum;  // 00h book_checksum of the records that follow
+    uint32_t check;  // 00h part_check of the records that follow, from the section's key
 };
-static_assert(sizeof(desk_section_head) == 2);
+static_assert(sizeof(desk_section_head) == 4);
 
 // How much of the class codes an entry names; the most specific match wins.
 enum class_match : uint8_t { match_class, match_subclass, match_protocol };

@@ -16,13 +16,12 @@ const char* describe_code(uint16_t key, uint16_t code, const char* unknown_label
     desk_result result = read_desk_section(key, sizeof(code_record));
     if (result == desk_missing) return TEXT_ERROR_DESK_MISSING;
     if (result != desk_found) return TEXT_ERROR_DESK_DAMAGED;
-    const code_record* records = reinterpret_cast<const code_record*>(desk_section);
-    uint16_t count = desk_record_count;
+    const code_record* records = reinterpret_cast<const code_record*>(desk_section.records);
     bool by_bit = key == DESK_KEY_TD_STATUS;
     if (by_bit && code == 0) return "No Error";
     uint16_t known = 0;
-    for (uint16_t i = 0; i < count; ++i) known = static_cast<uint16_t>(known | records[i].code);
-    for (uint16_t i = 0; i < count; ++i) {
+    for (uint16_t i = 0; i < desk_section.record_count; ++i) known = static_cast<uint16_t>(known | records[i].code);
+    for (uint16_t i = 0; i < desk_section.record_count; ++i) {
         bool named = by_bit ? (code & ~known) == 0 && (code & records[i].code) != 0 : records[i].code == code;
         if (named) return copied(records[i], buffer);
     }

@@ -1,4 +1,4 @@
-// NAMEBOOK's vendor lookup in NAMEBOOK.DAT, read in place with a few seeks and reads.
+// NAMEBOOK's vendor lookup in NAMEBOOK.DAT, read in place: the header, a few keys and one block.
 #ifndef LOOKUPS_VENDOR_BOOK_H
 #define LOOKUPS_VENDOR_BOOK_H
 
@@ -10,7 +10,7 @@ enum book_result : uint8_t {
     book_found,    // the name is in the caller's buffer
     book_unknown,  // the book is sound and has no name for the ID
     book_missing,  // the file cannot be opened
-    book_damaged,  // the file is not a sound book: wrong header, size or checksum, bad records
+    book_damaged,  // the file is not a sound book: wrong header, size or check, a block that is not the ID's or bad records
 };
 
 // Looks up the vendor `id` of `bus` in the book at `path`. On book_found, `name` holds the

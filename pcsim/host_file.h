@@ -22,6 +22,20 @@ constexpr size_t DOS_FILE_MAX = 0xFFFFFFFFu;
 // without end.
 std::optional<std::vector<uint8_t>> read_host_file(const std::string& path, size_t limit, bool* not_regular = nullptr);
 
+// A host file read whole, or why it was not: "no such file", "permission denied", "a folder, not a
+// file", "a FIFO (named pipe), not a regular file", "a device, not a regular file", "longer than N
+// bytes", or the system's reason.
+struct host_file_bytes {
+    std::vector<uint8_t> data;
+    std::string problem;   // empty when the file was read
+    bool missing = false;  // nothing has the name (or a link of that name leads nowhere)
+};
+
+// The whole of the regular file `path` (also behind a symbolic link) when it holds at most `limit`
+// bytes. Nothing else is read: a FIFO is opened without waiting for a writer and refused, a device
+// is refused before its first byte, a longer file is refused after `limit` + 1 bytes.
+host_file_bytes read_regular_file(const std::string& path, size_t limit);
+
 }  // namespace pcsim
 
 #endif

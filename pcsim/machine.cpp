@@ -524,6 +524,8 @@ bool machine::write_stats() const {
                      static_cast<unsigned long long>(counts.second));
     std::fprintf(out, "disk_bytes_loaded %llu\n", static_cast<unsigned long long>(stats.disk_bytes_loaded));
     std::fprintf(out, "disk_bytes_read %llu\n", static_cast<unsigned long long>(stats.disk_bytes_read));
+    std::fprintf(out, "sector_buffers %u\n", dos.buffers.count());
+    std::fprintf(out, "disk_sectors_read %llu\n", static_cast<unsigned long long>(dos.buffers.sectors_read()));
     for (const auto& [name, s] : stats.program_peaks)
         std::fprintf(out, "peak_memory %s %u %u\n", name.empty() ? "-" : name.c_str(), s.peak_paragraphs,
                      s.peak_paragraphs * 16u);

@@ -131,7 +131,7 @@ public:
     }
 
     void dos(const json& j, dos_settings& d) const {
-        object_fields(j, "dos", {"version", "true_version", "environment", "shell_name", "drive_c", "files"});
+        object_fields(j, "dos", {"version", "true_version", "environment", "shell_name", "drive_c", "files", "buffers"});
         if (j.contains("version")) {
             std::string v = string_field(j["version"], "dos.version", "\"M.mm\", for example \"6.22\"");
             if (!parse_version(v, d.version_major, d.version_minor))
@@ -171,6 +171,9 @@ public:
                 fail("dos.drive_c", "no folder " + *d.drive_c, "a host folder, relative to the machine file's folder");
         }
         if (j.contains("files")) files(j["files"], d);
+        if (j.contains("buffers"))
+            d.buffers = static_cast<uint16_t>(integer_field(j["buffers"], "dos.buffers", SECTOR_BUFFERS_MIN,
+                                                            SECTOR_BUFFERS_MAX, "1 to 99, as BUFFERS= takes"));
     }
 
     void files(const json& list, dos_settings& d) const {

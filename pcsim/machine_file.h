@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "pcsim/dos/sector_buffers.h"
 #include "pcsim/pc.h"
 
 namespace pcsim {
@@ -63,6 +64,7 @@ struct dos_settings {
     std::optional<std::string> shell_name;       // root shell block name; nullopt = "COMMAND"
     std::optional<std::string> drive_c;          // host folder for C:
     std::vector<placed_file> files;
+    uint16_t buffers = SECTOR_BUFFERS_DEFAULT;   // BUFFERS=: the sector buffers of the --stats model
 };
 
 struct machine_description {

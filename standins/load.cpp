@@ -187,6 +187,10 @@ int16_t check_header(const standin_program& p, const description_file& file, con
     put(STDOUT_HANDLE, " stand-in installed, ");
     put(STDOUT_HANDLE, size);
     put(STDOUT_HANDLE, " bytes resident.\r\n");
+    // The resident part uses no handles. Those the load inherited (the console, a file its output was
+    // redirected to) are closed: left open, each load would hold a system file table entry until the
+    // next boot, and after a few loads (FILES=20) no program could open a file any more.
+    for (uint16_t handle = 0; handle < sizeof(psp_layout::handle_table); ++handle) dos_close(handle);
 
     resident_install(p.vectors, p.vector_count);
     resident_move_and_keep(file.bytes, file.length, paragraphs);

@@ -5,7 +5,8 @@ For each program in build/dos: its file size and the memory it asks DOS for (an 
 PSP + load module + minimum allocation; a .COM takes the largest free block). For each measured
 run on the virtual PC: the exit status, the instructions executed, the DOS calls made, the bytes
 written per handle and the most memory each program owned while it ran, as pcsim's --stats
-file gives them, and the bytes the run takes from disk (program files loaded, file reads).
+file gives them, the bytes the run takes from disk (program files loaded, file reads), and the
+sectors a DOS with BUFFERS=20 reads from disk for them (pcsim's model of DOS's sector buffers).
 
 A figure that has a budget stands beside it, with how far it is under or over.
 """
@@ -27,6 +28,9 @@ MORE_ANSWERS = " " * 64
 # What a DOS machine with little memory and a slow disk can afford.
 FILE_BUDGETS = {"PLUGLIST.EXE": 12800, "DYEMETER.EXE": 10240, "NAMEBOOK.COM": 3072, "LEXIDESK.COM": 3072}
 DISK_BYTES_BUDGET = 96 * 1024      # per run of PLUGLIST: loads and reads together
+SECTOR_BYTES = 512
+# The default run of PLUGLIST on a real DOS with BUFFERS=20: the sectors it reads from disk, in bytes.
+DISK_SECTOR_BYTES_BUDGET = 80 * 1024
 MEMORY_BUDGETS = {"PLUGLIST": 20480}  # bytes the program owns while a lookup runs
 
 
@@ -115,7 +119,7 @@ def read_stats(path):
     return stats
 
 
-def measure(pcsim, label, args, disk_budget=None):
+def measure(pcsim, label, args, disk_budget=None, sector_budget=None):
     print(f"\n{label}")
     with tempfile.TemporaryDirectory() as tmp:
         stats_file = os.path.join(tmp, "stats")
@@ -146,6 +150,10 @@ def measure(pcsim, label, args, disk_budget=None):
             loaded, read = int(stats["disk_bytes_loaded"]), int(stats["disk_bytes_read"])
             print(f"  bytes from disk    {loaded + read} (programs loaded {loaded}, file reads {read})"
                   f"{against(loaded + read, disk_budget)}")
+        if "disk_sectors_read" in stats:
+            sectors = int(stats["disk_sectors_read"])
+            print(f"  sectors from disk  {sectors} with BUFFERS={stats.get('sector_buffers', '?')}: "
+                  f"{sectors * SECTOR_BYTES} bytes{against(sectors * SECTOR_BYTES, sector_budget)}")
         for name, paragraphs, size in stats["peak_memory"]:
             print(f"  memory owned by {name}: {size} bytes at most ({paragraphs} paragraphs)"
                   f"{against(int(size), MEMORY_BUDGETS.get(name))}")
@@ -168,12 +176,12 @@ def main():
     machine = ["--machine", options.machine]
     runs = [
         ("PLUGLIST, default run", machine + ["--keys", MORE_ANSWERS, os.path.join(dos_dir, "PLUGLIST.EXE")],
-         DISK_BYTES_BUDGET),
+         DISK_BYTES_BUDGET, DISK_SECTOR_BYTES_BUDGET),
         ("PLUGLIST, output redirected to a file",
          machine + ["--stdout-file", "@TMP@/pluglist.out", os.path.join(dos_dir, "PLUGLIST.EXE")], DISK_BYTES_BUDGET),
         ("DYEMETER, default run", machine + ["--keys", MORE_ANSWERS, os.path.join(dos_dir, "DYEMETER.EXE")], None),
     ]
-    failures = sum(measure(pcsim, label, args, budget) for label, args, budget in runs)
+    failures = sum(measure(pcsim, label, args, *budgets) for label, args, *budgets in runs)
     return 1 if failures else 0
 
 

@@ -9,6 +9,7 @@ packages=(
     libgtest-dev googletest                   # unit tests
     dosbox                                    # the second opinion on DOS behaviour
     qemu-system-x86 mtools                    # FreeDOS on an emulated PC: the real-kernel judge, disk figures
+    linux-image-amd64 busybox-static          # Linux on the same emulated PC: the oracle of a USB bus
     clang libclang-rt-14-dev                  # fuzzing with sanitizers
     kbd console-data zlib1g-dev               # the 8x16 console font and the PNG writer of screen pictures
     pci.ids usb.ids usbutils hwdata           # vendor and class lists for the lookup programs

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lookups/book_layout.h"
+#include "lookups/part_check.h"
 
 namespace desk_builder {
 namespace {
@@ -13,6 +14,11 @@ namespace {
 void put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
     out[at] = static_cast<uint8_t>(v);
     out[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    put16(out, at, static_cast<uint16_t>(v));
+    put16(out, at + 2, static_cast<uint16_t>(v >> 16));
 }
 
 // The text padded with blanks to `width` bytes, as LEXIDESK writes it.
@@ -64,7 +70,8 @@ std::vector<uint8_t> build_desk(std::span<const desk_tables::class_entry> classe
             throw std::runtime_error("section " + std::to_string(key) + " is longer than a reader takes");
         const size_t head = out.size();
         out.resize(head + sizeof(desk_section_head));
-        put16(out, head + offsetof(desk_section_head, sum), book_checksum(section.data(), static_cast<uint16_t>(section.size())));
+        put32(out, head + offsetof(desk_section_head, check),
+              part_check(part_check_start(key), section.data(), static_cast<uint16_t>(section.size())));
         out.insert(out.end(), section.begin(), section.end());
         if (out.size() > 0xFFFF) throw std::runtime_error("the file outgrows 64 KiB");
         put16(out, entry_at + offsetof(desk_entry, key), key);
@@ -74,8 +81,8 @@ std::vector<uint8_t> build_desk(std::span<const desk_tables::class_entry> classe
     std::memcpy(&out[offsetof(desk_header, magic)], DESK_MAGIC, sizeof(DESK_MAGIC));
     out[offsetof(desk_header, format)] = DESK_FORMAT;
     put16(out, offsetof(desk_header, section_count), count);
-    put16(out, offsetof(desk_header, directory_sum),
-          book_checksum(&out[sizeof(desk_header)], static_cast<uint16_t>(count * sizeof(desk_entry))));
+    put32(out, offsetof(desk_header, directory_check),
+          part_check(part_check_start(count), &out[sizeof(desk_header)], static_cast<uint16_t>(count * sizeof(desk_entry))));
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "lookups/book_layout.h"
+#include "lookups/part_check.h"
 #include "lookups/tools/transliteration.h"
 
 namespace namebook_builder {
@@ -34,19 +35,19 @@ void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
     put16(out, at + 2, static_cast<uint16_t>(v >> 16));
 }
 
-uint32_t key_of(const vendor_entry& e) { return book_key(e.bus, e.id); }
+uint32_t key_of(const vendor_entry& e) { return static_cast<uint32_t>(e.bus) << 16 | e.id; }
 
-// Fills blocks in key order, each with as many records as fit.
-std::vector<std::vector<const vendor_entry*>> into_blocks(const std::vector<vendor_entry>& sorted) {
+// Fills the blocks of one bus in ID order, each with as many records as fit.
+std::vector<std::vector<const vendor_entry*>> into_blocks(const std::vector<const vendor_entry*>& sorted) {
     std::vector<std::vector<const vendor_entry*>> blocks;
     size_t used = BOOK_BLOCK_SIZE;
-    for (const vendor_entry& e : sorted) {
-        size_t size = sizeof(record_head) + e.name.size();
+    for (const vendor_entry* e : sorted) {
+        size_t size = sizeof(record_head) + e->name.size();
         if (used + size > BOOK_BLOCK_SIZE || blocks.back().size() == UINT8_MAX) {
             blocks.emplace_back();
             used = sizeof(block_head);
         }
-        blocks.back().push_back(&e);
+        blocks.back().push_back(e);
         used += size;
     }
     return blocks;
@@ -79,60 +80,64 @@ std::vector<uint8_t> build_book(std::vector<vendor_entry> entries) {
         if (key_of(entries[i]) == key_of(entries[i - 1]))
             throw std::runtime_error("vendor ID " + std::to_string(entries[i].id) + " is listed twice");
     for (const vendor_entry& e : entries)
+        if (e.bus >= book_bus_count) throw std::runtime_error("vendor ID " + std::to_string(e.id) + " has no bus of the book");
+    for (const vendor_entry& e : entries)
         if (e.name.empty() || e.name.size() > BOOK_NAME_LIMIT ||
             std::any_of(e.name.begin(), e.name.end(),
                         [](char c) { return static_cast<uint8_t>(c) < BOOK_FIRST_NAME_BYTE; }))
             throw std::runtime_error("vendor ID " + std::to_string(e.id) + " has no name that fits the book");
 
-    auto blocks = into_blocks(entries);
+    // Each bus's blocks, the PCI ones first; the first block of a bus covers its IDs from 0000h.
+    std::vector<std::vector<const vendor_entry*>> blocks;
+    std::vector<uint16_t> keys;
+    book_bus_blocks buses[book_bus_count] = {};
+    for (uint8_t bus = 0; bus < book_bus_count; ++bus) {
+        std::vector<const vendor_entry*> of_bus;
+        for (const vendor_entry& e : entries)
+            if (e.bus == bus) of_bus.push_back(&e);
+        auto bus_blocks = into_blocks(of_bus);
+        buses[bus] = {static_cast<uint16_t>(std::min<size_t>(blocks.size(), UINT16_MAX)),
+                      static_cast<uint16_t>(std::min<size_t>(bus_blocks.size(), UINT16_MAX))};
+        for (size_t b = 0; b < bus_blocks.size(); ++b) keys.push_back(b == 0 ? 0 : bus_blocks[b].front()->id);
+        blocks.insert(blocks.end(), bus_blocks.begin(), bus_blocks.end());
+    }
     if (blocks.empty() || blocks.size() > BOOK_MAX_BLOCKS)
         throw std::runtime_error("the names need " + std::to_string(blocks.size()) + " blocks; a book holds 1 to " +
                                  std::to_string(BOOK_MAX_BLOCKS));
-    uint16_t count = static_cast<uint16_t>(blocks.size());
+    const uint16_t count = static_cast<uint16_t>(blocks.size());
     std::vector<uint8_t> out(book_file_size(count), 0);
 
-    // The bottom level: each block's first key and checksum.
-    uint8_t longest = 0;
-    std::vector<std::pair<uint32_t, uint16_t>> level;
     for (uint16_t b = 0; b < count; ++b) {
+        put16(out, book_key_offset(b), keys[b]);
+        // The block covers up to the next key of its bus, or to FFFFh when it is the bus's last.
+        bool last_of_bus = b + 1 == count || keys[b + 1] == 0;
+        uint16_t high = last_of_bus ? 0xFFFF : static_cast<uint16_t>(keys[b + 1] - 1);
         size_t base = book_block_offset(count, b);
         size_t at = base + sizeof(block_head);
         for (const vendor_entry* e : blocks[b]) {
-            out[at + offsetof(record_head, bus)] = e->bus;
             put16(out, at + offsetof(record_head, id), e->id);
             out[at + offsetof(record_head, length)] = static_cast<uint8_t>(e->name.size());
             std::memcpy(&out[at + sizeof(record_head)], e->name.data(), e->name.size());
             at += sizeof(record_head) + e->name.size();
-            longest = std::max(longest, static_cast<uint8_t>(e->name.size()));
         }
+        put16(out, base + offsetof(block_head, low), keys[b]);
+        put16(out, base + offsetof(block_head, high), high);
         out[base + offsetof(block_head, record_count)] = static_cast<uint8_t>(blocks[b].size());
-        level.emplace_back(key_of(*blocks[b].front()), book_checksum(&out[base], BOOK_BLOCK_SIZE));
+        put32(out, base + offsetof(block_head, check),
+              part_check(part_check_start(book_block_place(b)), &out[base + sizeof(uint32_t)],
+                         BOOK_BLOCK_SIZE - sizeof(uint32_t)));
     }
-
-    // The levels are written from the bottom (right before the blocks) up: a node for each two
-    // children, itself a child (its first child's key, its own checksum) of the level above.
-    size_t level_end = book_blocks_offset(count);
-    do {
-        std::vector<std::pair<uint32_t, uint16_t>> above;
-        size_t at = level_end - sizeof(book_node) * book_level_above(static_cast<uint16_t>(level.size()));
-        level_end = at;
-        for (size_t i = 0; i < level.size(); i += 2, at += sizeof(book_node)) {
-            const bool second = i + 1 < level.size();
-            put16(out, at + offsetof(book_node, first_sum), level[i].second);
-            put32(out, at + offsetof(book_node, second_key), second ? level[i + 1].first : BOOK_NO_KEY);
-            put16(out, at + offsetof(book_node, second_sum), second ? level[i + 1].second : 0);
-            above.emplace_back(level[i].first, book_checksum(&out[at], sizeof(book_node)));
-        }
-        level = std::move(above);
-    } while (level.size() > 1);
-    put16(out, offsetof(book_header, top_sum), level.front().second);
-    if (level_end != sizeof(book_header)) throw std::logic_error("the levels do not fill the space for them");
 
     std::memcpy(&out[offsetof(book_header, magic)], BOOK_MAGIC, sizeof(BOOK_MAGIC));
     out[offsetof(book_header, format)] = BOOK_FORMAT;
-    out[offsetof(book_header, name_limit)] = longest;
-    put16(out, offsetof(book_header, block_size), BOOK_BLOCK_SIZE);
     put16(out, offsetof(book_header, block_count), count);
+    for (uint8_t bus = 0; bus < book_bus_count; ++bus) {
+        size_t at = offsetof(book_header, buses) + bus * sizeof(book_bus_blocks);
+        put16(out, at + offsetof(book_bus_blocks, first_block), buses[bus].first_block);
+        put16(out, at + offsetof(book_bus_blocks, block_count), buses[bus].block_count);
+    }
+    put32(out, offsetof(book_header, check),
+          part_check(part_check_start(BOOK_HEADER_PLACE), &out[sizeof(uint32_t)], sizeof(book_header) - sizeof(uint32_t)));
     return out;
 }
 

@@ -18,8 +18,9 @@ constexpr size_t MESSAGE_PART_MAX = 240;
 // The most bytes of a whole message line after "pcsim: ".
 constexpr size_t MESSAGE_LINE_MAX = 1000;
 
-// `text` as one line of at most `limit` bytes (and "..." when it is cut): control bytes become
-// \xHH, and a cut never splits a UTF-8 character.
+// `text` as one line of at most `limit` bytes (and "..." when it is cut) of printable UTF-8:
+// control bytes and bytes that are not part of a UTF-8 character become \xHH, and a cut never
+// splits a character.
 std::string one_line(std::string_view text, size_t limit);
 // The start of a text as a message shows it, at most QUOTED_PIECE_MAX bytes of one line.
 std::string text_piece(std::string_view text);

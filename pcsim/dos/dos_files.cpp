@@ -335,6 +335,7 @@ void handle_21_3f(machine& m) {
         uint32_t left = f.position < f.data.size() ? static_cast<uint32_t>(f.data.size() - f.position) : 0;
         uint32_t n = std::min<uint32_t>(left, wanted);
         got.assign(f.data.begin() + f.position, f.data.begin() + f.position + n);
+        m.dos.buffers.read(f.name, static_cast<uint32_t>(f.data.size()), f.position, wanted);
         f.position += n;
         m.stats.disk_bytes_read += n;
     }
@@ -621,6 +622,9 @@ std::optional<uint16_t> dos_write_handle(machine& m, uint16_t handle, const uint
     }
     if (f.host_stdout) {
         std::fwrite(data, 1, length, f.stream);
+        // A file on C: to the program, so its sectors pass through the buffers as any file's.
+        m.dos.buffers.write(f.name, f.position, length);
+        f.position += length;
         return length;
     }
     if (f.device) return f.device->write ? f.device->write(m, data, length) : length;
@@ -632,6 +636,7 @@ std::optional<uint16_t> dos_write_handle(machine& m, uint16_t handle, const uint
     if (length == 0) {
         f.data.resize(f.position);
     } else {
+        m.dos.buffers.write(f.name, f.position, length);
         if (f.data.size() < f.position + length) f.data.resize(f.position + length);
         std::memcpy(f.data.data() + f.position, data, length);
         f.position += length;

@@ -188,6 +188,7 @@ uint16_t load_program(machine& m, const exec_request& r, loaded& out) {
     m.code_changed(linear(psp_seg, 0), linear(psp_seg, 0) + size * 16u);
     // The header and the load module: what DOS reads of the file (bytes behind them stay on disk).
     m.stats.disk_bytes_loaded += load_offset + load_size;
+    m.dos.buffers.load(r.dos_path, static_cast<uint32_t>(r.image.size()), sizeof h, load_offset, load_size, !exe);
     return 0;
 }
 
@@ -377,6 +378,7 @@ void dos_terminate(machine& m, uint8_t code, uint8_t kind) {
 bool dos_start(machine& m) {
     dos_memory_init(m);
     for (const placed_file& f : m.config.dos.files) m.dos.placed_files[f.dos_path] = f.content;
+    m.dos.buffers = sector_buffers(m.config.dos.buffers);
 
     // The root shell: its PSP block, named COMMAND unless asked otherwise, is its own parent.
     uint16_t largest = 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pcsim/dos/sector_buffers.h"
 #include "pcsim/pc.h"
 
 namespace pcsim {
@@ -60,6 +61,7 @@ struct dos_state {
     std::string current_dir = "\\";      // of C:, with leading backslash, no trailing one except the root
     std::map<std::string, std::vector<uint8_t>> placed_files;  // upper-case DOS path -> content
     std::map<uint32_t, std::vector<find_match>> searches;  // by DTA address: matches not yet given
+    sector_buffers buffers;              // what the run takes from disk, for --stats
     int exit_status = 0;                 // the root program's return code
     bool finished = false;               // the root program has ended
 };

@@ -6,13 +6,13 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <poll.h>
-#include <sstream>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include "pcsim/host_file.h"
 
 namespace pcsim::host {
 
@@ -24,7 +24,7 @@ constexpr unsigned IOCNR_GET_DEVICE_ID = 1;
 constexpr unsigned long lpioc_get_device_id(size_t length) { return _IOC(_IOC_READ, 'P', IOCNR_GET_DEVICE_ID, length); }
 
 constexpr size_t DEVICE_ID_LENGTH_BYTES = 2;
-constexpr size_t DEVICE_ID_TEXT_MAX = 0xFFFF - DEVICE_ID_LENGTH_BYTES;
+static_assert(DEVICE_ID_TEXT_MAX + DEVICE_ID_LENGTH_BYTES == 0xFFFF);
 
 std::string error_text(int error) { return std::strerror(error); }
 
@@ -43,12 +43,15 @@ int ms_left(clock_type::time_point deadline) {
 }  // namespace
 
 std::string read_device_id_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw host_error(path + ": the Device ID file cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (text.str().size() > DEVICE_ID_TEXT_MAX) throw host_error(path + ": a Device ID of more than 65533 bytes");
-    return text.str();
+    // One byte past the limit tells a file that is too long without reading the rest of it.
+    bool not_regular = false;
+    const auto bytes = read_host_file(path, DEVICE_ID_TEXT_MAX + 1, &not_regular);
+    if (not_regular) throw host_error(path + ": the Device ID file is not a regular file");
+    if (!bytes) throw host_error(path + ": the Device ID file cannot be read");
+    if (bytes->size() > DEVICE_ID_TEXT_MAX) {
+        throw host_error(path + ": a Device ID of more than " + std::to_string(DEVICE_ID_TEXT_MAX) + " bytes");
+    }
+    return std::string(bytes->begin(), bytes->end());
 }
 
 host_printer host_printer::open_device(const std::string& path, printer_timeouts timeouts) {
@@ -57,8 +60,7 @@ host_printer host_printer::open_device(const std::string& path, printer_timeouts
     return host_printer(fd, path, std::nullopt, timeouts);
 }
 
-host_printer host_printer::connect_socket(const std::string& path, const std::string& device_id_file, printer_timeouts timeouts) {
-    std::string device_id = read_device_id_file(device_id_file);
+host_printer host_printer::connect_socket(const std::string& path, std::string device_id, printer_timeouts timeouts) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) throw host_error(path + ": the socket path is too long");
@@ -172,10 +174,16 @@ std::vector<uint8_t> host_printer::read(size_t max) {
     if (gone_) return {};
     problem_.clear();
     std::vector<uint8_t> bytes;
-    int wait_ms = timeouts_.first_byte_ms;
+    // One deadline for the whole call: a printer that drips bytes slower than the quiet time holds
+    // the read no longer than one that never answers.
+    const auto deadline = clock_type::now() + std::chrono::milliseconds(timeouts_.answer_ms);
     while (bytes.size() < max && !gone_) {
-        if (!wait_for(POLLIN, wait_ms)) {
-            if (bytes.empty() && !gone_) problem_ = "no answer within " + std::to_string(timeouts_.first_byte_ms) + " ms";
+        const int left_ms = ms_left(deadline);
+        const bool cut_by_deadline = bytes.empty() || left_ms < timeouts_.quiet_ms;
+        if (!wait_for(POLLIN, cut_by_deadline ? left_ms : timeouts_.quiet_ms)) {
+            const std::string within = " within " + std::to_string(timeouts_.answer_ms) + " ms";
+            if (!gone_ && bytes.empty()) problem_ = "no answer" + within;
+            else if (!gone_ && cut_by_deadline) problem_ = "the answer did not end" + within;
             break;
         }
         uint8_t chunk[512];
@@ -183,7 +191,6 @@ std::vector<uint8_t> host_printer::read(size_t max) {
         const ssize_t n = ::read(fd_, chunk, want);
         if (n > 0) {
             bytes.insert(bytes.end(), chunk, chunk + n);
-            wait_ms = timeouts_.quiet_ms;
             continue;
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;

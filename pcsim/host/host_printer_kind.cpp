@@ -31,21 +31,23 @@ devices::printer_builder read_host_printer(devices::field_reader& r) {
     const auto id_file = path_field(r, "device_id_file");
     printer_timeouts t;
     t.write_ms = timeout_field(r, "write_timeout_ms", t.write_ms);
-    t.first_byte_ms = timeout_field(r, "answer_timeout_ms", t.first_byte_ms);
+    t.answer_ms = timeout_field(r, "answer_timeout_ms", t.answer_ms);
     t.quiet_ms = timeout_field(r, "quiet_ms", t.quiet_ms);
     if (device.has_value() == socket.has_value()) r.fail(device ? "socket" : "device", device ? "given with device" : "missing", allowed);
     if (device && id_file) r.fail("device_id_file", "given with device (the device answers its own Device ID)", allowed);
     if (socket && !id_file) r.fail("device_id_file", "missing", allowed);
+    std::string device_id;
     if (id_file) {
         try {
-            read_device_id_file(*id_file);
+            device_id = read_device_id_file(*id_file);
         } catch (const host_error& e) {
-            r.fail("device_id_file", e.what(), "a readable file with the Device ID text");
+            r.fail("device_id_file", e.what(), "a regular file with the Device ID text, at most " + std::to_string(DEVICE_ID_TEXT_MAX) + " bytes");
         }
     }
     std::shared_ptr<host_printer> printer;
     try {
-        printer = std::make_shared<host_printer>(device ? host_printer::open_device(*device, t) : host_printer::connect_socket(*socket, *id_file, t));
+        printer = std::make_shared<host_printer>(device ? host_printer::open_device(*device, t)
+                                                        : host_printer::connect_socket(*socket, std::move(device_id), t));
     } catch (const host_error& e) {
         r.fail(device ? "device" : "socket", e.what(), "a printer that is there");
     }

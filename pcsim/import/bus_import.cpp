@@ -5,7 +5,16 @@
 #include <cctype>
 #include <cstdio>
 
+#include "pcsim/devices/short_text.h"
+
 namespace pcsim::import {
+
+import_error::import_error(const std::string& file, const std::string& problem)
+    : std::runtime_error(devices::one_line(file, devices::MESSAGE_PART_MAX) + ": " +
+                         devices::one_line(problem, devices::MESSAGE_LINE_MAX - devices::MESSAGE_PART_MAX - 2)) {}
+
+import_error::import_error(const std::string& file, size_t line, const std::string& problem)
+    : import_error(devices::one_line(file, devices::MESSAGE_PART_MAX) + ":" + std::to_string(line), problem) {}
 
 void note_book::add(const std::string& field_and_value, const std::string& place, const std::string& reason) {
     for (entry& e : entries_) {
@@ -22,13 +31,11 @@ void note_book::add(const std::string& text) { entries_.push_back({text, "", {}}
 std::vector<std::string> note_book::lines() const {
     std::vector<std::string> out;
     for (const entry& e : entries_) {
-        if (e.places.empty()) {
-            out.push_back(e.field_and_value);
-            continue;
-        }
         std::string places;
         for (const std::string& p : e.places) places += (places.empty() ? "" : ", ") + p;
-        out.push_back(e.field_and_value + " for " + places + ": " + e.reason);
+        // A note names every place it holds for, so it is not cut.
+        const std::string line = e.places.empty() ? e.field_and_value : e.field_and_value + " for " + places + ": " + e.reason;
+        out.push_back(devices::one_line(line, SIZE_MAX));
     }
     return out;
 }
@@ -65,7 +72,6 @@ bool add_setting(devices::usb_device& device, uint8_t interface, const devices::
 }
 
 void root_hub_ids(devices::usb_host& host, bool pci_ids_known, const std::string& place, note_book& notes) {
-    constexpr uint16_t LINUX_ROOT_HUB_VENDOR = 0x1D6B;
     for (devices::usb_device& d : host.devices) {
         if (d.address != devices::USB_FIRST_ADDRESS || d.vendor != LINUX_ROOT_HUB_VENDOR) continue;
         char ids[40];
@@ -82,10 +88,10 @@ void root_hub_ids(devices::usb_host& host, bool pci_ids_known, const std::string
     }
 }
 
-std::vector<uint8_t> host_indexes(const std::vector<uint32_t>& bus_numbers, note_book& notes) {
+std::vector<uint8_t> host_indexes(const std::vector<uint32_t>& bus_numbers, const std::string& input, note_book& notes) {
     if (bus_numbers.size() > devices::USB_HOST_COUNT) {
-        throw import_error(std::to_string(bus_numbers.size()) + " USB buses; a machine holds at most " +
-                           std::to_string(devices::USB_HOST_COUNT) + " hosts");
+        throw import_error(input, std::to_string(bus_numbers.size()) + " USB buses; a machine holds at most " +
+                                      std::to_string(devices::USB_HOST_COUNT) + " hosts");
     }
     const bool small = std::all_of(bus_numbers.begin(), bus_numbers.end(),
                                    [](uint32_t b) { return b >= 1 && b <= devices::USB_HOST_COUNT; });

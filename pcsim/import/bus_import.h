@@ -12,11 +12,15 @@
 namespace pcsim::import {
 
 // Input that cannot give a bus; what() names the place ("dump.txt:123: ...", "/sys/bus/usb/devices/1-1/idVendor: ...").
+// The message is one printable line (devices::one_line): the file, the line when there is one, the
+// problem. A value the problem quotes goes through devices::quote_text, so only its start is shown.
 struct import_error : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    import_error(const std::string& file, const std::string& problem);
+    import_error(const std::string& file, size_t line, const std::string& problem);
 };
 
 // Each value that is not in the input, grouped: "irq 0 for bus 1 (host 0), bus 2 (host 1): lsusb shows no IRQ".
+// Every line is printable UTF-8 (devices::one_line), whatever bytes the input gave a note.
 class note_book {
 public:
     void add(const std::string& field_and_value, const std::string& place, const std::string& reason);
@@ -38,6 +42,9 @@ struct bus_import {
     std::vector<std::string> notes;
 };
 
+// The vendor ID Linux gives its root hubs (products 0001h, 0002h and 0003h for USB 1.1, 2.0 and 3.0).
+constexpr uint16_t LINUX_ROOT_HUB_VENDOR = 0x1D6B;
+
 // bmAttributes of a configuration descriptor.
 constexpr uint32_t CONFIG_SELF_POWERED = 0x40;
 constexpr uint32_t CONFIG_REMOTE_WAKEUP = 0x20;
@@ -56,7 +63,8 @@ void note_host_type(uint8_t type, const std::string& place, note_book& notes);
 void root_hub_ids(devices::usb_host& host, bool pci_ids_known, const std::string& place, note_book& notes);
 
 // Host index of each bus: bus number - 1 while every bus is 1 to 16, else the buses in rising order.
-std::vector<uint8_t> host_indexes(const std::vector<uint32_t>& bus_numbers, note_book& notes);
+// More than 16 buses are refused, naming `input` (the text or folder they come from).
+std::vector<uint8_t> host_indexes(const std::vector<uint32_t>& bus_numbers, const std::string& input, note_book& notes);
 
 }  // namespace pcsim::import
 

@@ -7,6 +7,9 @@
 #include <set>
 #include <sstream>
 
+#include "pcsim/devices/short_text.h"
+#include "pcsim/import/number_text.h"
+
 namespace pcsim::import {
 
 namespace {
@@ -24,18 +27,24 @@ constexpr uint32_t BYTE_MAX = 0xFF;
 constexpr uint32_t WORD_MAX = 0xFFFF;
 constexpr uint32_t VERSION_PART_MAX = 0x0F;
 
+constexpr uint32_t PORT_MAX = 255;               // a hub's ports are counted in a byte
+constexpr uint32_t BUS_MAX = 0xFFFFFFFF;
+
 struct line_place {
     const std::string* file;
     size_t number;
-    std::string where() const { return *file + ":" + std::to_string(number); }
 };
 
-[[noreturn]] void fail_at(const line_place& at, const std::string& problem) { throw import_error(at.where() + ": " + problem); }
+[[noreturn]] void fail_at(const line_place& at, const std::string& problem) { throw import_error(*at.file, at.number, problem); }
+
+// Blanks are the blank characters of the C locale, the ones that split words (form feed and
+// vertical tab too), so a line of blanks alone is empty.
+constexpr const char* BLANKS = " \t\r\n\f\v";
 
 std::string trim(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t\r");
+    const size_t first = text.find_first_not_of(BLANKS);
     if (first == std::string::npos) return "";
-    const size_t last = text.find_last_not_of(" \t\r");
+    const size_t last = text.find_last_not_of(BLANKS);
     return text.substr(first, last - first + 1);
 }
 
@@ -48,25 +57,15 @@ std::vector<std::string> words_of(const std::string& text) {
 
 bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
-// A decimal number or "0x" and hex digits, all of `text`.
-std::optional<uint32_t> number_of(const std::string& text, int base = 0) {
-    if (text.empty() || text.size() > 10) return std::nullopt;
-    size_t used = 0;
-    unsigned long value = 0;
-    try {
-        value = std::stoul(text, &used, base);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    if (used != text.size() || text[0] == '-' || text[0] == '+') return std::nullopt;
-    return static_cast<uint32_t>(value);
+// A number as lsusb writes it ("0x" and hex digits, or decimal digits) from `low` to `high`.
+uint32_t number_field(const line_place& at, const std::string& key, std::string_view value, uint32_t low, uint32_t high,
+                      number_base base = number_base::c_style) {
+    const number_reading n = read_number_in(value, base, low, high);
+    if (!n.problem.empty()) fail_at(at, key + ": " + n.problem);
+    return n.value;
 }
-
-uint32_t number_field(const line_place& at, const std::string& key, const std::string& value, uint32_t high) {
-    const auto n = number_of(value);
-    if (!n) fail_at(at, key + ": \"" + value + "\" is not a number");
-    if (*n > high) fail_at(at, key + ": " + value + " is out of range (at most " + std::to_string(high) + ")");
-    return *n;
+uint32_t number_field(const line_place& at, const std::string& key, std::string_view value, uint32_t high) {
+    return number_field(at, key, value, 0, high);
 }
 
 struct raw_setting {
@@ -104,13 +103,16 @@ struct raw_device {
 
 enum class section { none, device, config, interface, hub, port_status, status, other };
 
-// "Bus 004 Device 003: ID 1d57:0001 Xenta"
-bool read_bus_line(const std::string& text, uint32_t& bus, uint32_t& address) {
-    unsigned b = 0, d = 0, v = 0, p = 0;
-    int used = 0;
-    if (std::sscanf(text.c_str(), "Bus %u Device %u: ID %x:%x%n", &b, &d, &v, &p, &used) != 4) return false;
-    bus = b;
-    address = d;
+// "Bus 004 Device 003: ID 1d57:0001 Xenta". A line of that shape whose numbers do not fit is refused.
+bool read_bus_line(const line_place& at, const std::string& text, uint32_t& bus, uint32_t& address) {
+    if (!starts_with(text, "Bus ")) return false;
+    const std::vector<std::string> w = words_of(text);
+    if (w.size() < 6 || w[2] != "Device" || w[3].size() < 2 || w[3].back() != ':' || w[4] != "ID" || w[5].find(':') == std::string::npos) {
+        return false;
+    }
+    bus = number_field(at, "Bus", w[1], 1, BUS_MAX, number_base::decimal);
+    address = number_field(at, "Device", std::string_view(w[3]).substr(0, w[3].size() - 1), devices::USB_FIRST_ADDRESS,
+                           devices::USB_LAST_ADDRESS, number_base::decimal);
     return true;
 }
 
@@ -133,7 +135,7 @@ public:
             line(line_place{&input_.name, number}, trim(raw));
         }
         if (devices_.empty()) {
-            throw import_error(input_.name + ": no \"Bus NNN Device NNN: ID vvvv:pppp\" line: not lsusb -v output");
+            throw import_error(input_.name, "no \"Bus NNN Device NNN: ID vvvv:pppp\" line: not lsusb -v output");
         }
         return devices_;
     }
@@ -144,7 +146,7 @@ private:
     void line(const line_place& at, const std::string& text) {
         if (text.empty()) return;
         uint32_t bus = 0, address = 0;
-        if (read_bus_line(text, bus, address)) {
+        if (read_bus_line(at, text, bus, address)) {
             raw_device d;
             d.at = at;
             d.bus = bus;
@@ -203,6 +205,7 @@ private:
 
     void field(const line_place& at, const std::string& text, raw_device& d) {
         const std::vector<std::string> w = words_of(text);
+        if (w.empty()) return;
         const std::string& key = w[0];
         const std::string value = w.size() > 1 ? w[1] : "";
         switch (section_) {
@@ -238,7 +241,7 @@ private:
         else if (key == "bmAttributes") c.attributes = number_field(at, key, value, BYTE_MAX);
         else if (key == "bNumInterfaces") c.interface_count = number_field(at, key, value, BYTE_MAX);
         else if (key == "MaxPower") {
-            if (value.size() < 3 || value.substr(value.size() - 2) != "mA") fail_at(at, "MaxPower: \"" + value + "\" is not NNNmA");
+            if (value.size() < 3 || value.substr(value.size() - 2) != "mA") fail_at(at, "MaxPower: " + devices::quote_text(value) + " is not NNNmA");
             c.power_ma = number_field(at, key, value.substr(0, value.size() - 2), WORD_MAX);
         }
     }
@@ -255,7 +258,7 @@ private:
     static void port_field(const line_place& at, const std::vector<std::string>& w, raw_device& d) {
         if (w.size() < 3 || w[0] != "Port" || w[1].back() != ':') return;
         port_state p;
-        p.port = number_field(at, "Port", w[1].substr(0, w[1].size() - 1), BYTE_MAX);
+        p.port = number_field(at, "Port", std::string_view(w[1]).substr(0, w[1].size() - 1), 1, PORT_MAX, number_base::decimal);
         for (size_t k = 3; k < w.size(); ++k) {
             p.connected = p.connected || w[k] == "connect";
             p.low_speed = p.low_speed || w[k] == "lowspeed";
@@ -270,6 +273,7 @@ private:
 
 // What `lsusb -t` tells of one device.
 struct tree_device {
+    size_t line = 0;          // where the text first names it
     uint32_t parent = 0;      // 0 for the root hub
     uint32_t port = 0;
     std::string speed;        // "1.5M", "12M", "480M"
@@ -290,7 +294,28 @@ struct tree_line {
     std::string driver, speed;
 };
 
-std::optional<tree_line> read_tree_line(const std::string& text, bool root) {
+// The runs of digits of `text` where `shape` has '#', when the rest of `text` is `shape`'s own text:
+// "Bus 04.Port 1: Dev 1" in the shape "Bus #.Port #: Dev #" gives "04", "1", "1".
+std::optional<std::vector<std::string_view>> digit_runs(std::string_view text, std::string_view shape) {
+    std::vector<std::string_view> runs;
+    size_t at = 0;
+    for (const char c : shape) {
+        if (c != '#') {
+            if (at >= text.size() || text[at] != c) return std::nullopt;
+            ++at;
+            continue;
+        }
+        const size_t start = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+        if (at == start) return std::nullopt;
+        runs.push_back(text.substr(start, at - start));
+    }
+    if (at != text.size()) return std::nullopt;
+    return runs;
+}
+
+// A line of the wrong shape gives nullopt; one of the right shape whose numbers do not fit is refused.
+std::optional<tree_line> read_tree_line(const line_place& at, const std::string& text, bool root) {
     std::vector<std::string> parts;
     for (size_t start = 0;;) {
         const size_t comma = text.find(", ", start);
@@ -299,19 +324,18 @@ std::optional<tree_line> read_tree_line(const std::string& text, bool root) {
         start = comma + 2;
     }
     tree_line t;
-    unsigned a = 0, b = 0, dev = 0;
-    if (root) {
-        if (std::sscanf(parts[0].c_str(), "Bus %u.Port %u: Dev %u", &a, &b, &dev) != 3) return std::nullopt;
-    } else if (std::sscanf(parts[0].c_str(), "Port %u: Dev %u", &a, &dev) != 2) {
-        return std::nullopt;
-    }
-    t.bus_or_port = a;
-    t.dev = dev;
+    const auto runs = digit_runs(parts[0], root ? "Bus #.Port #: Dev #" : "Port #: Dev #");
+    if (!runs) return std::nullopt;
+    const auto decimal = [&](const char* key, std::string_view digits, uint32_t low, uint32_t high) {
+        return number_field(at, key, digits, low, high, number_base::decimal);
+    };
+    t.bus_or_port = root ? decimal("Bus", (*runs)[0], 1, BUS_MAX) : decimal("Port", (*runs)[0], 0, PORT_MAX);
+    t.dev = decimal("Dev", runs->back(), devices::USB_FIRST_ADDRESS, devices::USB_LAST_ADDRESS);
     for (size_t k = 1; k < parts.size(); ++k) {
         const std::string p = trim(parts[k]);
         if (starts_with(p, "If ")) {
-            t.interface = number_of(p.substr(3), 10);
-            if (!t.interface) return std::nullopt;
+            if (!read_number(std::string_view(p).substr(3), number_base::decimal)) return std::nullopt;
+            t.interface = decimal("If", std::string_view(p).substr(3), 0, BYTE_MAX);
         } else if (starts_with(p, "Driver=")) {
             t.driver = p.substr(7);
         } else if (k + 1 == parts.size()) {
@@ -320,6 +344,36 @@ std::optional<tree_line> read_tree_line(const std::string& text, bool root) {
     }
     if (t.speed.empty() || t.speed.back() != 'M') return std::nullopt;
     return t;
+}
+
+// Puts the device of a line under `parent` (the last device of `chain`, the hubs above the line, or the
+// root hub), refusing a place no bus can have: a device below itself, one device on two ports, two
+// devices on one port.
+void place_in_tree(const line_place& at, tree_bus& bus, const std::vector<uint32_t>& chain, const tree_line& t, uint32_t parent) {
+    const std::string name = "device " + std::to_string(t.dev);
+    if (t.dev == ROOT_HUB_ADDRESS || std::find(chain.begin(), chain.end(), t.dev) != chain.end()) {
+        fail_at(at, name + " stands below itself: " + (t.dev == ROOT_HUB_ADDRESS ? "address 1 is the root hub's" : "its hub chain loops"));
+    }
+    const auto same = bus.devices.find(t.dev);
+    if (same != bus.devices.end() && (same->second.parent != parent || same->second.port != t.bus_or_port)) {
+        fail_at(at, name + " is on port " + std::to_string(t.bus_or_port) + " of device " + std::to_string(parent) +
+                        " here and on port " + std::to_string(same->second.port) + " of device " + std::to_string(same->second.parent) +
+                        " at line " + std::to_string(same->second.line) + ": one device is on one port");
+    }
+    if (same == bus.devices.end()) {
+        for (const auto& [address, other] : bus.devices) {
+            if (other.parent == parent && other.port == t.bus_or_port) {
+                fail_at(at, name + " is on port " + std::to_string(t.bus_or_port) + " of device " + std::to_string(parent) +
+                                ", which holds device " + std::to_string(address) + " since line " + std::to_string(other.line));
+            }
+        }
+    }
+    tree_device& d = bus.devices[t.dev];
+    if (d.line == 0) d.line = at.number;
+    d.parent = parent;
+    d.port = t.bus_or_port;
+    d.speed = t.speed;
+    d.drivers[*t.interface] = t.driver;
 }
 
 std::map<uint32_t, tree_bus> read_tree(const named_text& input) {
@@ -333,7 +387,7 @@ std::map<uint32_t, tree_bus> read_tree(const named_text& input) {
         const std::string text = trim(raw);
         if (text.empty() || starts_with(text, "ID ")) continue;   // -tv adds an ID line under each device
         if (starts_with(text, "/:")) {
-            const auto t = read_tree_line(trim(text.substr(2)), true);
+            const auto t = read_tree_line(at, trim(text.substr(2)), true);
             if (!t) fail_at(at, "not a bus line of lsusb -t (\"/:  Bus 01.Port 1: Dev 1, Class=root_hub, Driver=..., 480M\")");
             if (buses.count(t->bus_or_port) != 0) fail_at(at, "bus " + std::to_string(t->bus_or_port) + " given twice");
             bus = &buses[t->bus_or_port];
@@ -341,7 +395,8 @@ std::map<uint32_t, tree_bus> read_tree(const named_text& input) {
             const size_t slash = t->driver.rfind('/');
             bus->driver = t->driver.substr(0, slash);
             if (slash != std::string::npos && t->driver.back() == 'p') {
-                bus->ports = number_of(t->driver.substr(slash + 1, t->driver.size() - slash - 2), 10);
+                const std::string_view count = std::string_view(t->driver).substr(slash + 1, t->driver.size() - slash - 2);
+                if (read_number(count, number_base::decimal)) bus->ports = number_field(at, "Driver ports", count, 0, PORT_MAX, number_base::decimal);
             }
             stack.clear();
             continue;
@@ -352,19 +407,16 @@ std::map<uint32_t, tree_bus> read_tree(const named_text& input) {
             fail_at(at, "not a line of lsusb -t");
         }
         if (bus == nullptr) fail_at(at, "a device line before any \"/:  Bus\" line");
-        const auto t = read_tree_line(trim(raw.substr(branch + 4)), false);
+        const auto t = read_tree_line(at, trim(raw.substr(branch + 4)), false);
         if (!t || !t->interface) fail_at(at, "not a device line of lsusb -t (\"|__ Port 1: Dev 2, If 0, Class=..., Driver=..., 12M\")");
         const size_t depth = branch / 4 - 1;   // the root hub's children stand at column 4
         if (branch % 4 != 0 || depth > stack.size()) fail_at(at, "the line's indentation fits no hub above it");
         stack.resize(depth);
-        tree_device& d = bus->devices[t->dev];
-        d.parent = depth == 0 ? ROOT_HUB_ADDRESS : stack.back();
-        d.port = t->bus_or_port;
-        d.speed = t->speed;
-        d.drivers[*t->interface] = t->driver;
+        const uint32_t parent = depth == 0 ? ROOT_HUB_ADDRESS : stack.back();
+        place_in_tree(at, *bus, stack, *t, parent);
         stack.push_back(t->dev);
     }
-    if (buses.empty()) throw import_error(input.name + ": no \"/:  Bus\" line: not lsusb -t output");
+    if (buses.empty()) throw import_error(input.name, "no \"/:  Bus\" line: not lsusb -t output");
     return buses;
 }
 
@@ -380,12 +432,12 @@ std::string device_place(const raw_device& d) {
 void read_version(const raw_device& raw, usb_device& d, note_book& notes) {
     const std::string& text = *raw.bcd_usb;
     const size_t dot = text.find('.');
-    const auto major = dot == std::string::npos ? std::nullopt : number_of(text.substr(0, dot), 16);
+    const auto major = dot == std::string::npos || dot > 2 ? std::nullopt : read_number(text.substr(0, dot), number_base::hexadecimal);
     const std::string minor_digits = dot == std::string::npos ? "" : text.substr(dot + 1);
-    const auto minor = minor_digits.size() == 2 ? number_of(minor_digits, 16) : std::nullopt;
-    if (!major || !minor) fail_at(raw.bcd_at, "bcdUSB: \"" + text + "\" is not a version like 2.00");
-    const uint32_t major_value = *major / 16 * 10 + *major % 16;
-    if (major_value > VERSION_PART_MAX) fail_at(raw.bcd_at, "bcdUSB: " + text + " has a major version above 15");
+    const auto minor = minor_digits.size() == 2 ? read_number(minor_digits, number_base::hexadecimal) : std::nullopt;
+    if (!major || !minor) fail_at(raw.bcd_at, "bcdUSB: " + devices::quote_text(text) + " is not a version like 2.00");
+    const uint32_t major_value = static_cast<uint32_t>(*major / 16 * 10 + *major % 16);
+    if (major_value > VERSION_PART_MAX) fail_at(raw.bcd_at, "bcdUSB: " + devices::text_piece(text) + " has a major version above 15");
     d.usb_major = static_cast<uint8_t>(major_value);
     d.usb_minor = static_cast<uint8_t>(*minor >> 4);
     if ((*minor & 0x0F) != 0) {
@@ -488,62 +540,116 @@ usb_device device_from_descriptors(const raw_device& raw, note_book& notes) {
     return d;
 }
 
-// Hub, port and speed of the devices of one bus when no lsusb -t text covers it.
+// Hub, port and speed of the devices of one bus when no lsusb -t text covers it, from the Hub Port
+// Status lines, where each device is on a connected port: the root hub's connected ports hold its
+// devices one to one; or, on a bus with one hub besides the root hub and one connected root port,
+// that hub is on that port and its own connected ports hold the other devices one to one. Where
+// a hub has more than one such port, its devices are taken onto them in the order of their
+// addresses, and a note says so.
 class untreed_bus {
 public:
-    untreed_bus(const std::vector<const raw_device*>& devices, note_book& notes) : devices_(devices), notes_(notes) {
+    untreed_bus(const std::vector<const raw_device*>& devices, note_book& notes) : notes_(notes) {
+        std::vector<const raw_device*> children, hubs;
         for (const raw_device* d : devices) {
-            if (d->address == ROOT_HUB_ADDRESS) root_ = d;
-            if (d->is_hub()) ++hubs_;
-        }
-        if (root_ != nullptr) {
-            for (const port_state& p : root_->port_states) {
-                if (p.connected) connected_.push_back(p);
+            if (d->address == ROOT_HUB_ADDRESS) {
+                root_ = d;
+                continue;
             }
+            children.push_back(d);
+            if (d->is_hub()) hubs.push_back(d);
         }
-        for (const raw_device* d : devices) {
-            if (d != root_) children_.push_back(d);
+        if (root_ == nullptr) {
+            unplaced_ = "the text has no root hub (device 1) of the bus and no lsusb -t";
+            return;
         }
+        const std::vector<port_state> root_ports = connected(*root_);
+        if (hubs.empty()) {
+            if (root_ports.size() == children.size()) put_on(*root_, root_ports, children);
+            return;
+        }
+        const raw_device* hub = hubs.front();
+        std::vector<const raw_device*> behind;
+        for (const raw_device* d : children) {
+            if (d != hub) behind.push_back(d);
+        }
+        const std::vector<port_state> hub_ports = connected(*hub);
+        if (hubs.size() > 1 || root_ports.size() != 1 || hub->port_states.empty() || hub_ports.size() != behind.size()) {
+            unplaced_ = "the bus has more hubs than its root hub, its Hub Port Status lines do not tell which device is on which, "
+                        "and no lsusb -t does";
+            return;
+        }
+        put_on(*root_, root_ports, {hub});
+        put_on(*hub, hub_ports, behind);
     }
 
     void place(const raw_device& raw, usb_device& d) const {
-        const std::string where = device_place(raw);
         if (&raw == root_) return;
-        if (root_ == nullptr || hubs_ > 1) {
-            notes_.add("hub none", where, root_ == nullptr ? "the text has no root hub (device 1) of the bus and no lsusb -t"
-                                                             : "the bus has more hubs than its root hub and no lsusb -t tells which one");
+        const std::string where = device_place(raw);
+        if (!unplaced_.empty()) {
+            notes_.add("hub none", where, unplaced_);
             speed_unknown(raw, d, where);
             return;
         }
-        d.hub_address = ROOT_HUB_ADDRESS;
-        const size_t rank = static_cast<size_t>(std::find(children_.begin(), children_.end(), &raw) - children_.begin());
-        if (connected_.size() == children_.size()) {
-            d.hub_port = static_cast<uint8_t>(connected_[rank].port);
-            if (children_.size() > 1) {
-                notes_.add("hub.port", where + " (port " + std::to_string(d.hub_port) + ")",
-                           "the root hub's connected ports taken in the order of the device addresses (lsusb -t tells which is which)");
-            }
-        } else {
+        const auto it = spots_.find(&raw);
+        if (it == spots_.end()) {
+            d.hub_address = ROOT_HUB_ADDRESS;
             d.hub_port = 0;
             notes_.add("hub.port 0", where, root_->port_states.empty()
                                                 ? "the text shows no Hub Port Status of the root hub, and no lsusb -t"
                                                 : "the root hub's connected ports do not match its devices one to one, and no lsusb -t");
+            // The device is on one of the connected ports; when they all agree on the speed, so does the device.
+            const std::vector<port_state> ports = connected(*root_);
+            if (!raw.negotiated_speed && !ports.empty() && same_speed(ports)) {
+                d.low_speed = ports.front().low_speed;
+                return;
+            }
+            speed_unknown(raw, d, where);
+            return;
+        }
+        const spot& s = it->second;
+        d.hub_address = static_cast<uint8_t>(s.hub->address);
+        d.hub_port = static_cast<uint8_t>(s.port.port);
+        if (s.guessed) {
+            notes_.add("hub.port", where + " (port " + std::to_string(d.hub_port) + ")",
+                       s.hub == root_ ? "the root hub's connected ports taken in the order of the device addresses (lsusb -t tells which is which)"
+                                      : "the hub's connected ports taken in the order of the device addresses (lsusb -t tells which is which)");
         }
         if (raw.negotiated_speed) {
             d.low_speed = starts_with(*raw.negotiated_speed, "Low Speed");
             return;
         }
-        // The device is on one of the connected ports; when they all agree on the speed, so does the device.
-        const bool all_low = !connected_.empty() && std::all_of(connected_.begin(), connected_.end(), [](const port_state& p) { return p.low_speed; });
-        const bool none_low = !connected_.empty() && std::none_of(connected_.begin(), connected_.end(), [](const port_state& p) { return p.low_speed; });
-        if (all_low || none_low) {
-            d.low_speed = all_low;
-            return;
+        d.low_speed = s.port.low_speed;
+        if (s.guessed && !s.speeds_agree) {
+            notes_.add("low_speed " + std::string(d.low_speed ? "true" : "false"), where,
+                       "the speed of the port its address order gives (its hub's connected ports differ in speed)");
         }
-        speed_unknown(raw, d, where);
     }
 
 private:
+    struct spot {
+        const raw_device* hub;
+        port_state port;
+        bool guessed;        // more than one port was open to the device
+        bool speeds_agree;   // every port open to it has the same speed
+    };
+
+    static std::vector<port_state> connected(const raw_device& hub) {
+        std::vector<port_state> out;
+        for (const port_state& p : hub.port_states) {
+            if (p.connected) out.push_back(p);
+        }
+        return out;
+    }
+
+    static bool same_speed(const std::vector<port_state>& ports) {
+        return std::all_of(ports.begin(), ports.end(), [&](const port_state& p) { return p.low_speed == ports.front().low_speed; });
+    }
+
+    // `devices` (in address order) onto the connected `ports` of `hub` (in port order), one to one.
+    void put_on(const raw_device& hub, const std::vector<port_state>& ports, const std::vector<const raw_device*>& devices) {
+        for (size_t k = 0; k < devices.size(); ++k) spots_[devices[k]] = spot{&hub, ports[k], devices.size() > 1, same_speed(ports)};
+    }
+
     void speed_unknown(const raw_device& raw, usb_device& d, const std::string& where) const {
         if (raw.negotiated_speed) {
             d.low_speed = starts_with(*raw.negotiated_speed, "Low Speed");
@@ -552,12 +658,10 @@ private:
         notes_.add("low_speed false", where, "the text does not show the device's speed");
     }
 
-    const std::vector<const raw_device*>& devices_;
     note_book& notes_;
     const raw_device* root_ = nullptr;
-    size_t hubs_ = 0;
-    std::vector<port_state> connected_;
-    std::vector<const raw_device*> children_;
+    std::string unplaced_;   // why no device of the bus has a hub
+    std::map<const raw_device*, spot> spots_;
 };
 
 bool pci_slot_name(const std::string& text) {
@@ -566,8 +670,17 @@ bool pci_slot_name(const std::string& text) {
     return std::sscanf(text.c_str(), "%4x:%2x:%2x.%1x%c", &domain, &bus, &slot, &function, &end) == 4;
 }
 
+constexpr uint16_t LINUX_USB2_ROOT_HUB = 0x0002;
+constexpr uint16_t LINUX_USB3_ROOT_HUB = 0x0003;
+
+bool is_root_hub(const raw_device& d, uint16_t product) {
+    return d.address == ROOT_HUB_ADDRESS && *d.vendor == LINUX_ROOT_HUB_VENDOR && *d.product == product;
+}
+
+// `usb3_anywhere`: the text has a 3.0 root hub on some bus. An xHCI controller shows a 2.0 root hub
+// beside its 3.0 one, so a 2.0 root hub is EHCI's only where no 3.0 root hub is seen.
 usb_host host_from(uint32_t bus_number, uint8_t index, const std::vector<const raw_device*>& devices,
-                   const tree_bus* tree, bool tree_given, note_book& notes) {
+                   const tree_bus* tree, bool tree_given, bool usb3_anywhere, note_book& notes) {
     usb_host h;
     h.index = index;
     const std::string place = bus_place(bus_number, index);
@@ -578,15 +691,20 @@ usb_host host_from(uint32_t bus_number, uint8_t index, const std::vector<const r
     if (tree != nullptr) h.type = host_type_from_name(tree->driver);
     if (h.type == devices::USB_HOST_UNKNOWN && root != nullptr) {
         h.type = host_type_from_name(root->product_name + " " + root->manufacturer);
-        if (h.type == devices::USB_HOST_UNKNOWN && *root->vendor == 0x1D6B && *root->product == 0x0003) h.type = devices::USB_HOST_XHCI;
+        if (h.type == devices::USB_HOST_UNKNOWN && is_root_hub(*root, LINUX_USB3_ROOT_HUB)) h.type = devices::USB_HOST_XHCI;
+        if (h.type == devices::USB_HOST_UNKNOWN && is_root_hub(*root, LINUX_USB2_ROOT_HUB) && !usb3_anywhere) {
+            h.type = devices::USB_HOST_EHCI;
+            notes.add("type 3 (EHCI)", place, "its root hub is a 2.0 root hub (1D6Bh:0002h) and the text has no 3.0 root hub, "
+                                              "which an xHCI controller would show beside it");
+        }
     }
     if (h.type == devices::USB_HOST_UNKNOWN) {
-        notes.add("type 0 (unknown)", place, tree != nullptr ? "the host driver \"" + tree->driver + "\" names no controller type"
+        notes.add("type 0 (unknown)", place, tree != nullptr ? "the host driver " + devices::quote_text(tree->driver) + " names no controller type"
                                                              : "the text names no controller (the root hub's strings or lsusb -t would)");
     }
     note_host_type(h.type, place, notes);
     if (tree != nullptr && tree->ports) {
-        h.root_ports = static_cast<uint8_t>(std::min<uint32_t>(*tree->ports, BYTE_MAX));
+        h.root_ports = static_cast<uint8_t>(*tree->ports);
     } else if (root != nullptr && root->hub_ports) {
         h.root_ports = static_cast<uint8_t>(*root->hub_ports);
     } else {
@@ -598,7 +716,7 @@ usb_host host_from(uint32_t bus_number, uint8_t index, const std::vector<const r
         h.pci = true;
     } else if (!serial.empty() && serial != "--") {
         h.pci = false;
-        notes.add("pci false", place, "the root hub's serial \"" + serial + "\" names no PCI slot");
+        notes.add("pci false", place, "the root hub's serial " + devices::quote_text(serial) + " names no PCI slot");
     } else {
         notes.add("pci true", place, "the text does not tell the host's bus (the root hub's serial would name a PCI slot)");
     }
@@ -624,7 +742,7 @@ void place_from_tree(const raw_device& raw, const tree_bus& tree, usb_device& d,
     }
     const tree_device& t = it->second;
     d.hub_address = static_cast<uint8_t>(t.parent);
-    d.hub_port = static_cast<uint8_t>(std::min<uint32_t>(t.port, BYTE_MAX));
+    d.hub_port = static_cast<uint8_t>(t.port);
     d.low_speed = raw.negotiated_speed ? starts_with(*raw.negotiated_speed, "Low Speed") : t.speed == "1.5M";
     for (usb_interface& i : d.interfaces) {
         const auto driver = t.drivers.find(i.number);
@@ -643,15 +761,14 @@ bus_import import_lsusb(const named_text& verbose, const std::optional<named_tex
     const std::map<uint32_t, tree_bus> trees = tree ? read_tree(*tree) : std::map<uint32_t, tree_bus>{};
     note_book notes;
     std::map<uint32_t, std::vector<const raw_device*>> buses;
+    bool usb3_anywhere = false;
     for (size_t k = 0; k < raw.size(); ++k) {
         const raw_device& d = raw[k];
-        if (d.address < devices::USB_FIRST_ADDRESS || d.address > devices::USB_LAST_ADDRESS) {
-            fail_at(d.at, "device address " + std::to_string(d.address) + " is not 1 to 127");
-        }
         for (const raw_device* other : buses[d.bus]) {
             if (other->address == d.address) fail_at(d.at, device_place(d) + " is given twice (first at line " + std::to_string(other->at.number) + ")");
         }
         check_whole(d);
+        usb3_anywhere = usb3_anywhere || is_root_hub(d, LINUX_USB3_ROOT_HUB);
         buses[d.bus].push_back(&d);
     }
     size_t not_opened = reader.stray_not_opened;
@@ -662,7 +779,7 @@ bus_import import_lsusb(const named_text& verbose, const std::optional<named_tex
     }
     std::vector<uint32_t> numbers;
     for (const auto& [number, devices] : buses) numbers.push_back(number);
-    const std::vector<uint8_t> indexes = host_indexes(numbers, notes);
+    const std::vector<uint8_t> indexes = host_indexes(numbers, verbose.name, notes);
 
     bus_import out;
     for (size_t k = 0; k < numbers.size(); ++k) {
@@ -670,7 +787,7 @@ bus_import import_lsusb(const named_text& verbose, const std::optional<named_tex
         std::sort(devices.begin(), devices.end(), [](const raw_device* a, const raw_device* b) { return a->address < b->address; });
         const auto tree_it = trees.find(numbers[k]);
         const tree_bus* bus_tree = tree_it == trees.end() ? nullptr : &tree_it->second;
-        usb_host h = host_from(numbers[k], indexes[k], devices, bus_tree, tree.has_value(), notes);
+        usb_host h = host_from(numbers[k], indexes[k], devices, bus_tree, tree.has_value(), usb3_anywhere, notes);
         const untreed_bus untreed(devices, notes);
         for (const raw_device* r : devices) {
             usb_device d = device_from_descriptors(*r, notes);
@@ -690,7 +807,8 @@ bus_import import_lsusb(const named_text& verbose, const std::optional<named_tex
     }
     for (const auto& [number, t] : trees) {
         if (buses.count(number) == 0) notes.add("bus " + std::to_string(number) + " of the lsusb -t text is not in the lsusb -v text: left out");
-        for (const auto& [address, device] : t.devices) {
+        for (const auto& entry : t.devices) {
+            const uint32_t address = entry.first;
             const auto b = buses.find(number);
             if (b == buses.end()) continue;
             const bool known = std::any_of(b->second.begin(), b->second.end(), [&](const raw_device* r) { return r->address == address; });
@@ -700,7 +818,8 @@ bus_import import_lsusb(const named_text& verbose, const std::optional<named_tex
     notes.add("active: alternate setting 0 of every interface, as after the device was configured; lsusb does not show the current setting");
     notes.add("test_mode, enumerating, reset_error: none for every device; lsusb lists only devices that enumerated");
     out.notes = notes.lines();
-    out.description = "USB bus imported from lsusb -v text " + base_name(verbose.name) + (tree ? " and lsusb -t text " + base_name(tree->name) : "");
+    out.description = devices::one_line("USB bus imported from lsusb -v text " + base_name(verbose.name) +
+                                            (tree ? " and lsusb -t text " + base_name(tree->name) : ""), SIZE_MAX);
     return out;
 }
 

@@ -2,13 +2,14 @@
 #include "pcsim/import/sysfs_bus.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
+
+#include "pcsim/devices/short_text.h"
+#include "pcsim/import/input_file.h"
+#include "pcsim/import/number_text.h"
 
 namespace pcsim::import {
 
@@ -28,6 +29,12 @@ constexpr size_t INTERFACE_DESCRIPTOR_LENGTH = 9;
 constexpr uint32_t PCI_CLASS_USB = 0x0C03;     // serial bus controller, USB; the low byte tells the kind
 constexpr uint32_t BYTE_MAX = 0xFF;
 constexpr uint32_t WORD_MAX = 0xFFFF;
+constexpr uint32_t PORT_MAX = 255;             // a hub's ports are counted in a byte
+constexpr uint32_t BUS_MAX = 0xFFFFFFFF;
+// A sysfs attribute is at most one page; `descriptors` holds the device descriptor and at most
+// 255 configurations of at most 65535 bytes each.
+constexpr size_t ATTRIBUTE_MAX = 4096;
+constexpr size_t DESCRIPTORS_MAX = DEVICE_DESCRIPTOR_LENGTH + 255 * size_t{65535};
 
 // Interface descriptor bytes.
 #pragma pack(push, 1)
@@ -63,17 +70,12 @@ std::string trim(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-[[noreturn]] void fail(const fs::path& file, const std::string& problem) { throw import_error(file.string() + ": " + problem); }
+[[noreturn]] void fail(const fs::path& file, const std::string& problem) { throw import_error(file.string(), problem); }
 
-std::optional<std::string> read_optional(const fs::path& file) {
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) fail(file, std::string("cannot be read: ") + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) fail(file, "cannot be read");
-    return text.str();
+// An attribute, nullopt when it is not there. Attributes are regular files: anything else (a FIFO,
+// a device, a folder) is refused before it is read.
+std::optional<std::string> read_optional(const fs::path& file, size_t limit = ATTRIBUTE_MAX) {
+    return read_input_file_if_there(file.string(), limit);
 }
 
 std::string read_text(const fs::path& file) {
@@ -82,20 +84,13 @@ std::string read_text(const fs::path& file) {
     return trim(*text);
 }
 
-uint32_t number_in(const fs::path& file, const std::string& text, int base, uint32_t high) {
-    size_t used = 0;
-    unsigned long value = 0;
-    try {
-        value = std::stoul(text, &used, base);
-    } catch (const std::exception&) {
-        fail(file, "\"" + text + "\" is not a number");
-    }
-    if (used != text.size()) fail(file, "\"" + text + "\" is not a number");
-    if (value > high) fail(file, text + " is out of range (at most " + std::to_string(high) + ")");
-    return static_cast<uint32_t>(value);
+uint32_t number_in(const fs::path& file, const std::string& text, number_base base, uint32_t low, uint32_t high) {
+    const number_reading n = read_number_in(text, base, low, high);
+    if (!n.problem.empty()) fail(file, n.problem);
+    return n.value;
 }
 
-uint32_t read_number(const fs::path& file, int base, uint32_t high) { return number_in(file, read_text(file), base, high); }
+uint32_t read_number(const fs::path& file, number_base base, uint32_t high) { return number_in(file, read_text(file), base, 0, high); }
 
 // "usb3" for bus 3's root hub, "3-1.4" for the device on port 4 of the hub on root port 1.
 struct device_name {
@@ -103,40 +98,37 @@ struct device_name {
     std::vector<uint32_t> ports;   // empty for the root hub
 };
 
-std::optional<device_name> parse_device_name(const std::string& name) {
-    device_name n;
-    size_t used = 0;
-    try {
-        if (name.rfind("usb", 0) == 0) {
-            n.bus = static_cast<uint32_t>(std::stoul(name.substr(3), &used, 10));
-            if (used + 3 != name.size()) return std::nullopt;
-            return n;
-        }
-        const size_t dash = name.find('-');
-        if (dash == std::string::npos || name.find(':') != std::string::npos) return std::nullopt;
-        n.bus = static_cast<uint32_t>(std::stoul(name.substr(0, dash), &used, 10));
-        if (used != dash) return std::nullopt;
-        std::string rest = name.substr(dash + 1);
-        while (!rest.empty()) {
-            const size_t dot = rest.find('.');
-            const std::string part = rest.substr(0, dot);
-            n.ports.push_back(static_cast<uint32_t>(std::stoul(part, &used, 10)));
-            if (used != part.size()) return std::nullopt;
-            rest = dot == std::string::npos ? "" : rest.substr(dot + 1);
-        }
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    if (n.ports.empty()) return std::nullopt;
-    return n;
-}
-
 std::string name_of(const device_name& n) {
     if (n.ports.empty()) return "usb" + std::to_string(n.bus);
     std::string text = std::to_string(n.bus) + "-";
     for (size_t k = 0; k < n.ports.size(); ++k) text += (k == 0 ? "" : ".") + std::to_string(n.ports[k]);
     return text;
 }
+
+// nullopt for a name of another shape (an interface "1-1:1.0", anything else Linux puts there);
+// a device's name whose bus or port does not fit is refused.
+std::optional<device_name> parse_device_name(const fs::path& entry) {
+    const std::string name = entry.filename().string();
+    device_name n;
+    const bool root_hub = name.rfind("usb", 0) == 0;
+    const size_t dash = name.find('-');
+    const std::string bus = root_hub ? name.substr(3) : name.substr(0, dash);
+    if (!read_number(bus, number_base::decimal) || (!root_hub && dash == std::string::npos)) return std::nullopt;
+    std::vector<std::string> ports;
+    for (size_t start = dash + 1; !root_hub;) {
+        const size_t dot = name.find('.', start);
+        ports.push_back(name.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (!read_number(ports.back(), number_base::decimal)) return std::nullopt;
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    n.bus = number_in(entry, bus, number_base::decimal, 1, BUS_MAX);
+    for (const std::string& port : ports) n.ports.push_back(number_in(entry, port, number_base::decimal, 1, PORT_MAX));
+    // Each device's folders are found by the name its numbers give ("1-1.4"), so a name must be that one.
+    if (name_of(n) != name) fail(entry, "not a device name as Linux writes it (" + name_of(n) + ")");
+    return n;
+}
+
 
 // All interface descriptors of the configuration whose value is `configuration`.
 std::vector<interface_descriptor> interfaces_in(const fs::path& file, const std::string& bytes, uint32_t configuration) {
@@ -181,17 +173,17 @@ public:
         std::map<uint32_t, std::vector<device_name>> buses;
         if (fs::is_directory(devices_dir_, ec)) {
             for (const fs::directory_entry& e : fs::directory_iterator(devices_dir_)) {
-                if (const auto n = parse_device_name(e.path().filename().string())) buses[n->bus].push_back(*n);
+                if (const auto n = parse_device_name(e.path())) buses[n->bus].push_back(*n);
             }
         }
         if (buses.empty()) notes_.add("this machine shows no USB devices (" + devices_dir_.string() + " is empty or missing): no hosts");
         std::vector<uint32_t> numbers;
         for (const auto& [bus, names] : buses) numbers.push_back(bus);
-        const std::vector<uint8_t> indexes = host_indexes(numbers, notes_);
+        const std::vector<uint8_t> indexes = host_indexes(numbers, devices_dir_.string(), notes_);
         for (size_t k = 0; k < numbers.size(); ++k) out.bus.hosts.push_back(host(numbers[k], indexes[k], buses[numbers[k]]));
         notes_.add("test_mode, enumerating, reset_error: none for every device; sysfs lists only devices that enumerated");
         out.notes = notes_.lines();
-        out.description = "USB bus of this Linux machine, read from " + devices_dir_.string();
+        out.description = devices::one_line("USB bus of this Linux machine, read from " + devices_dir_.string(), SIZE_MAX);
         return out;
     }
 
@@ -201,8 +193,9 @@ private:
         h.index = index;
         const std::string place = "bus " + std::to_string(bus) + " (host " + std::to_string(index) + ")";
         const fs::path root_hub = devices_dir_ / ("usb" + std::to_string(bus));
-        if (!fs::exists(root_hub)) fail(root_hub, "missing: bus " + std::to_string(bus) + " has devices but no root hub");
-        h.root_ports = static_cast<uint8_t>(read_number(root_hub / "maxchild", 10, BYTE_MAX));
+        std::error_code ec;
+        if (!fs::exists(root_hub, ec)) fail(root_hub, ec ? ec.message() : "missing: bus " + std::to_string(bus) + " has devices but no root hub");
+        h.root_ports = static_cast<uint8_t>(read_number(root_hub / "maxchild", number_base::decimal, PORT_MAX));
         controller(root_hub, place, h);
         std::map<uint32_t, usb_device> by_address;
         for (const device_name& n : names) {
@@ -220,24 +213,25 @@ private:
         std::error_code ec;
         const fs::path controller_dir = fs::canonical(root_hub, ec).parent_path();
         if (ec) fail(root_hub, std::string("cannot be followed to its controller: ") + ec.message());
-        if (fs::exists(controller_dir / "class")) {
+        if (fs::exists(controller_dir / "class", ec)) {
             h.pci = true;
-            h.pci_vendor = static_cast<uint16_t>(read_number(controller_dir / "vendor", 16, WORD_MAX));
-            h.pci_device = static_cast<uint16_t>(read_number(controller_dir / "device", 16, WORD_MAX));
-            const uint32_t cls = read_number(controller_dir / "class", 16, 0xFFFFFF);
+            h.pci_vendor = static_cast<uint16_t>(read_number(controller_dir / "vendor", number_base::hexadecimal, WORD_MAX));
+            h.pci_device = static_cast<uint16_t>(read_number(controller_dir / "device", number_base::hexadecimal, WORD_MAX));
+            const uint32_t cls = read_number(controller_dir / "class", number_base::hexadecimal, 0xFFFFFF);
             const uint32_t interface = cls & 0xFF;
             if (cls >> 8 == PCI_CLASS_USB && interface <= 0x30 && interface % 0x10 == 0) {
                 const uint8_t types[] = {devices::USB_HOST_UHCI, devices::USB_HOST_OHCI, devices::USB_HOST_EHCI, devices::USB_HOST_XHCI};
                 h.type = types[interface / 0x10];
             } else {
-                notes_.add("type 0 (unknown)", place, "the PCI class " + read_text(controller_dir / "class") + " is no UHCI, OHCI, EHCI or xHCI");
+                notes_.add("type 0 (unknown)", place, "the PCI class " + devices::text_piece(read_text(controller_dir / "class")) +
+                                                          " is no UHCI, OHCI, EHCI or xHCI");
             }
-            const uint32_t irq = read_number(controller_dir / "irq", 10, 0xFFFFFFFF);
+            const uint32_t irq = read_number(controller_dir / "irq", number_base::decimal, 0xFFFFFFFF);
             if (irq > BYTE_MAX) notes_.add("irq 0", place, "its IRQ " + std::to_string(irq) + " does not fit the driver's byte");
             else h.irq = static_cast<uint8_t>(irq);
         } else {
             h.pci = false;
-            notes_.add("pci_vendor 0000h, pci_device 0000h, irq 0", place, "the controller " + controller_dir.filename().string() + " is not on PCI");
+            notes_.add("pci_vendor 0000h, pci_device 0000h, irq 0", place, "the controller " + devices::text_piece(controller_dir.filename().string()) + " is not on PCI");
             const std::string driver = fs::read_symlink(controller_dir / "driver", ec).filename().string();
             h.type = host_type_from_name(driver + " " + read_optional(root_hub / "product").value_or(""));
             if (h.type == devices::USB_HOST_UNKNOWN) notes_.add("type 0 (unknown)", place, "neither its driver nor its root hub names the controller");
@@ -248,23 +242,25 @@ private:
     usb_device device(const device_name& n) {
         const fs::path dir = devices_dir_ / name_of(n);
         usb_device d;
-        const uint32_t address = read_number(dir / "devnum", 10, devices::USB_LAST_ADDRESS);
-        if (address < devices::USB_FIRST_ADDRESS) fail(dir / "devnum", "address 0 is no device address");
+        const uint32_t address = number_in(dir / "devnum", read_text(dir / "devnum"), number_base::decimal, devices::USB_FIRST_ADDRESS,
+                                           devices::USB_LAST_ADDRESS);
         const std::string place = "bus " + std::to_string(n.bus) + " device " + std::to_string(address) + " (" + name_of(n) + ")";
         d.address = static_cast<uint8_t>(address);
-        d.vendor = static_cast<uint16_t>(read_number(dir / "idVendor", 16, WORD_MAX));
-        d.product = static_cast<uint16_t>(read_number(dir / "idProduct", 16, WORD_MAX));
-        d.cls = static_cast<uint8_t>(read_number(dir / "bDeviceClass", 16, BYTE_MAX));
-        d.subclass = static_cast<uint8_t>(read_number(dir / "bDeviceSubClass", 16, BYTE_MAX));
-        d.protocol = static_cast<uint8_t>(read_number(dir / "bDeviceProtocol", 16, BYTE_MAX));
+        d.vendor = static_cast<uint16_t>(read_number(dir / "idVendor", number_base::hexadecimal, WORD_MAX));
+        d.product = static_cast<uint16_t>(read_number(dir / "idProduct", number_base::hexadecimal, WORD_MAX));
+        d.cls = static_cast<uint8_t>(read_number(dir / "bDeviceClass", number_base::hexadecimal, BYTE_MAX));
+        d.subclass = static_cast<uint8_t>(read_number(dir / "bDeviceSubClass", number_base::hexadecimal, BYTE_MAX));
+        d.protocol = static_cast<uint8_t>(read_number(dir / "bDeviceProtocol", number_base::hexadecimal, BYTE_MAX));
         version(dir / "version", place, d);
         d.low_speed = read_text(dir / "speed") == "1.5";
         const std::string power = read_text(dir / "bMaxPower");
-        if (power.size() < 3 || power.substr(power.size() - 2) != "mA") fail(dir / "bMaxPower", "\"" + power + "\" is not NNNmA");
-        d.power_ma = static_cast<uint16_t>(number_in(dir / "bMaxPower", power.substr(0, power.size() - 2), 10, WORD_MAX));
+        if (power.size() < 3 || power.substr(power.size() - 2) != "mA") fail(dir / "bMaxPower", devices::quote_text(power) + " is not NNNmA");
+        d.power_ma = static_cast<uint16_t>(number_in(dir / "bMaxPower", power.substr(0, power.size() - 2), number_base::decimal, 0, WORD_MAX));
         const std::string configuration = read_text(dir / "bConfigurationValue");
-        d.configuration = configuration.empty() ? 0 : static_cast<uint8_t>(number_in(dir / "bConfigurationValue", configuration, 10, BYTE_MAX));
-        const uint32_t attributes = read_number(dir / "bmAttributes", 16, BYTE_MAX);
+        d.configuration = configuration.empty()
+                              ? 0
+                              : static_cast<uint8_t>(number_in(dir / "bConfigurationValue", configuration, number_base::decimal, 0, BYTE_MAX));
+        const uint32_t attributes = read_number(dir / "bmAttributes", number_base::hexadecimal, BYTE_MAX);
         d.power_flag = (attributes & CONFIG_SELF_POWERED) != 0;
         d.wakeup_capable = (attributes & CONFIG_REMOTE_WAKEUP) != 0;
         const auto wakeup = read_optional(dir / "power" / "wakeup");
@@ -273,10 +269,12 @@ private:
         if (!n.ports.empty()) {
             device_name parent = n;
             parent.ports.pop_back();
-            d.hub_address = static_cast<uint8_t>(read_number(devices_dir_ / name_of(parent) / "devnum", 10, devices::USB_LAST_ADDRESS));
-            d.hub_port = static_cast<uint8_t>(std::min<uint32_t>(n.ports.back(), BYTE_MAX));
+            d.hub_address = static_cast<uint8_t>(read_number(devices_dir_ / name_of(parent) / "devnum", number_base::decimal, devices::USB_LAST_ADDRESS));
+            d.hub_port = static_cast<uint8_t>(n.ports.back());
             const std::string devpath = read_text(dir / "devpath");
-            if (devpath != name_of(n).substr(name_of(n).find('-') + 1)) fail(dir / "devpath", "\"" + devpath + "\" does not match the device's name " + name_of(n));
+            if (devpath != name_of(n).substr(name_of(n).find('-') + 1)) {
+                fail(dir / "devpath", devices::quote_text(devpath) + " does not match the device's name " + name_of(n));
+            }
         }
         if (d.configuration == 0) {
             notes_.add("no interfaces", place, "the device is not configured (bConfigurationValue is empty)");
@@ -290,9 +288,9 @@ private:
     void version(const fs::path& file, const std::string& place, usb_device& d) {
         const std::string text = read_text(file);
         const size_t dot = text.find('.');
-        if (dot == std::string::npos || text.size() != dot + 3) fail(file, "\"" + text + "\" is not a version like 2.00");
-        const uint32_t major = number_in(file, text.substr(0, dot), 10, 15);
-        const uint32_t minor = number_in(file, text.substr(dot + 1, 1), 10, 9);
+        if (dot == std::string::npos || text.size() != dot + 3) fail(file, devices::quote_text(text) + " is not a version like 2.00");
+        const uint32_t major = number_in(file, text.substr(0, dot), number_base::decimal, 0, 15);
+        const uint32_t minor = number_in(file, text.substr(dot + 1, 1), number_base::decimal, 0, 9);
         d.usb_major = static_cast<uint8_t>(major);
         d.usb_minor = static_cast<uint8_t>(minor);
         if (text[dot + 2] != '0') notes_.add("usb_version " + text.substr(0, dot + 2) + " from " + text, place, "the driver's answer has one digit for the minor version");
@@ -300,7 +298,7 @@ private:
 
     // Every alternate setting from the descriptors; the current one from the interface's own folder.
     void interfaces(const fs::path& dir, const device_name& n, usb_device& d) {
-        const auto bytes = read_optional(dir / "descriptors");
+        const auto bytes = read_optional(dir / "descriptors", DESCRIPTORS_MAX);
         if (!bytes) fail(dir / "descriptors", "missing (the sysfs tree is incomplete)");
         for (const interface_descriptor& i : interfaces_in(dir / "descriptors", *bytes, d.configuration)) {
             if (!add_setting(d, i.number, usb_setting{i.alternate, i.cls, i.subclass, i.protocol, false, false})) {
@@ -312,9 +310,9 @@ private:
             // The interface's folder: "3-1.4:1.0", or "3-0:1.0" for the root hub's.
             const std::string base = n.ports.empty() ? std::to_string(n.bus) + "-0" : name_of(n);
             const fs::path folder = devices_dir_ / (base + ":" + std::to_string(d.configuration) + "." + std::to_string(i.number));
-            if (!fs::exists(folder)) fail(folder, "missing: the descriptors name interface " + std::to_string(i.number));
-            const uint32_t current = read_number(folder / "bAlternateSetting", 10, BYTE_MAX);
             std::error_code ec;
+            if (!fs::exists(folder, ec)) fail(folder, "missing: the descriptors name interface " + std::to_string(i.number));
+            const uint32_t current = read_number(folder / "bAlternateSetting", number_base::decimal, BYTE_MAX);
             const bool owned = fs::exists(fs::symlink_status(folder / "driver", ec));
             bool found = false;
             for (usb_setting& s : i.settings) {
@@ -337,7 +335,7 @@ bus_import import_sysfs(const std::string& root) {
     try {
         return sysfs_reader(root).read();
     } catch (const fs::filesystem_error& e) {
-        throw import_error(e.path1().string() + ": " + e.code().message());
+        throw import_error(e.path1().string(), e.code().message());
     }
 }
 

@@ -1,10 +1,11 @@
 // usbimport: a machine file from `lsusb -v` text (with `lsusb -t` text) or from a sysfs tree.
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <sstream>
+#include <exception>
+#include <optional>
 #include <string>
 
+#include "pcsim/devices/short_text.h"
+#include "pcsim/import/input_file.h"
 #include "pcsim/import/lsusb_text.h"
 #include "pcsim/import/machine_export.h"
 #include "pcsim/import/sysfs_bus.h"
@@ -29,20 +30,13 @@ const char USAGE[] =
     "be written, 2 for a wrong command line; --help and --version give 0.\n";
 
 int usage_error(const std::string& message) {
-    std::fprintf(stderr, "usbimport: %s\n%s", message.c_str(), USAGE);
+    std::fprintf(stderr, "usbimport: %s\n%s", pcsim::devices::one_line(message, pcsim::devices::MESSAGE_LINE_MAX).c_str(), USAGE);
     return EXIT_USAGE;
 }
 
 named_text read_input(const std::string& path) {
-    std::ostringstream text;
-    if (path == "-") {
-        text << std::cin.rdbuf();
-        return {"(standard input)", text.str()};
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw import_error(path + ": cannot be read");
-    text << in.rdbuf();
-    return {path, text.str()};
+    if (path == "-") return {"(standard input)", read_standard_input("(standard input)", LSUSB_TEXT_MAX)};
+    return {path, read_input_file(path, LSUSB_TEXT_MAX)};
 }
 
 }  // namespace
@@ -82,12 +76,17 @@ int main(int argc, char** argv) {
         const std::string text = machine_text(imported);
         for (const std::string& note : imported.notes) std::fprintf(stderr, "usbimport: note: %s\n", note.c_str());
         if (output) {
-            write_whole_file(*output, text);
+            write_output_file(*output, text);
         } else {
             std::fwrite(text.data(), 1, text.size(), stdout);
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw import_error("(standard output)", "cannot write");
         }
     } catch (const import_error& e) {
         std::fprintf(stderr, "usbimport: %s\n", e.what());
+        return EXIT_BAD_INPUT;
+    } catch (const std::exception& e) {
+        // A fault of usbimport itself (or no memory): one line all the same.
+        std::fprintf(stderr, "usbimport: %s\n", pcsim::devices::one_line(e.what(), pcsim::devices::MESSAGE_LINE_MAX).c_str());
         return EXIT_BAD_INPUT;
     }
     return 0;

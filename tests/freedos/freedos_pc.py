@@ -137,7 +137,7 @@ def partition(image):
 
 
 def make_hard_disk(path, tree=None, megabytes=16):
-    """A hard disk image at `path` with one FAT16 partition (the guest's C:) holding the files and
+    """A hard disk image at `path` with one FAT16 partition (the guest's C: as the first) holding the files and
     folders of `tree` at its root."""
     sectors = megabytes * 1024 * 1024 // SECTOR
     count = sectors - PARTITION_START
@@ -175,18 +175,19 @@ class boot_result:
         return None
 
 
-def boot(diskette, hard_disk=None, timeout=60, extra_args=(), trace=None, memory_mb=MEMORY_MB):
-    """Boots the diskette (and the hard disk as C:) and waits until the guest ends QEMU or `timeout`
+def boot(diskette, hard_disks=(), timeout=60, extra_args=(), trace=None, memory_mb=MEMORY_MB, qemu=QEMU):
+    """Boots the diskette (with the hard disks as C:, D:, ... in order) and waits until the guest ends QEMU or `timeout`
     seconds of real time pass. The clock chip runs on the virtual clock too (-rtc clock=vm): on the
     host's clock a BIOS wait (INT 15h AH=86h, counted by its interrupts) lasted hundreds of times
     longer than asked while the virtual clock ran ahead; on the virtual clock it lasts twice as long. `extra_args`: more QEMU arguments (controllers, devices); `trace`: a
-    file that gets QEMU's log of every read from the disks (blk_co_preadv, see disk_reads)."""
-    command = [QEMU, "-display", "none", "-m", str(memory_mb), "-nic", "none",
+    file that gets QEMU's log of every read from the disks (blk_co_preadv, see disk_reads); `qemu`:
+    another QEMU of the same PC (qemu-system-x86_64 for a 64-bit guest that -kernel starts)."""
+    command = [qemu, "-display", "none", "-m", str(memory_mb), "-nic", "none",
                "-drive", f"file={diskette},format=raw,if=floppy", "-boot", "a",
                "-device", f"isa-debug-exit,iobase={DEBUG_EXIT_PORT:#x},iosize=0x04",
                "-serial", "none", "-monitor", "none", "-icount", "shift=7,sleep=off", "-rtc", "clock=vm"]
-    if hard_disk:
-        command += ["-drive", f"file={hard_disk},format=raw,if=ide"]
+    for disk in hard_disks:
+        command += ["-drive", f"file={disk},format=raw,if=ide"]
     if trace:
         command += ["-trace", f"blk_co_preadv,file={trace}"]
     command += list(extra_args)

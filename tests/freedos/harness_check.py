@@ -27,7 +27,7 @@ def main():
                                            freedos_pc.POWER_OFF + " 3"],
                                  power_off=os.path.join(options.dos, "POWEROFF.COM"))
         freedos_pc.make_hard_disk(hard, tree)
-        result = freedos_pc.boot(disk, hard, timeout=60, trace=trace)
+        result = freedos_pc.boot(disk, [hard], timeout=60, trace=trace)
         if result.guest_code != 3:
             problems.append(f"POWEROFF 3 should end QEMU with status 7 (byte 3): {result.problem()}")
         version = freedos_pc.read_file(freedos_pc.partition(hard), "VER.TXT") or b""

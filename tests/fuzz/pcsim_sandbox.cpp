@@ -32,24 +32,21 @@ void write_file(const fs::path& path, const void* data, size_t size) {
     fuzz_require(static_cast<bool>(out), "the sandbox cannot be written", path.string());
 }
 
-// Made once per process in the temporary folder, removed at its normal end.
-struct sandbox_folder {
-    std::string path;
-    sandbox_folder() {
-        std::string pattern = (fs::temp_directory_path() / "pcsim_fuzz_XXXXXX").string();
-        fuzz_require(mkdtemp(pattern.data()) != nullptr, "no sandbox folder", pattern);
-        path = pattern;
-    }
-    ~sandbox_folder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
 }  // namespace
 
+fuzz_scratch_folder::fuzz_scratch_folder(const char* prefix) {
+    std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "_XXXXXX")).string();
+    fuzz_require(mkdtemp(pattern.data()) != nullptr, "no sandbox folder", pattern);
+    path = pattern;
+}
+
+fuzz_scratch_folder::~fuzz_scratch_folder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+}
+
 const std::string& pcsim_sandbox_reset() {
-    static const sandbox_folder folder;
+    static const fuzz_scratch_folder folder("pcsim_fuzz");
     const fs::path root = folder.path;
     for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
     for (const char* name : {"HELLO.COM", "NAMEBOOK.COM", "LEXIDESK.COM", "STANDIN.COM", "PLUGLIST.EXE"})

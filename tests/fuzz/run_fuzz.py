@@ -28,7 +28,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 MAX_LEN = {'pluglist_notification_table': 2400, 'dyemeter_epson_answer': 5000, 'dyemeter_run': 38000,
            'dyemeter_device_id': 1100, 'pluglist_run': 34000, 'frame_callback_writer': 2000,
            'pluglist_scan_options': 33000, 'dyemeter_scan_ports': 33000, 'frame_environment_block': 33000,
-           'pcsim_machine_file': 16384}
+           'pcsim_machine_file': 16384, 'usbimport_lsusb_text': 65536, 'usbimport_sysfs_tree': 16384}
 DEFAULT_MAX_LEN = 600
 # How often the running targets tell how far they are.
 PROGRESS_SECONDS = 15

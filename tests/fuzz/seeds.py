@@ -17,6 +17,11 @@ def args(*words):
     return b'\0'.join(words)
 
 
+def damage(kind, family, first, second):
+    """One damage step of the data-file targets (tests/fuzz/part_damage.h)."""
+    return bytes([kind, family]) + struct.pack('<HH', first, second)
+
+
 def usb_ok(bx=0, cx=0, dx=0):
     return bytes([1]) + struct.pack('<HHH', bx, cx, dx)
 
@@ -115,6 +120,23 @@ SEEDS = {
         'reset': bytes([0x09, 1, ord('y'), ord('k')]) + piece(b'') * 4 + piece(b'IQ:64;'),
         'long': bytes([0x08, 0, ord('Y'), 0]) + piece(b'') * 4 + piece(b'IQ:' + b'6' * 560),
     },
+    # Damage steps of part_damage.h: kind (swap, zero, duplicate, shift, cut, lengthen), family, two parts.
+    'lookups_namebook_dat': {
+        'sound': b'',
+        'swap_two_pieces': damage(0, 1, 40, 41),
+        'zero_a_sector': damage(1, 2, 3, 0),
+        'duplicate_a_sector': damage(2, 2, 2, 5),
+        'shift_a_piece': damage(3, 1, 100, 3),
+        'cut_a_sector': damage(4, 2, 1, 0),
+    },
+    'lookups_lexidesk_dat': {
+        'sound': b'',
+        'swap_two_sections': damage(0, 0, 1, 2),
+        'zero_a_section': damage(1, 0, 20, 0),
+        'duplicate_a_section': damage(2, 0, 3, 4),
+        'swap_two_pieces': damage(0, 2, 30, 31),
+        'shift_a_section': damage(3, 0, 5, 7),
+    },
     'frame_environment_block': {
         'small': bytes([0]) + piece(b'C:\\PLUGLIST.EXE') + b'PATH=C:\\BIN\0PLUGLIST=0 N\0',
         'unset': bytes([1]) + piece(b'C:\\UTILS\\DYEMETER.EXE') + b'PLUGLIST=1\0DYEMETERX=2\0',
@@ -153,6 +175,45 @@ SEEDS = {
         'not_a_program': args(b'DIR'),
     },
 }
+
+
+FIXTURES = os.path.join(os.path.dirname(os.path.dirname(HERE)), 'tests', 'fixtures')
+
+
+def lsusb_seeds():
+    """Each lsusb -v dump of the fixtures alone, and the one with its lsusb -t text."""
+    def text(name):
+        with open(os.path.join(FIXTURES, 'lsusb', name), 'rb') as f:
+            return f.read()
+    seeds = {}
+    for name in sorted(os.listdir(os.path.join(FIXTURES, 'lsusb'))):
+        if name.endswith('.lsusb.txt'):
+            seeds[name[:-len('.lsusb.txt')]] = bytes([0]) + piece(b'') + text(name)
+    seeds['hubs-in-tiers_with_tree'] = bytes([1]) + piece(text('hubs-in-tiers.lsusb-t.txt')) + text('hubs-in-tiers.lsusb.txt')
+    return seeds
+
+
+def sysfs_seeds():
+    """The desktop tree of the fixtures as entries: folders, files and links, parents first."""
+    root = os.path.join(FIXTURES, 'sysfs', 'desktop')
+    out = bytes([0])
+    for folder, dirs, files in os.walk(root):
+        dirs.sort()
+        for name in sorted(dirs + files):
+            path = os.path.join(folder, name)
+            relative = os.path.relpath(path, root).encode()
+            if os.path.islink(path):
+                out += bytes([2]) + piece(relative) + piece(os.readlink(path).encode())
+            elif os.path.isdir(path):
+                out += bytes([1]) + piece(relative) + piece(b'')
+            else:
+                with open(path, 'rb') as f:
+                    out += bytes([0]) + piece(relative) + piece(f.read())
+    return {'desktop': out}
+
+
+SEEDS['usbimport_lsusb_text'] = lsusb_seeds()
+SEEDS['usbimport_sysfs_tree'] = sysfs_seeds()
 
 
 def main():

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""pcsim --stats counts the bytes a run takes from disk: program loads and file reads.
+"""pcsim --stats counts the bytes a run takes from disk (program loads and file reads) and the sectors.
 
 Each case runs programs of build/dos from a fresh drive C: and compares the two figures with
 what the files themselves say: the size of every program loaded (the root program and each
-EXEC), and the bytes NAMEBOOK.DAT's own layout makes a lookup read (header, one node of each level
-of its tree, one block).
+EXEC), and the bytes NAMEBOOK.DAT's own layout makes a lookup read (header, a key at each step of
+the binary search over the bus's blocks, one block).
 """
 import argparse
 import os
@@ -14,9 +14,10 @@ import subprocess
 import sys
 import tempfile
 
-BOOK_HEADER = 16
-BOOK_NODE = 8
-BOOK_BLOCK = 48
+BOOK_HEADER = 0x18
+BOOK_BUSES = 0x10
+BOOK_KEY = 2
+BOOK_BLOCK = 256
 
 
 def stats_of(pcsim, drive, program, tail):
@@ -34,24 +35,19 @@ def stats_of(pcsim, drive, program, tail):
     return figures
 
 
-def book_lookup_bytes(path, key):
-    """Header, then from the top level down the node of two children whose range holds `key`
-    (bus << 16 | ID), then one block."""
+def book_lookup_bytes(path, bus, vendor):
+    """Header, then a key at each step of the search for the last of the bus's blocks whose key
+    is at or below the ID, then one block."""
     with open(path, "rb") as f:
         book = f.read()
-    children = struct.unpack_from("<H", book, 0x0C)[0]
-    levels = []  # nodes a level, the bottom first
-    while not levels or levels[-1] > 1:
-        children = (children + 1) // 2
-        levels.append(children)
+    first, count = struct.unpack_from("<HH", book, BOOK_BUSES + 4 * bus)
     read = BOOK_HEADER + BOOK_BLOCK
-    start = BOOK_HEADER
-    node = 0
-    for nodes in reversed(levels):
-        read += BOOK_NODE
-        second_key = struct.unpack_from("<I", book, start + BOOK_NODE * node + 2)[0]
-        start += BOOK_NODE * nodes
-        node = 2 * node + (1 if key >= second_key else 0)
+    low, high = 0, count
+    while high - low > 1:
+        middle = (low + high) // 2
+        read += BOOK_KEY
+        key = struct.unpack_from("<H", book, BOOK_HEADER + BOOK_KEY * (first + middle))[0]
+        low, high = (middle, high) if key <= vendor else (low, middle)
     return read
 
 
@@ -68,11 +64,26 @@ def main():
          size("EXECCHLD.COM"), 0),
         ("every EXEC adds the child's file; a program that is missing adds nothing",
          ["EXECPAR.EXE", "EXECCHLD.COM"], "EXECPAR.EXE", [], size("EXECPAR.EXE") + 3 * size("EXECCHLD.COM"), 0),
-        ("a vendor lookup reads the book's header, one node of each level of its tree and one block",
+        ("a vendor lookup reads the book's header, a key at each step of its search and one block",
          ["NAMEBOOK.COM", "NAMEBOOK.DAT"], "NAMEBOOK.COM", ["PCI", "8086h"], size("NAMEBOOK.COM"),
-         book_lookup_bytes(os.path.join(options.dos, "NAMEBOOK.DAT"), 0x8086)),
+         book_lookup_bytes(os.path.join(options.dos, "NAMEBOOK.DAT"), 0, 0x8086)),
     ]
     failures = 0
+    # The sector figure of a run, end to end: a .COM alone costs its header's sector (through a
+    # buffer) and then every sector of its image, and its redirected output each sector it writes
+    # in pieces once, as FreeDOS on QEMU's diskette read them.
+    with tempfile.TemporaryDirectory() as drive:
+        shutil.copy(os.path.join(options.dos, "EXECCHLD.COM"), drive)
+        figures = stats_of(options.pcsim, drive, "EXECCHLD.COM", [])
+        output = os.path.getsize(os.path.join(drive, "out.txt"))
+    expected = {"sector_buffers": 20,
+                "disk_sectors_read": 1 + (size("EXECCHLD.COM") + 511) // 512 + (output + 511) // 512}
+    got = {name: figures.get(name) for name in expected}
+    if got != expected:
+        print(f"FAIL a .COM alone costs its header's sector and all its sectors: {got}, expected {expected}")
+        failures += 1
+    else:
+        print(f"ok   a .COM alone costs its header's sector and all its sectors: {got}")
     for label, files, program, tail, loaded, read in cases:
         with tempfile.TemporaryDirectory() as drive:
             for name in files:

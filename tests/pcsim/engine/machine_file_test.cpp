@@ -9,7 +9,7 @@ namespace {
 TEST(MachineFile, DosAndVideoSettingsAreRead) {
     auto d = pcsim::parse_machine_file(
         R"({"description": "x", "dos": {"version": "6.22", "true_version": "5.50", "environment": ["PATH=C:\\BIN", "A=b=c"],
-            "shell_name": "", "files": [{"path": "c:\\bin\\x.txt", "content": "hi"}]},
+            "shell_name": "", "files": [{"path": "c:\\bin\\x.txt", "content": "hi"}], "buffers": 3},
             "video": {"mode": 7, "rows": 43, "attribute": "0x1F"}})",
         "/m/test.json", "/p");
     EXPECT_EQ(d.dos.version_major, 6);
@@ -22,6 +22,7 @@ TEST(MachineFile, DosAndVideoSettingsAreRead) {
     EXPECT_EQ(d.dos.shell_name, std::string());
     ASSERT_EQ(d.dos.files.size(), 1u);
     EXPECT_EQ(d.dos.files[0].dos_path, "C:\\BIN\\X.TXT");
+    EXPECT_EQ(d.dos.buffers, 3);
     EXPECT_EQ(d.dos.video_mode, 7);
     EXPECT_EQ(d.dos.rows, 43);
     EXPECT_EQ(d.dos.start_attribute, 0x1F);
@@ -57,6 +58,8 @@ const bad_case BAD[] = {
     {"unknown_dos_field", R"({"dos": {"verison": "5.00"}})", "m.json: dos.verison: unknown field; allowed: version,"},
     {"version_not_m_mm", R"({"dos": {"version": "5.5"}})", "m.json: dos.version: not a version (5.5)"},
     {"version_not_string", R"({"dos": {"version": 5}})", "m.json: dos.version: not a string"},
+    {"buffers_none", R"({"dos": {"buffers": 0}})", "m.json: dos.buffers: out of range (0); allowed: 1 to 99"},
+    {"buffers_more_than_dos_takes", R"({"dos": {"buffers": 100}})", "m.json: dos.buffers: out of range (100)"},
     {"rows_out_of_range", R"({"video": {"rows": 30}})", "m.json: video.rows: not a row count; allowed: 25, 43 or 50"},
     {"mode_not_text", R"({"video": {"mode": 4}})", "m.json: video.mode: not a text mode"},
     {"attribute_too_big", R"({"video": {"attribute": 256}})", "m.json: video.attribute: out of range (256)"},

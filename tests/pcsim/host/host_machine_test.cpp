@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "pcsim/host/host_printer_ports.h"
+#include "pcsim/import/bus_import.h"
 #include "pcsim/import/host_machine.h"
 
 namespace {
@@ -30,6 +31,23 @@ TEST(HostMachine, EachPrinterInTheFolderIsBridgedToItsPortAndLpt9IsAlwaysServed)
     EXPECT_FALSE(m.ports[8].printer);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0], "LPT2 is the printer " + (folder / "lp1").string());
+}
+
+// A copy of a sysfs tree whose attribute is a FIFO that nobody writes: refused by name, never waited on.
+TEST(HostMachine, HostRootWithAFifoForAnAttributeIsRefusedAtOnce) {
+    const fs::path root = fs::temp_directory_path() / ("host_root_" + std::to_string(getpid()));
+    fs::copy(std::string(FIXTURES_DIR) + "/sysfs/desktop", root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const fs::path devnum = fs::canonical(root / "bus/usb/devices/2-1") / "devnum";
+    fs::remove(devnum);
+    ASSERT_EQ(mkfifo(devnum.c_str(), 0600), 0);
+    std::vector<std::string> notes;
+    try {
+        pcsim::import::host_machine(root.string(), (root / "dev/usb").string(), notes);
+        ADD_FAILURE() << "accepted";
+    } catch (const pcsim::import::import_error& e) {
+        EXPECT_EQ(std::string(e.what()), root.string() + "/bus/usb/devices/2-1/devnum: cannot be read: a FIFO (named pipe), not a regular file");
+    }
+    fs::remove_all(root);
 }
 
 TEST(HostMachine, HostAndHostRootNameWhereTheBusAndPrintersAreRead) {

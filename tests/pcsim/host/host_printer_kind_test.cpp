@@ -17,6 +17,8 @@ printer_driver_model read_lpt1(const std::string& attached) {
 TEST(HostPrinterKind, AWrongHostPrinterIsRefusedByItsField) {
     const std::string id_file = testing::TempDir() + "/kind_id.txt";
     std::ofstream(id_file) << "MFG:HP;";
+    const std::string too_long = testing::TempDir() + "/kind_id_too_long.txt";
+    std::ofstream(too_long) << std::string(65534, 'x');
     const struct {
         std::string attached;
         std::string message;
@@ -28,7 +30,12 @@ TEST(HostPrinterKind, AWrongHostPrinterIsRefusedByItsField) {
         {R"({"kind": "host", "device": "/dev/null", "device_id_file": ")" + id_file + R"("})", "ports.LPT1.attached.device_id_file: given with device"},
         {R"({"kind": "host", "socket": "/nonexistent/s"})", "ports.LPT1.attached.device_id_file: missing"},
         {R"({"kind": "host", "socket": "/nonexistent/s", "device_id_file": "/nonexistent/id"})",
-         "ports.LPT1.attached.device_id_file: /nonexistent/id: the Device ID file cannot be read"},
+         "ports.LPT1.attached.device_id_file: /nonexistent/id: the Device ID file cannot be read; allowed: a regular file"},
+        {R"({"kind": "host", "socket": "/nonexistent/s", "device_id_file": "/dev/zero"})",
+         "ports.LPT1.attached.device_id_file: /dev/zero: the Device ID file is not a regular file; allowed: a regular file "
+         "with the Device ID text, at most 65533 bytes"},
+        {R"({"kind": "host", "socket": "/nonexistent/s", "device_id_file": ")" + too_long + R"("})",
+         "ports.LPT1.attached.device_id_file: " + too_long + ": a Device ID of more than 65533 bytes; allowed: a regular file"},
         {R"({"kind": "host", "socket": "/nonexistent/s", "device_id_file": ")" + id_file + R"("})",
          "ports.LPT1.attached.socket: /nonexistent/s: cannot connect: No such file or directory"},
         {R"({"kind": "host", "device": 5})", "ports.LPT1.attached.device: not a path: 5"},

@@ -2,12 +2,14 @@
 // and a printer that is slow, silent, full or gone gives short counts within the time-outs, never a hang.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -117,6 +119,28 @@ TEST(HostPrinter, ASilentPrinterGivesAnEmptyReadAfterTheFirstByteTimeOut) {
     EXPECT_FALSE(p.gone());
 }
 
+TEST(HostPrinter, APrinterThatDripsBytesSlowerThanTheQuietTimeEndsTheReadAtTheAnswerTimeOut) {
+    // One byte every 20 ms never leaves the 60 ms quiet time; without one deadline per call a read of
+    // 512 bytes would take 10 seconds.
+    socket_pair s;
+    host_printer p(s.ours, "fake", std::string("MFG:X;"), SHORT);
+    std::atomic<bool> stop{false};
+    std::thread printer([&] {
+        while (!stop && ::write(s.printers, "x", 1) == 1) std::this_thread::sleep_for(20ms);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<uint8_t> answer = p.read(512);
+    const long ms = elapsed_ms(start);
+    stop = true;
+    printer.join();
+    EXPECT_GE(ms, 280);
+    EXPECT_LT(ms, 300 + 150) << "the read ends at its 300 ms time-out, give or take the scheduler";
+    EXPECT_FALSE(answer.empty());
+    EXPECT_LT(answer.size(), 512u);
+    EXPECT_EQ(p.problem(), "the answer did not end within 300 ms");
+    EXPECT_FALSE(p.gone());
+}
+
 TEST(HostPrinter, APrinterThatStopsTakingBytesGivesAShortWriteWithinTheTimeOut) {
     socket_pair s;
     host_printer p(s.ours, "fake", std::string("MFG:X;"), SHORT);
@@ -172,19 +196,44 @@ TEST(HostPrinter, OpeningNamesTheDeviceOrFileThatFails) {
         EXPECT_EQ(std::string(e.what()), "/nonexistent/usb/lp0: cannot be opened: No such file or directory");
     }
     try {
-        host_printer::connect_socket("/nonexistent/printer.sock", "/nonexistent/id.txt", SHORT);
-        ADD_FAILURE();
-    } catch (const host_error& e) {
-        EXPECT_EQ(std::string(e.what()), "/nonexistent/id.txt: the Device ID file cannot be read");
-    }
-    const std::string file = testing::TempDir() + "/id_ok.txt";
-    std::ofstream(file) << "MFG:X;";
-    try {
-        host_printer::connect_socket("/nonexistent/printer.sock", file, SHORT);
+        host_printer::connect_socket("/nonexistent/printer.sock", "MFG:X;", SHORT);
         ADD_FAILURE();
     } catch (const host_error& e) {
         EXPECT_EQ(std::string(e.what()), "/nonexistent/printer.sock: cannot connect: No such file or directory");
     }
+}
+
+TEST(HostPrinter, ADeviceIdFileIsReadOnlyAsARegularFileNoLongerThanTheInterfaceCarries) {
+    const std::string dir = testing::TempDir() + "/device_id_files_" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const std::string longest = dir + "/longest.txt", too_long = dir + "/too_long.txt", fifo = dir + "/fifo";
+    std::ofstream(longest, std::ios::binary) << std::string(DEVICE_ID_TEXT_MAX, 'x');
+    std::ofstream(too_long, std::ios::binary) << std::string(DEVICE_ID_TEXT_MAX + 1, 'x');
+    ASSERT_EQ(symlink(too_long.c_str(), (dir + "/link").c_str()), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);   // nobody writes it: opening it for reading would wait for ever
+    EXPECT_EQ(read_device_id_file(longest).size(), 65533u);
+    const struct {
+        std::string path;
+        std::string message;
+    } refused[] = {
+        {"/nonexistent/id.txt", "/nonexistent/id.txt: the Device ID file cannot be read"},
+        {too_long, too_long + ": a Device ID of more than 65533 bytes"},
+        {dir + "/link", dir + "/link: a Device ID of more than 65533 bytes"},
+        {fifo, fifo + ": the Device ID file is not a regular file"},
+        {"/dev/zero", "/dev/zero: the Device ID file is not a regular file"},   // bytes without end
+        {dir, dir + ": the Device ID file is not a regular file"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path);
+        try {
+            read_device_id_file(c.path);
+            ADD_FAILURE() << "accepted";
+        } catch (const host_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    for (const char* name : {"/longest.txt", "/too_long.txt", "/link", "/fifo"}) unlink((dir + name).c_str());
+    rmdir(dir.c_str());
 }
 
 }  // namespace

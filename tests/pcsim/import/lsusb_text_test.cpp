@@ -221,6 +221,70 @@ TEST(LsusbOddText, ADumpPastedWithoutItsIndentationGivesTheSameBus) {
     EXPECT_TRUE(import_lsusb({"flat.txt", flat}, std::nullopt).bus == import_lsusb(dell, std::nullopt).bus);
 }
 
+TEST(LsusbRateMatchingHubs, EachBusBehindOneHubTakesPortsAndSpeedsFromTheHubPortStatus) {
+    const bus_import b = import_fixture("rate-matching-hubs.lsusb.txt");
+    ASSERT_EQ(b.bus.hosts.size(), 2u);
+    EXPECT_EQ(b.bus.hosts[0].root_ports, 2);
+    EXPECT_EQ(b.bus.hosts[1].root_ports, 2);
+    expect_rows(b, {
+        // Each root hub has one connected port, 1 (high speed): the rate-matching hub is on it.
+        {0, 2, 0x8087, 0x0024, 9, 0, 1, 2, 0, false, 1, 1, 0, true, true, false, 1},
+        // Behind it, ports 2 (lowspeed) and 4 (full speed) are connected: devices 3 and 4, in that order.
+        {0, 3, 0x046D, 0xC31C, 0, 0, 0, 1, 1, true, 2, 2, 90, false, true, false, 2},
+        {0, 4, 0x04F9, 0x0042, 0, 0, 0, 2, 0, false, 2, 4, 2, true, false, false, 1},
+        {1, 2, 0x8087, 0x0024, 9, 0, 1, 2, 0, false, 1, 1, 0, true, true, false, 1},
+        // Alone behind the hub of bus 2, on its one connected port, 5.
+        {1, 3, 0x0781, 0x5567, 0, 0, 0, 2, 0, false, 2, 5, 200, false, false, false, 1},
+    });
+    // Only the order of devices 3 and 4 on bus 1 is assumed, and with it their speeds.
+    EXPECT_TRUE(has_note(b, "hub.port for bus 1 device 3 (port 2), bus 1 device 4 (port 4): the hub's connected ports taken in the order"));
+    EXPECT_TRUE(has_note(b, "low_speed true for bus 1 device 3: the speed of the port its address order gives"));
+    EXPECT_TRUE(has_note(b, "low_speed false for bus 1 device 4: the speed of the port its address order gives"));
+    for (const char* part : {"hub none", "bus 1 device 2 (port", "bus 2 device 3 (port", "low_speed false for bus 2", "low_speed false for bus 1 device 2"}) {
+        EXPECT_FALSE(has_note(b, part)) << part;
+    }
+}
+
+TEST(LsusbRateMatchingHubs, A20RootHubWithNo30RootHubInTheTextIsEhciWithANote) {
+    const bus_import b = import_fixture("rate-matching-hubs.lsusb.txt");
+    EXPECT_EQ(b.bus.hosts[0].type, USB_HOST_EHCI) << "from its root hub's strings";
+    EXPECT_EQ(b.bus.hosts[1].type, USB_HOST_EHCI) << "a 2.0 root hub without strings, and no 3.0 root hub anywhere";
+    EXPECT_TRUE(has_note(b, "type 3 (EHCI) for bus 2 (host 1): its root hub is a 2.0 root hub (1D6Bh:0002h) and the text has no 3.0 root hub"));
+    EXPECT_FALSE(has_note(b, "type 3 (EHCI) for bus 1"));
+}
+
+// Text that looks odd but says what it means is read as it means it.
+TEST(LsusbHostileText, ControlByteLinesAreBlankAndLeadingZerosDecimal) {
+    const named_text dell = fixture("dell-dm051-ich7.lsusb.txt");
+    std::string odd = dell.text;
+    // A line of a form feed inside a Device Descriptor and of a vertical tab inside a Hub Descriptor.
+    odd.insert(odd.find("  bcdUSB               2.00"), "\f\n");
+    odd.insert(odd.find("  nNbrPorts"), "\v\n");
+    EXPECT_TRUE(import_lsusb({"odd.txt", odd}, std::nullopt).bus == import_lsusb(dell, std::nullopt).bus);
+    // bInterfaceClass 010 is ten, as lsusb prints classes in decimal.
+    std::string padded = dell.text;
+    const size_t storage = padded.find("bInterfaceClass         8 Mass Storage");
+    ASSERT_NE(storage, std::string::npos);
+    padded.replace(storage, 25, "bInterfaceClass       010");
+    EXPECT_EQ(device_at(import_lsusb({"padded.txt", padded}, std::nullopt), 0, 4).interfaces[2].settings[0].cls, 10);
+}
+
+TEST(LsusbHostileText, BytesThatAreNotUtf8ReachTheMachineFileAsHex) {
+    std::string text = fixture("odd-but-whole.lsusb.txt").text;
+    const std::string serial = "xhci-hcd.1.auto";
+    ASSERT_NE(text.find(serial), std::string::npos);
+    text.replace(text.find(serial), serial.size(), "xhci\xFF\x1B[2J");
+    const named_text tree{"t\xC3.txt", "/:  Bus 03.Port 1: Dev 1, Class=root_hub, Driver=\xFE\xFFhcd/2p, 480M\n"};
+    const bus_import b = import_lsusb({"v\xFF.txt", text}, tree);
+    const nlohmann::json machine = nlohmann::json::parse(machine_text(b));
+    EXPECT_EQ(machine.at("description"), "USB bus imported from lsusb -v text v\\xFF.txt and lsusb -t text t\\xC3.txt");
+    EXPECT_TRUE(has_note(b, "the root hub's serial \"xhci\\xFF\\x1B[2J\" names no PCI slot"));
+    EXPECT_TRUE(has_note(b, "the host driver \"\\xFE\\xFFhcd\" names no controller type"));
+}
+
+// A message as a test failure shows it: at most a line's worth.
+std::string devices_shown(const std::string& message) { return message.substr(0, 300); }
+
 struct bad_text {
     const char* what;
     std::string verbose;
@@ -237,6 +301,8 @@ TEST(LsusbBadText, IsRefusedWithTheFileAndLineOfTheProblem) {
     const std::string setting = "    Interface Descriptor:\n      bInterfaceNumber 0\n      bAlternateSetting 0\n"
                                 "      bInterfaceClass 9\n      bInterfaceSubClass 0\n      bInterfaceProtocol 0\n";
     const std::string good = head + config + setting;
+    const std::string root_line = "/:  Bus 01.Port 1: Dev 1, Class=root_hub, Driver=ehci-pci/2p, 480M\n";
+    const std::string hub_2 = "    |__ Port 1: Dev 2, If 0, Class=Hub, Driver=hub/4p, 480M\n";
     const bad_text cases[] = {
         {"cut inside an interface", fixture("dell-cut-short.lsusb.txt").text, "",
          "v.txt:327: the Interface Descriptor has no bInterfaceClass: the text is cut short"},
@@ -249,8 +315,29 @@ TEST(LsusbBadText, IsRefusedWithTheFileAndLineOfTheProblem) {
          "v.txt:10: the configuration names 2 interfaces and the text has 1: the text is cut short"},
         {"a device twice", good + good, "", "v.txt:21: bus 1 device 1 is given twice (first at line 1)"},
         {"a class that is no number", head + "  bDeviceClass nine\n", "", "v.txt:10: bDeviceClass: \"nine\" is not a number"},
-        {"a class above 255", head + "  bDeviceClass 300\n", "", "v.txt:10: bDeviceClass: 300 is out of range (at most 255)"},
-        {"address 0", "Bus 001 Device 000: ID 1d6b:0002\n", "", "v.txt:1: device address 0 is not 1 to 127"},
+        {"a class above 255", head + "  bDeviceClass 300\n", "", "v.txt:10: bDeviceClass: 300 is out of range (0 to 255)"},
+        {"address 0", "Bus 001 Device 000: ID 1d6b:0002\n", "", "v.txt:1: Device: 000 is out of range (1 to 127)"},
+        // Numbers past 32 bits, or with a sign, do not wrap round into range.
+        {"address 2^32 + 2", "Bus 001 Device 4294967298: ID 1d6b:0002\n", "", "v.txt:1: Device: 4294967298 is out of range (1 to 127)"},
+        {"a negative address", "Bus 001 Device -4294967294: ID 1d6b:0002\n", "", "v.txt:1: Device: \"-4294967294\" is not a number"},
+        {"bus 2^32 + 1", "Bus 4294967297 Device 001: ID 1d6b:0002\n", "", "v.txt:1: Bus: 4294967297 is out of range (1 to 4294967295)"},
+        {"idVendor past 32 bits", head + "  idVendor 4294968429\n", "", "v.txt:10: idVendor: 4294968429 is out of range (0 to 65535)"},
+        {"MaxPower past 32 bits", head + config + "    MaxPower 4294967396mA\n", "", "v.txt:15: MaxPower: 4294967396 is out of range (0 to 65535)"},
+        {"a hub port past 32 bits", good + " Hub Port Status:\n   Port 4294967297: 0000.0303 lowspeed power enable connect\n", "",
+         "v.txt:22: Port: 4294967297 is out of range (1 to 255)"},
+        // A refused value is quoted by its start, with control bytes and bytes that are not UTF-8 as \xHH.
+        {"a value with a terminal escape", head + "  bDeviceClass \x1B[2Jnine\n", "", "v.txt:10: bDeviceClass: \"\\x1B[2Jnine\" is not a number"},
+        {"a value that is not UTF-8", head + "  bDeviceClass \xFF\xFE\n", "", "v.txt:10: bDeviceClass: \"\\xFF\\xFE\" is not a number"},
+        {"a value of 10 MB", head + "  bDeviceClass " + std::string(10 << 20, 'x') + "\n", "",
+         "v.txt:10: bDeviceClass: \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" is not a number"},
+        {"17 buses", [] {
+             std::string text;
+             for (int bus = 1; bus <= 17; ++bus) {
+                 text += "Bus " + std::to_string(bus) + " Device 001: ID 1d6b:0002\nDevice Descriptor:\n  bcdUSB 2.00\n  bDeviceClass 9\n"
+                         "  bDeviceSubClass 0\n  bDeviceProtocol 0\n  idVendor 0x1d6b\n  idProduct 0x0002\n";
+             }
+             return text;
+         }(), "", "v.txt: 17 USB buses; a machine holds at most 16 hosts"},
         {"a setting twice", good + setting, "", "v.txt:21: bus 1 device 1: interface 0 has alternate setting 0 twice"},
         {"interface outside a configuration", head + setting, "", "v.txt:10: an Interface Descriptor outside any Configuration Descriptor"},
         {"bad bcdUSB", head + "  bcdUSB 2\n" + config + setting, "", "v.txt:10: bcdUSB: \"2\" is not a version like 2.00"},
@@ -260,6 +347,25 @@ TEST(LsusbBadText, IsRefusedWithTheFileAndLineOfTheProblem) {
         {"tree indented too deep", good,
          "/:  Bus 01.Port 1: Dev 1, Class=root_hub, Driver=ehci-pci/2p, 480M\n        |__ Port 1: Dev 2, If 0, Class=Hub, Driver=hub/4p, 480M\n",
          "t.txt:2: the line's indentation fits no hub above it"},
+        {"tree Dev past 32 bits", good, root_line + "    |__ Port 1: Dev 4294967298, If 0, Class=Hub, Driver=hub/4p, 480M\n",
+         "t.txt:2: Dev: 4294967298 is out of range (1 to 127)"},
+        {"tree port 999", good, root_line + "    |__ Port 999: Dev 2, If 0, Class=Hub, Driver=hub/4p, 480M\n",
+         "t.txt:2: Port: 999 is out of range (0 to 255)"},
+        {"tree root hub of 300 ports", good, "/:  Bus 01.Port 1: Dev 1, Class=root_hub, Driver=ehci-pci/300p, 480M\n",
+         "t.txt:1: Driver ports: 300 is out of range (0 to 255)"},
+        // Topologies no bus can have.
+        {"tree device below itself", good, root_line + hub_2 + "        |__ Port 1: Dev 2, If 0, Class=Hub, Driver=hub/4p, 480M\n",
+         "t.txt:3: device 2 stands below itself: its hub chain loops"},
+        {"tree two hubs below each other", good,
+         root_line + hub_2 + "        |__ Port 1: Dev 3, If 0, Class=Hub, Driver=hub/4p, 480M\n"
+                             "            |__ Port 1: Dev 2, If 0, Class=Hub, Driver=hub/4p, 480M\n",
+         "t.txt:4: device 2 stands below itself: its hub chain loops"},
+        {"tree root hub's address below it", good, root_line + "    |__ Port 1: Dev 1, If 0, Class=Hub, Driver=hub/4p, 480M\n",
+         "t.txt:2: device 1 stands below itself: address 1 is the root hub's"},
+        {"tree one device on two ports", good, root_line + hub_2 + "    |__ Port 2: Dev 2, If 0, Class=Hub, Driver=hub/4p, 480M\n",
+         "t.txt:3: device 2 is on port 2 of device 1 here and on port 1 of device 1 at line 2: one device is on one port"},
+        {"tree two devices on one port", good, root_line + hub_2 + "    |__ Port 1: Dev 3, If 0, Class=Hub, Driver=hub/4p, 480M\n",
+         "t.txt:3: device 3 is on port 1 of device 1, which holds device 2 since line 2"},
     };
     for (const bad_text& c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,7 +373,7 @@ TEST(LsusbBadText, IsRefusedWithTheFileAndLineOfTheProblem) {
             import_lsusb({"v.txt", c.verbose}, c.tree.empty() ? std::nullopt : std::optional(named_text{"t.txt", c.tree}));
             ADD_FAILURE() << "accepted";
         } catch (const import_error& e) {
-            EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.message).size()), c.message) << e.what();
+            EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.message).size()), c.message) << devices_shown(e.what());
         }
     }
 }

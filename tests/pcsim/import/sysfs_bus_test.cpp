@@ -2,10 +2,16 @@
 // every alternate setting from the descriptors, the current one and the driver from the interfaces.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <cstring>
-#include <fstream>
+#include <sys/stat.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <nlohmann/json.hpp>
+
+#include "pcsim/import/machine_export.h"
 #include "pcsim/import/sysfs_bus.h"
 
 namespace {
@@ -165,6 +171,94 @@ TEST(SysfsBus, AnIncompleteOrWrongTreeIsRefusedNamingTheFile) {
             EXPECT_EQ(text.rfind(t.root(), 0), 0u) << "the message starts with the file's path: " << text;
         }
     }
+}
+
+// What a hostile tree holds in place of an attribute, and the end of its refusal.
+struct hostile_tree {
+    const char* what;
+    std::function<void(const tree_copy&)> make;
+    std::string message;
+};
+
+void write_attribute(const fs::path& file, const std::string& content) {
+    fs::remove(file);
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+void link_to(const fs::path& file, const std::string& target) {
+    fs::remove(file);
+    fs::create_symlink(target, file);
+}
+
+// Nothing but a regular file of one page at most is read, no number wraps, and what the message
+// quotes is short and printable.
+TEST(SysfsBus, AHostileTreeIsRefusedNamingTheFileWithoutWaitingOrWrapping) {
+    const auto devices = [](const tree_copy& t) { return fs::path(t.root()) / "bus/usb/devices"; };
+    const hostile_tree cases[] = {
+        {"devnum a FIFO that nobody writes", [](const tree_copy& t) { fs::remove(t.device("1-1.2") / "devnum"); mkfifo((t.device("1-1.2") / "devnum").c_str(), 0600); },
+         "/devnum: cannot be read: a FIFO (named pipe), not a regular file"},
+        {"descriptors a FIFO", [](const tree_copy& t) { fs::remove(t.device("1-1.2") / "descriptors"); mkfifo((t.device("1-1.2") / "descriptors").c_str(), 0600); },
+         "/descriptors: cannot be read: a FIFO (named pipe), not a regular file"},
+        {"descriptors a link to /dev/zero", [](const tree_copy& t) { link_to(t.device("1-1.2") / "descriptors", "/dev/zero"); },
+         "/descriptors: cannot be read: a device, not a regular file"},
+        {"idVendor a link to /dev/urandom", [](const tree_copy& t) { link_to(t.device("1-1.2") / "idVendor", "/dev/urandom"); },
+         "/idVendor: cannot be read: a device, not a regular file"},
+        {"idVendor a folder", [](const tree_copy& t) { fs::remove(t.device("1-1.2") / "idVendor"); fs::create_directory(t.device("1-1.2") / "idVendor"); },
+         "/idVendor: cannot be read: a folder, not a file"},
+        {"idVendor of more than a page", [](const tree_copy& t) { write_attribute(t.device("1-1.2") / "idVendor", std::string(5000, '0') + "46d\n"); },
+         "/idVendor: cannot be read: longer than 4096 bytes"},
+        {"devnum 2^32 + 3", [](const tree_copy& t) { write_attribute(t.device("1-1.2") / "devnum", "4294967299\n"); },
+         "/devnum: 4294967299 is out of range (1 to 127)"},
+        {"devnum negative", [](const tree_copy& t) { write_attribute(t.device("1-1.2") / "devnum", "-4294967294\n"); },
+         "/devnum: \"-4294967294\" is not a number"},
+        {"idVendor past 32 bits", [](const tree_copy& t) { write_attribute(t.device("1-1.2") / "idVendor", "10000046d\n"); },
+         "/idVendor: 10000046d is out of range (0 to 65535)"},
+        {"idVendor with a terminal escape", [](const tree_copy& t) { write_attribute(t.device("1-1.2") / "idVendor", "\x1B]0;x\x07\xFF\n"); },
+         "/idVendor: \"\\x1B]0;x\\x07\\xFF\" is not a number"},
+        {"a root hub of bus 2^32 + 1", [&](const tree_copy& t) { fs::create_directory_symlink(fs::read_symlink(devices(t) / "usb1"), devices(t) / "usb4294967297"); },
+         "/usb4294967297: 4294967297 is out of range (1 to 4294967295)"},
+        {"a device on port 2^32 + 1", [&](const tree_copy& t) { fs::create_directory_symlink(fs::read_symlink(devices(t) / "1-1"), devices(t) / "1-4294967297"); },
+         "/1-4294967297: 4294967297 is out of range (1 to 255)"},
+        {"a device name with a leading zero", [&](const tree_copy& t) { fs::create_directory_symlink(fs::read_symlink(devices(t) / "1-1"), devices(t) / "1-01"); },
+         "/1-01: not a device name as Linux writes it (1-1)"},
+        {"a root hub linked to itself", [&](const tree_copy& t) { link_to(devices(t) / "usb2", "usb2"); },
+         "/usb2: Too many levels of symbolic links"},
+        {"17 buses", [&](const tree_copy& t) {
+             for (int bus = 4; bus <= 17; ++bus) fs::create_directory_symlink(fs::read_symlink(devices(t) / "usb3"), devices(t) / ("usb" + std::to_string(bus)));
+         },
+         "/bus/usb/devices: 17 USB buses; a machine holds at most 16 hosts"},
+    };
+    for (const hostile_tree& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree_copy t;
+        c.make(t);
+        try {
+            import_sysfs(t.root());
+            ADD_FAILURE() << "accepted";
+        } catch (const import_error& e) {
+            const std::string text = e.what();
+            EXPECT_TRUE(text.size() >= c.message.size() && text.compare(text.size() - c.message.size(), c.message.size(), c.message) == 0) << text;
+            EXPECT_EQ(text.rfind(t.root(), 0), 0u) << "the message starts with the file's path: " << text;
+        }
+    }
+}
+
+// Names that are not UTF-8 reach the machine file as \xHH.
+TEST(SysfsBus, AControllerAndARootWhoseNamesAreNotUtf8AreCarriedAsHex) {
+    tree_copy t;
+    const fs::path odd = fs::path(t.root() + "\xFF");
+    fs::rename(t.root(), odd);
+    const fs::path platform = odd / "devices/platform";
+    fs::rename(platform / "xhci-hcd.0.auto", platform / "xhci\xFE.auto");
+    link_to(odd / "bus/usb/devices/usb3", "../../../devices/platform/xhci\xFE.auto/usb3");
+    link_to(odd / "bus/usb/devices/3-0:1.0", "../../../devices/platform/xhci\xFE.auto/usb3/3-0:1.0");
+    const bus_import b = import_sysfs(odd.string());
+    fs::rename(odd, t.root());
+    const nlohmann::json machine = nlohmann::json::parse(machine_text(b));
+    EXPECT_EQ(machine.at("description"), "USB bus of this Linux machine, read from " + t.root() + "\\xFF/bus/usb/devices");
+    bool noted = false;
+    for (const std::string& n : b.notes) noted = noted || n.find("the controller xhci\\xFE.auto is not on PCI") != std::string::npos;
+    EXPECT_TRUE(noted);
 }
 
 TEST(SysfsBus, ARootThatIsNoSysfsTreeIsRefused) {

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""usbimport as a user runs it: the machine file of the real Dell dump, the notes on standard error, and bad
-input that leaves an existing output file as it was and no temporary file behind."""
+"""usbimport as a user runs it: the machine file of the real Dell dump, the notes on standard error, bad
+input that leaves an existing output file as it was and no temporary file behind, input files that cannot be
+read said why in one line, and --output that never replaces what is not a regular file."""
 import argparse
 import json
 import os
+import stat
 import subprocess
 import sys
 import tempfile
+import threading
 
 
 def run(usbimport, *args):
@@ -78,9 +81,93 @@ def main():
               b" the input cannot be read" in r.stdout, r.stdout.decode())
         r = run(a.usbimport, "--version")
         check("version", (r.returncode, r.stdout) == (0, b"usbimport 0.1, the USB bus importer of pcsim\n"), r.stdout.decode())
+        check_unreadable_inputs(a.usbimport, tmp, os.path.join(lsusb, "teufel-cinebar-one.lsusb.txt"), check)
+        check_output_targets(a.usbimport, tmp, os.path.join(lsusb, "teufel-cinebar-one.lsusb.txt"), check)
     for f in failures:
         print("FAIL", f)
     return 1 if failures else 0
+
+
+def check_unreadable_inputs(usbimport, tmp, good, check):
+    """Each input that cannot be read is named with why, on one line, at once (a FIFO is never waited on)."""
+    missing = os.path.join(tmp, "missing.txt")
+    fifo = os.path.join(tmp, "nobody-writes")
+    os.mkfifo(fifo)
+    secret = os.path.join(tmp, "secret.txt")
+    with open(secret, "wb") as f:
+        f.write(b"Bus 001 Device 001: ID 1d6b:0002\n")
+    os.chmod(secret, 0o600)
+    cases = [
+        ((missing,), missing, "no such file"),
+        ((tmp,), tmp, "a folder, not a file"),
+        ((fifo,), fifo, "a FIFO (named pipe), not a regular file"),
+        (("/dev/zero",), "/dev/zero", "a device, not a regular file"),
+        (("--tree", "/dev/zero", good), "/dev/zero", "a device, not a regular file"),
+        (("--tree", fifo, good), fifo, "a FIFO (named pipe), not a regular file"),
+    ]
+    for args, name, why in cases:
+        r = run(usbimport, *args)
+        check(f"unreadable input {args}", r.returncode == 1 and r.stderr.decode() == f"usbimport: {name}: cannot be read: {why}\n",
+              f"{r.returncode} {r.stderr.decode()!r}")
+    # Root reads any file, so the refusal is seen as another user.
+    prefix = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] if os.geteuid() == 0 else []
+    os.chmod(tmp, 0o755)
+    r = subprocess.run(prefix + [usbimport, secret], capture_output=True, timeout=30)
+    check("unreadable input: permission", r.returncode == 1 and r.stderr.decode() == f"usbimport: {secret}: cannot be read: permission denied\n",
+          f"{r.returncode} {r.stderr.decode()!r}")
+    os.unlink(fifo)
+    os.unlink(secret)
+
+
+def check_output_targets(usbimport, tmp, good, check):
+    """--output replaces only a regular file (or makes a missing one); a FIFO or a character device is written
+    into and stays what it is; a folder is refused and left alone."""
+    expected = run(usbimport, good).stdout
+
+    fifo = os.path.join(tmp, "out.fifo")
+    os.mkfifo(fifo)
+    received = []
+    reader = threading.Thread(target=lambda: received.append(open(fifo, "rb").read()))
+    reader.start()
+    r = run(usbimport, "--output", fifo, good)
+    reader.join(10)
+    check("output into a FIFO", r.returncode == 0 and received == [expected] and stat.S_ISFIFO(os.lstat(fifo).st_mode),
+          f"{r.returncode} {r.stderr.decode()!r} {len(received[0]) if received else None}")
+    os.unlink(fifo)
+
+    # A copy of /dev/full as root (so that nothing of the system's is at stake), the device itself otherwise.
+    full = "/dev/full"
+    if os.geteuid() == 0:
+        full = os.path.join(tmp, "full")
+        os.mknod(full, 0o666 | stat.S_IFCHR, os.makedev(1, 7))
+    r = run(usbimport, "--output", full, good)
+    check("output into a full device", r.returncode == 1 and r.stderr.decode().endswith(f"usbimport: {full}: cannot write: No space left on device\n")
+          and stat.S_ISCHR(os.lstat(full).st_mode), f"{r.returncode} {r.stderr.decode()!r}")
+    r = run(usbimport, "--output", "/dev/null", good)
+    check("output into /dev/null", r.returncode == 0 and stat.S_ISCHR(os.stat("/dev/null").st_mode), r.stderr.decode())
+
+    folder = os.path.join(tmp, "a-folder")
+    os.mkdir(folder)
+    r = run(usbimport, "--output", folder, good)
+    check("output onto a folder", r.returncode == 1 and r.stderr.decode().endswith(
+        f"usbimport: {folder}: a folder: the machine file goes only into a regular file, a FIFO or a character device\n")
+        and os.listdir(folder) == [], r.stderr.decode())
+
+    real = os.path.join(tmp, "real.json")
+    with open(real, "wb") as f:
+        f.write(b"old")
+    os.chmod(real, 0o640)
+    link = os.path.join(tmp, "link.json")
+    os.symlink("real.json", link)
+    r = run(usbimport, "--output", link, good)
+    with open(real, "rb") as f:
+        check("output through a link replaces the file and keeps the link and the mode",
+              r.returncode == 0 and f.read() == expected and os.path.islink(link) and (os.stat(real).st_mode & 0o777) == 0o640,
+              r.stderr.decode())
+    for name in (real, link):
+        os.unlink(name)
+    leftovers = [n for n in os.listdir(tmp) if ".json." in n or n.startswith("full.")]
+    check("no temporary file is left by any output", leftovers == [], str(leftovers))
 
 
 def current_umask():

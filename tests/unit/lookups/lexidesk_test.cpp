@@ -114,7 +114,7 @@ TEST_F(Lexidesk, MissingOrDamagedDeskGivesFixedTextsInTheColumnsOfTheQuestion) {
         return bytes;
     };
     // The directory's 4-byte entries start at 10h; the first section follows the directory, its
-    // records behind a 2-byte checksum, each record's text behind 3 bytes of codes.
+    // records behind a 4-byte check, each record's text behind 3 bytes of codes.
     const uint16_t sections = static_cast<uint8_t>(sound[0x0A]) | static_cast<uint8_t>(sound[0x0B]) << 8;
     const size_t first_section = 0x10 + 4u * sections;
     // Damage to the header or the directory spoils every question; damage to a section only the
@@ -126,9 +126,10 @@ TEST_F(Lexidesk, MissingOrDamagedDeskGivesFixedTextsInTheColumnsOfTheQuestion) {
     };
     const damage damages[] = {
         {"only the start of a header", sound.substr(0, 9), true, true},
-        {"another format", with_byte(0x08, 2), true, true},
+        {"the format before the checks bound to their places", with_byte(0x08, 1), true, true},
+        {"a later format", with_byte(0x08, DESK_FORMAT + 1), true, true},
         {"a directory byte changed", with_byte(0x10 + 2, static_cast<char>(sound[0x12] ^ 1)), true, true},
-        {"a text byte of class 0 changed", with_byte(first_section + 2 + 3, 'x'), true, false},
+        {"a text byte of class 0 changed", with_byte(first_section + sizeof(desk_section_head) + 3, 'x'), true, false},
         {"cut inside the last section", sound.substr(0, sound.size() - 1), false, true},
     };
     for (const damage& d : damages) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "lookups/part_check.h"
 #include "tests/unit/fakes/fake_platform.h"
 #include "tests/unit/lookups/book_fixture.h"
 
@@ -54,19 +55,20 @@ TEST_F(VendorBook, IdsBetweenBeforeAndAfterTheListedOnesAreUnknown) {
     EXPECT_EQ(look_up(bus_pci, 0x0010).result, book_unknown);  // listed on the other bus only
 }
 
-TEST_F(VendorBook, ReadsOnlyTheHeaderOneNodeOfEachLevelAndOneBlock) {
+// The header, one key a step of the binary search over the bus's blocks, and one block.
+TEST_F(VendorBook, ReadsTheHeaderAKeyAStepAndOneBlock) {
     std::string bytes = book_bytes(many_usb_vendors(600));
     use_book(bytes);
-    uint16_t blocks = static_cast<uint16_t>(bytes[offsetof(book_header, block_count)] & 0xFF |
+    uint16_t blocks = static_cast<uint16_t>((bytes[offsetof(book_header, block_count)] & 0xFF) |
                                             (bytes[offsetof(book_header, block_count) + 1] & 0xFF) << 8);
-    // The levels of two-child nodes above the blocks, up to a single node.
-    size_t levels = 0;
-    for (uint16_t n = blocks; levels == 0 || n > 1; n = static_cast<uint16_t>((n + 1) / 2)) ++levels;
-    ASSERT_GE(levels, 3u) << "the book must have a level between the top and the bottom";
+    ASSERT_GE(blocks, 16) << "the search must take several steps";
+    size_t steps = 0;
+    for (uint16_t n = blocks; n > 1; n = static_cast<uint16_t>(n - n / 2)) ++steps;
     for (uint16_t id : {0x0010, 0x1230, 600 * 0x10}) {
         fake.file_bytes_read = 0;
         ASSERT_EQ(look_up(bus_usb, id).result, book_found) << std::hex << id;
-        EXPECT_EQ(fake.file_bytes_read, sizeof(book_header) + sizeof(book_node) * levels + BOOK_BLOCK_SIZE) << std::hex << id;
+        EXPECT_LE(fake.file_bytes_read, sizeof(book_header) + 2 * steps + BOOK_BLOCK_SIZE) << std::hex << id;
+        EXPECT_GE(fake.file_bytes_read, sizeof(book_header) + 2 * (steps - 1) + BOOK_BLOCK_SIZE) << std::hex << id;
     }
     EXPECT_TRUE(fake.open_files.empty()) << "the file was left open";
 }
@@ -85,16 +87,12 @@ const damage_case DAMAGE_CASES[] = {
     {"cut short by one byte", [](std::string& b) { b.pop_back(); }},
     {"one byte too long", [](std::string& b) { b.push_back('\0'); }},
     {"empty", [](std::string& b) { b.clear(); }},
-    {"wrong magic", [](std::string& b) { b[0] = 'X'; }},
+    {"wrong magic", [](std::string& b) { b[offsetof(book_header, magic)] = 'X'; }},
     {"unknown format", [](std::string& b) { b[offsetof(book_header, format)] = BOOK_FORMAT + 1; }},
-    {"the format before the index", [](std::string& b) { b[offsetof(book_header, format)] = 1; }},
+    {"the format before the blocks of half a sector", [](std::string& b) { b[offsetof(book_header, format)] = 4; }},
     {"block count of 0", [](std::string& b) { b[offsetof(book_header, block_count)] = 0; b[offsetof(book_header, block_count) + 1] = 0; }},
-    {"top node byte changed", [](std::string& b) { b[sizeof(book_header) + 1] ^= 0x01; }},
-    {"last node of the bottom level changed", [](std::string& b) {
-         uint16_t blocks = static_cast<uint16_t>(b[offsetof(book_header, block_count)] & 0xFF);
-         b[book_blocks_offset(blocks) - sizeof(book_node) + offsetof(book_node, first_sum)] ^= 0x01;
-     }},
-    {"name byte changed in the looked-up block", [](std::string& b) { b[b.size() - BOOK_BLOCK_SIZE + 8] ^= 0x20; }},
+    {"a bus's block count changed", [](std::string& b) { b[offsetof(book_header, buses) + sizeof(book_bus_blocks) + 2] ^= 1; }},
+    {"name byte changed in the looked-up block", [](std::string& b) { b[b.size() - BOOK_BLOCK_SIZE + 16] ^= 0x20; }},
     {"zero padding of the looked-up block changed", [](std::string& b) { b[b.size() - 1] = 'x'; }},
 };
 
@@ -109,35 +107,32 @@ TEST_F(VendorBook, ADamagedBookIsReportedNotTrusted) {
     }
 }
 
-// A block whose checksum is right but whose records are not: the reader must stay inside the
+// A block whose check is right but whose records are not: the reader must stay inside the
 // block and not believe the lengths.
-TEST_F(VendorBook, RecordsThatLieAboutTheirLengthAreDamageEvenWithARightChecksum) {
+TEST_F(VendorBook, RecordsThatLieAboutTheirLengthAreDamageEvenWithARightCheck) {
     std::string bytes = book_bytes({{bus_usb, 0x0001, "Alpha"}, {bus_usb, 0x0002, "Beta"}});
     size_t block = book_block_offset(1, 0);
-    // A one-block book has one node: the block's checksum in it, the node's in the header.
     auto reseal = [&](std::string& b) {
-        const size_t node = sizeof(book_header);
-        uint16_t sum = book_checksum(&b[block], BOOK_BLOCK_SIZE);
-        b[node + offsetof(book_node, first_sum)] = static_cast<char>(sum);
-        b[node + offsetof(book_node, first_sum) + 1] = static_cast<char>(sum >> 8);
-        sum = book_checksum(&b[node], sizeof(book_node));
-        b[offsetof(book_header, top_sum)] = static_cast<char>(sum);
-        b[offsetof(book_header, top_sum) + 1] = static_cast<char>(sum >> 8);
+        uint32_t check = part_check(part_check_start(book_block_place(0)), &b[block + 4], BOOK_BLOCK_SIZE - 4);
+        for (int i = 0; i < 4; ++i) b[block + i] = static_cast<char>(check >> (8 * i));
     };
+    const size_t first_record = block + sizeof(block_head);
     struct record_case {
         const char* what;
         size_t at;
         char value;
         uint16_t id;  // looked up: the search must pass the spoilt record to answer
     } cases[] = {
-        {"name longer than the column limit", block + sizeof(block_head) + offsetof(record_head, length), 41, 0x0002},
+        {"name longer than the column limit", first_record + offsetof(record_head, length), 41, 0x0002},
         {"record count beyond the records", block + offsetof(block_head, record_count), static_cast<char>(200), 0x0003},
-        {"control character in a name", block + sizeof(block_head) + sizeof(record_head), '\n', 0x0001},
-        {"keys out of order", block + sizeof(block_head) + sizeof(record_head) + 5 + offsetof(record_head, id), 0, 0x0002},
+        {"control character in a name", first_record + sizeof(record_head), '\n', 0x0001},
+        {"IDs out of order", first_record + sizeof(record_head) + 5 + offsetof(record_head, id), 0, 0x0002},
+        {"a record above the block's range", block + offsetof(block_head, high), 0x00, 0x0000},
     };
     for (const record_case& c : cases) {
         std::string spoiled = bytes;
         spoiled[c.at] = c.value;
+        if (c.at == block + offsetof(block_head, high)) spoiled[c.at + 1] = 0;
         reseal(spoiled);
         use_book(spoiled);
         EXPECT_EQ(look_up(bus_usb, c.id).result, book_damaged) << c.what;

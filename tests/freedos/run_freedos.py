@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Runs the whole-run golden cases of PLUGLIST and DYEMETER on FreeDOS in QEMU with the stand-in drivers
+loaded on the case's own machine file, and holds FreeDOS's run against pcsim's (README.md beside this file).
+
+The cases are set up as the DOSBox suite sets them up (tests/dosbox/standins/run_standins.py, whose
+case set-up and comparison this shares): drive C: as the case lays it out, the machine file's
+environment and screen, the keys in the BIOS keyboard buffer, the parent shell's name, the stand-ins
+loaded from standin_describe's description. Here drive C: is a hard disk of its own for every boot,
+and the helpers and each case's folder (Cnnn: descriptions, run file, results) are on the boot
+diskette A:. Cases with the same drive C: and the same DOS version share a boot; each boot ends by
+POWEROFF.COM after its last case. Compared, byte for byte: the return code, the redirected standard
+output and the final screen (characters, attributes, rows, mode, cursor).
+"""
+import argparse
+import concurrent.futures
+import hashlib
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(REPO, "tests", "dosbox", "standins"))
+import run_standins  # noqa: E402
+from run_standins import unrepresentable  # noqa: E402
+import freedos_pc  # noqa: E402
+
+# More cases per boot save boots; fewer spread a big group of cases over more parallel boots.
+CASES_PER_BOOT = 8
+BOOT_SECONDS = 30
+SECONDS_PER_CASE = 15            # an Epson reset waits out a virtual minute: a few real seconds
+TOOLS = "D:"
+
+
+def freedos_cannot_run(c, also):
+    """Raises unrepresentable when FreeDOS in QEMU cannot be given what the case needs."""
+    if c.true_version != run_standins.DOS_VERSION:
+        raise unrepresentable(f"true DOS version {c.true_version}: FreeDOS answers AX=3306h with its own")
+    if c.rows == 43:
+        raise unrepresentable("43 rows: QEMU's VGA BIOS keeps 400 scan lines, where the 8x8 font gives 50")
+    if c.timed_keys and not also:
+        raise unrepresentable("keys at a virtual time: QEMU's BIOS waits (INT 15h AH=86h) last twice as long "
+                              "as asked, counted against the timer ticks that place the keys")
+
+
+def tree_digest(folder):
+    """One digest of a folder's names and bytes: cases with the same one can share drive C:."""
+    h = hashlib.sha256()
+    for root, dirs, files in os.walk(folder):
+        dirs.sort()
+        for name in sorted(files):
+            path = os.path.join(root, name)
+            h.update(os.path.relpath(path, folder).upper().encode() + b"\0")
+            with open(path, "rb") as f:
+                h.update(f.read() + b"\0")
+    return h.hexdigest()
+
+
+def boots_of(cases, work):
+    """The cases in boots: lists of cases with the same drive C: and DOS version, at most
+    CASES_PER_BOOT each."""
+    groups = {}
+    for c in cases:
+        key = (tree_digest(os.path.join(work, c.tag.lower())), c.version)
+        groups.setdefault(key, []).append(c)
+    boots = []
+    for group in groups.values():
+        count = -(-len(group) // CASES_PER_BOOT)
+        boots += [group[k::count] for k in range(count)]
+    return boots
+
+
+def version_line(version):
+    major, minor = version.split(".")
+    return f"VERSION={int(major)}.{minor}"
+
+
+def run_boot(directory, options, work, tools_dir, k, cases):
+    """One FreeDOS boot through `cases`; their result folders come back to work/back<k>/Cnnn. Gives a
+    problem when the boot did not end by itself, else None."""
+    boot_dir = os.path.join(work, f"boot{k}")
+    tree = os.path.join(boot_dir, "a")
+    os.makedirs(tree)
+    for helper in run_standins.HELPERS:
+        shutil.copyfile(os.path.join(tools_dir, helper), os.path.join(tree, helper))
+    commands = []
+    for c in cases:
+        shutil.copytree(os.path.join(tools_dir, c.tag), os.path.join(tree, c.tag))
+        # As in DOSBox and pcsim, the program starts with C:\ current.
+        commands += ["C:", "CD \\"] + c.commands(f"{TOOLS}\\{c.tag}\\OUT.TXT")
+    diskette, drive_c, drive_d = (os.path.join(boot_dir, name) for name in ("a.img", "c.img", "d.img"))
+    config = [version_line(cases[0].version)] + freedos_pc.DEFAULT_CONFIG
+    freedos_pc.make_diskette(diskette, directory, autoexec=commands, config=config,
+                             power_off=os.path.join(options.dos, "POWEROFF.COM"))
+    freedos_pc.make_hard_disk(drive_c, os.path.join(work, cases[0].tag.lower()))
+    freedos_pc.make_hard_disk(drive_d, tree)
+    seconds = BOOT_SECONDS + SECONDS_PER_CASE * len(cases)
+    result = freedos_pc.boot(diskette, [drive_c, drive_d], timeout=seconds)
+    freedos_pc.read_tree(freedos_pc.partition(drive_d), os.path.join(work, f"back{k}"))
+    problem = result.problem()
+    if problem is None:
+        return None
+    stuck = next((c.name for c in cases
+                  if run_standins.produced(os.path.join(work, f"back{k}", c.tag, "RC.TXT")) is None), "none")
+    return f"FreeDOS boot {k}: {problem}; the first of its cases without a return code: {stuck}"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    run_standins.add_arguments(parser, "FreeDOS boots", "an excluded case may not run to its end")
+    options = parser.parse_args()
+    directory = freedos_pc.require_freedos()
+    work = tempfile.mkdtemp(prefix="freedos_standins_")
+    tools_dir = os.path.join(work, "a")
+    cases, excluded, failures = run_standins.chosen_cases(options, os.path.join(HERE, "README.md"), "FreeDOS",
+                                                          TOOLS, work, tools_dir, freedos_cannot_run)
+    start = time.monotonic()
+    boots = boots_of(cases, work)
+    where = {c.tag: k for k, boot in enumerate(boots) for c in boot}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs + 4) as pool:
+        pcsim_runs = {c.tag: pool.submit(run_standins.pcsim_run, options, c) for c in cases}
+        with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as qemu_pool:
+            freedos_runs = [qemu_pool.submit(run_boot, directory, options, work, tools_dir, k, boot)
+                            for k, boot in enumerate(boots)]
+            failures += [problem for problem in (run.result() for run in freedos_runs) if problem]
+        results = {tag: future.result() for tag, future in pcsim_runs.items()}
+
+    def files_of(c):
+        folder = os.path.join(work, f"back{where[c.tag]}", c.tag)
+        return folder, os.path.join(folder, "OUT.TXT")
+
+    passed, disagreements = run_standins.verdicts(cases, results, "FreeDOS", files_of)
+    failures += disagreements
+    seconds = time.monotonic() - start
+    print(f"{passed} of {len(cases)} cases give the same on FreeDOS and in pcsim "
+          f"({len(excluded)} excluded in README.md), {len(boots)} FreeDOS boots, {seconds:.1f} s")
+    for failure in failures:
+        print(failure)
+    if options.keep:
+        print(f"work folder: {work}")
+    else:
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
