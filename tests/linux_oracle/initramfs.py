@@ -54,9 +54,10 @@ def cpio_entry(out, number, name, mode, data=b"", device=(0, 0)):
     out.write(data + b"\0" * (-len(data) % 4))
 
 
-def write_initramfs(path, modules_dir):
-    """Writes the archive; the modules come from `modules_dir` (/lib/modules/VERSION)."""
-    order = load_order(modules_dir, MODULES)
+def write_initramfs(path, modules_dir, modules=MODULES, init=os.path.join(HERE, "init.sh"), files=()):
+    """Writes the archive; the modules come from `modules_dir` (/lib/modules/VERSION). Another guest
+    names its own `modules` and `init`, and `files`: (name, mode, bytes) more files of the archive."""
+    order = load_order(modules_dir, modules)
     entries = [("bin", stat.S_IFDIR | 0o755, b""), ("dev", stat.S_IFDIR | 0o755, b""),
                ("modules", stat.S_IFDIR | 0o755, b"")]
     with open(BUSYBOX, "rb") as f:
@@ -66,7 +67,8 @@ def write_initramfs(path, modules_dir):
             entries.append(("modules/" + os.path.basename(module), stat.S_IFREG | 0o644, f.read()))
     names = "".join(os.path.basename(m) + "\n" for m in order)
     entries.append(("modules.order", stat.S_IFREG | 0o644, names.encode()))
-    with open(os.path.join(HERE, "init.sh"), "rb") as f:
+    entries += [(name, stat.S_IFREG | mode, data) for name, mode, data in files]
+    with open(init, "rb") as f:
         entries.append(("init", stat.S_IFREG | 0o755, f.read()))
     with open(path, "wb") as out:
         for number, (name, mode, data) in enumerate(entries, start=1):

@@ -26,21 +26,13 @@ TESTS = os.path.dirname(HERE)
 REPO = os.path.dirname(TESTS)
 sys.path.insert(0, os.path.join(TESTS, "linux_oracle"))
 sys.path.insert(0, os.path.join(TESTS, "freedos"))
-sys.path.insert(0, os.path.join(TESTS, "golden"))
 import freedos_pc  # noqa: E402
-from run_case import readable_diff  # noqa: E402
-try:
-    import initramfs  # noqa: E402
-    import linux_oracle  # noqa: E402
-except ImportError:
-    print("skipped: the Linux oracle (tests/linux_oracle/) is not in this tree")
-    sys.exit(freedos_pc.SKIPPED)
+import initramfs  # noqa: E402
+import linux_oracle  # noqa: E402
 
 MODULES = ("usb-common", "usbcore", "uhci-hcd", "usblp")
 CONTROLLER = "piix3-usb-uhci,id=uhci0,addr=01.2"
 BOOT_SECONDS = 120
-# The harness's "-serial none" leaves the first serial port empty: the console file is the second, ttyS1.
-KERNEL_COMMAND_LINE = "console=ttyS1 quiet panic=-1"
 SOCKET_SECONDS = 10
 SERVER_END_SECONDS = 15
 # What a printer's log shows of the guest's driver: its class requests, the configuration, every
@@ -95,7 +87,7 @@ def transcript(case, usbprinter, lp_exchange, kernel, modules, work):
     console = os.path.join(work, "console.txt")
     processes, sockets, logs, names = start_printers(case, usbprinter, work)
     try:
-        args = ["-kernel", kernel, "-initrd", initrd, "-append", KERNEL_COMMAND_LINE, "-no-reboot",
+        args = ["-kernel", kernel, "-initrd", initrd, "-append", linux_oracle.KERNEL_COMMAND_LINE, "-no-reboot",
                 "-serial", f"file:{console}"] + qemu_printer_args(sockets)
         result = freedos_pc.boot(diskette, timeout=BOOT_SECONDS, extra_args=args,
                                  memory_mb=linux_oracle.MEMORY_MB, qemu=linux_oracle.QEMU)
@@ -138,21 +130,8 @@ def main():
     if options.keep:
         shutil.copytree(work, options.keep, dirs_exist_ok=True)
     shutil.rmtree(work, ignore_errors=True)
-    expected_path = os.path.join(options.case, "expected.transcript")
-    if options.record:
-        with open(expected_path, "wb") as f:
-            f.write(got)
-        print(f"wrote {expected_path}: read every line against the printer's machine file before committing it")
-        return 0
-    if not os.path.exists(expected_path):
-        print(f"{expected_path} is missing (--record writes it)")
-        return 1
-    with open(expected_path, "rb") as f:
-        expected = f.read()
-    if got != expected:
-        print(readable_diff(name, expected, got))
-        return 1
-    return 0
+    return linux_oracle.judge(name, got, os.path.join(options.case, "expected.transcript"), options.record,
+                              "the printer's machine file")
 
 
 if __name__ == "__main__":
