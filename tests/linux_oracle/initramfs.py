@@ -1,6 +1,8 @@
 """The oracle guest's initramfs: a newc cpio archive of busybox-static, the kernel modules that the
-USB stack and the diskette need (with every module they depend on, from the kernel's modules.dep)
-and init.sh as /init. The kernel reads an uncompressed archive as it is."""
+USB stack and the diskette need (with every module they depend on, from the kernel's
+modules.dep), init.sh as /init and guest_start.sh, the start every guest's /init sources. The
+kernel reads an uncompressed archive as it is. Another guest (tests/usb_printer/) gives its own
+modules, /init and files."""
 import os
 import stat
 
@@ -68,6 +70,8 @@ def write_initramfs(path, modules_dir, modules=MODULES, init=os.path.join(HERE, 
     names = "".join(os.path.basename(m) + "\n" for m in order)
     entries.append(("modules.order", stat.S_IFREG | 0o644, names.encode()))
     entries += [(name, stat.S_IFREG | mode, data) for name, mode, data in files]
+    with open(os.path.join(HERE, "guest_start.sh"), "rb") as f:
+        entries.append(("guest_start.sh", stat.S_IFREG | 0o644, f.read()))
     with open(init, "rb") as f:
         entries.append(("init", stat.S_IFREG | 0o755, f.read()))
     with open(path, "wb") as out:

@@ -2,20 +2,8 @@
 # The guest's whole life, as its /init: load the USB stack and the printer class driver, wait until
 # every served printer has its /dev/usb/lpN, run each line of /steps as lp_exchange's arguments
 # (its lines on the console, after "lp: "), and end QEMU through its exit device.
-/bin/busybox --install -s /bin
-mkdir -p /proc /sys /dev
-mount -t proc proc /proc
-mount -t sysfs sysfs /sys
-mount -t devtmpfs dev /dev
-
-end() {
-    printf "\\$(printf %03o "$1")" | dd of=/dev/port bs=1 seek=244 count=1 2>/dev/null
-    poweroff -f
-}
-
-for module in $(cat /modules.order); do
-    insmod "/modules/$module" || { echo "lp: insmod $module failed"; end 1; }
-done
+PREFIX=lp:
+. /guest_start.sh
 
 # Each printer is one line of /steps; enumeration is over once that many lp devices are there (at most 30 s).
 wanted=$(grep -c . /steps)
