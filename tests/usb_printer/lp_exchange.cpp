@@ -2,7 +2,9 @@
 // the kernel's printer class driver, one output line each, prefixed "lp: " so that the runner finds
 // them among the kernel's messages on the console. Built static, it runs alone in the initramfs.
 //   lp_exchange DEVICE STEP...   STEP: ieee1284_id=SYSFS_FILE | device_id | status | reset | read |
-//                                      write:exit_packet_mode | write:iq | write:st | write:rs
+//                                      nonblocking | write:exit_packet_mode | write:iq | write:st | write:rs
+// After "nonblocking" a write returns at once (the driver counts it as written) while the printer
+// may still hold it; closing the device then cancels it.
 // The remote-mode sequences are pcsim's own (pcsim/devices/epson_remote.cpp), so that the printer
 // model judges the bytes it was made to understand.
 #include <fcntl.h>
@@ -84,6 +86,9 @@ void step(int fd, const std::string& s) {
         int status = 0;
         if (ioctl(fd, LP_GET_STATUS, &status) < 0) std::printf("lp: port status: %s\n", std::strerror(errno));
         else std::printf("lp: port status: %02X\n", status & 0xFF);
+    } else if (s == "nonblocking") {
+        const int flags = fcntl(fd, F_GETFL);
+        std::printf("lp: nonblocking: %s\n", fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0 ? std::strerror(errno) : "done");
     } else if (s == "reset") {
         std::printf("lp: soft reset: %s\n", ioctl(fd, SOFT_RESET) < 0 ? std::strerror(errno) : "done");
     } else if (s.rfind("write:", 0) == 0) {
