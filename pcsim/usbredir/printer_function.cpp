@@ -172,21 +172,25 @@ bulk_answer printer_function::bulk_out(const uint8_t* data, size_t length) {
 }
 
 bulk_answer printer_function::bulk_in(size_t max) {
+    if (configuration_ == 0 || identity_.protocol != PRINTER_PROTOCOL_BIDIRECTIONAL || in_halted_ || transfer_.empty()) {
+        return bulk_in_again(max);
+    }
+    const size_t whole = transfer_.size();
+    devices::xps_transfer t = deliver_transfer();
+    bulk_answer a = bulk_in_again(max);
+    a.note = format("transfer of %u bytes: ", static_cast<unsigned>(whole)) + t.note + "; " + a.note;
+    return a;
+}
+
+bulk_answer printer_function::bulk_in_again(size_t max) {
     if (configuration_ == 0) return {bulk_verdict::stall, {}, "bulk IN while not configured"};
     if (identity_.protocol != PRINTER_PROTOCOL_BIDIRECTIONAL) return {bulk_verdict::stall, {}, "no bulk IN pipe"};
     if (in_halted_) return {bulk_verdict::stall, {}, "bulk IN halted"};
-    std::string note;
-    if (!transfer_.empty()) {
-        // The host turned to reading: a transfer that ended on a whole packet ends here.
-        const size_t whole = transfer_.size();
-        devices::xps_transfer t = deliver_transfer();
-        note = format("transfer of %u bytes: ", static_cast<unsigned>(whole)) + t.note + "; ";
-    }
     const uint16_t asked = static_cast<uint16_t>(max < TRANSFER_MAX ? max : TRANSFER_MAX);
     devices::xps_transfer t = printer_.read(asked);
-    if (t.bytes.empty()) return {bulk_verdict::nak, {}, note + "nothing to send"};
+    if (t.bytes.empty()) return {bulk_verdict::nak, {}, "nothing to send"};
     const size_t n = t.bytes.size();
-    return {bulk_verdict::ack, std::move(t.bytes), note + format("%u bytes sent", static_cast<unsigned>(n))};
+    return {bulk_verdict::ack, std::move(t.bytes), format("%u bytes sent", static_cast<unsigned>(n))};
 }
 
 void printer_function::bus_reset() {

@@ -61,8 +61,12 @@ public:
     // One packet on the bulk OUT pipe. The printer receives a transfer whole: the bytes up to and
     // including the first packet shorter than the pipe's packet size.
     bulk_answer bulk_out(const uint8_t* data, size_t length);
-    // One packet on the bulk IN pipe of at most `max` bytes; NAK while the printer has nothing to say.
+    // A new packet on the bulk IN pipe of at most `max` bytes; NAK while the printer has nothing to
+    // say. A bulk OUT transfer that ended on a whole packet (no short packet after it) ends here:
+    // the host has turned to reading.
     bulk_answer bulk_in(size_t max);
+    // The same packet again after a NAK: only whether the printer has something to say now.
+    bulk_answer bulk_in_again(size_t max);
     // A bus reset: unconfigured, halts cleared, a transfer being received dropped.
     void bus_reset();
 

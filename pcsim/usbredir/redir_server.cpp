@@ -221,7 +221,7 @@ void retry_held(session& s) {
     while (!s.held_in.empty()) {
         held_packet& p = s.held_in.front();
         const uint32_t max = (static_cast<uint32_t>(p.header.length_high) << 16) | p.header.length;
-        const bulk_answer a = s.printer->bulk_in(max);
+        const bulk_answer a = s.printer->bulk_in_again(max);
         if (a.verdict == bulk_verdict::nak) break;
         s.line("bulk IN, the packet held: " + a.note + ":" + hex_bytes(a.data.data(), a.data.size()));
         send_bulk(s, p, redir_status(a.verdict), a.data, 0);

@@ -2,7 +2,9 @@
 // the kernel's printer class driver, one output line each, prefixed "lp: " so that the runner finds
 // them among the kernel's messages on the console. Built static, it runs alone in the initramfs.
 //   lp_exchange DEVICE STEP...   STEP: ieee1284_id=SYSFS_FILE | device_id | status | reset | read |
-//                                      nonblocking | write:exit_packet_mode | write:iq | write:st | write:rs
+//                                      nonblocking | print:N | write:exit_packet_mode | write:iq | write:st |
+//                                      write:rs
+// print:N writes N bytes of print data (the digits 0-9 over and over) in one write.
 // After "nonblocking" a write returns at once (the driver counts it as written) while the printer
 // may still hold it; closing the device then cancels it.
 // The remote-mode sequences are pcsim's own (pcsim/devices/epson_remote.cpp), so that the printer
@@ -14,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,6 +37,7 @@ constexpr unsigned long SOFT_RESET = ioc(0, 7, 0);
 constexpr unsigned long LP_GET_STATUS = 0x060B;
 constexpr int READ_WAIT_MS = 5000;
 constexpr size_t READ_MAX = 512;
+constexpr size_t PRINT_MAX = 4096;
 
 // Bytes as text: printable ASCII as it is, the rest as \r, \n, \f or \xHH.
 std::string shown(const uint8_t* data, size_t length) {
@@ -91,6 +95,13 @@ void step(int fd, const std::string& s) {
         std::printf("lp: nonblocking: %s\n", fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0 ? std::strerror(errno) : "done");
     } else if (s == "reset") {
         std::printf("lp: soft reset: %s\n", ioctl(fd, SOFT_RESET) < 0 ? std::strerror(errno) : "done");
+    } else if (s.rfind("print:", 0) == 0) {
+        const size_t n = std::strtoul(s.c_str() + 6, nullptr, 10);
+        std::vector<uint8_t> data(n < PRINT_MAX ? n : PRINT_MAX);
+        for (size_t k = 0; k < data.size(); ++k) data[k] = static_cast<uint8_t>('0' + k % 10);
+        const ssize_t written = write(fd, data.data(), data.size());
+        if (written < 0) std::printf("lp: %s: %s\n", s.c_str(), std::strerror(errno));
+        else std::printf("lp: %s: %zd of %zu bytes written\n", s.c_str(), written, data.size());
     } else if (s.rfind("write:", 0) == 0) {
         const std::vector<uint8_t>* bytes = sequence(s.substr(6));
         if (bytes == nullptr) {

@@ -165,6 +165,20 @@ TEST(PrinterFunction, ATransferOfWholePacketsEndsWhenTheHostReads) {
     EXPECT_EQ(printer.writes, std::vector<bytes>{bytes(64, 'a')});
 }
 
+TEST(PrinterFunction, AReadHeldSinceBeforeTheTransferDoesNotCutIt) {
+    recording_printer printer;
+    printer_function f(printer, bidirectional());
+    f.control(CONFIGURE, nullptr, 0);
+    EXPECT_EQ(f.bulk_in(64).verdict, bulk_verdict::nak);         // the read a host keeps pending
+    send(f, bytes(64, 'a'));
+    EXPECT_EQ(f.bulk_in_again(64).verdict, bulk_verdict::nak);   // offered again between two packets
+    EXPECT_TRUE(printer.writes.empty());
+    send(f, bytes(22, 'b'));
+    bytes whole(64, 'a');
+    whole.insert(whole.end(), 22, 'b');
+    EXPECT_EQ(printer.writes, std::vector<bytes>{whole});
+}
+
 TEST(PrinterFunction, APrinterThatTakesNothingNaksAndKeepsNoCopy) {
     recording_printer printer;
     printer.refuse = true;
