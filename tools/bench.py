@@ -7,6 +7,8 @@ run on the virtual PC: the exit status, the instructions executed, the DOS calls
 written per handle and the most memory each program owned while it ran, as pcsim's --stats
 file gives them, the bytes the run takes from disk (program files loaded, file reads), and the
 sectors a DOS with BUFFERS=20 reads from disk for them (pcsim's model of DOS's sector buffers).
+Then the same default PLUGLIST run on FreeDOS in QEMU (tests/freedos/): the bytes and reads it
+costs the diskette, from QEMU's block trace, beyond the same boot without it.
 
 A figure that has a budget stands beside it, with how far it is under or over.
 """
@@ -17,6 +19,12 @@ import struct
 import subprocess
 import sys
 import tempfile
+
+REPO = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(REPO, "tests", "freedos"))
+import disk_traffic  # noqa: E402
+import freedos_pc  # noqa: E402
+import bench_hostdrv  # noqa: E402
 
 PARAGRAPH = 16
 PSP_PARAGRAPHS = 0x10
@@ -30,6 +38,7 @@ FILE_BUDGETS = {"PLUGLIST.EXE": 12800, "DYEMETER.EXE": 10240, "NAMEBOOK.COM": 30
 DISK_BYTES_BUDGET = 96 * 1024      # per run of PLUGLIST: loads and reads together
 SECTOR_BYTES = 512
 # The default run of PLUGLIST on a real DOS with BUFFERS=20: the sectors it reads from disk, in bytes.
+# It holds for pcsim's model of the sector buffers and for FreeDOS in QEMU alike.
 DISK_SECTOR_BYTES_BUDGET = 80 * 1024
 MEMORY_BUDGETS = {"PLUGLIST": 20480}  # bytes the program owns while a lookup runs
 
@@ -120,6 +129,8 @@ def read_stats(path):
 
 
 def measure(pcsim, label, args, disk_budget=None, sector_budget=None):
+    """Prints a run's figures; gives (failures, the run's bytes from disk or None, the bytes of the
+    sectors a DOS with sector buffers reads for it or None)."""
     print(f"\n{label}")
     with tempfile.TemporaryDirectory() as tmp:
         stats_file = os.path.join(tmp, "stats")
@@ -131,14 +142,14 @@ def measure(pcsim, label, args, disk_budget=None, sector_budget=None):
                                   timeout=RUN_TIMEOUT_SECONDS)
         except subprocess.TimeoutExpired:
             print(f"  did not end within {RUN_TIMEOUT_SECONDS} s")
-            return 1
+            return 1, None, None
         print(f"  exit status        {done.returncode}")
         if done.returncode == 125:
             print("  " + done.stderr.decode("latin-1").strip())
         stats = read_stats(stats_file)
         if stats is None or "instructions" not in stats:
             print("  statistics missing: this pcsim wrote no --stats figures")
-            return 0
+            return 0, None, None
         print(f"  instructions       {stats['instructions']}")
         print(f"  DOS calls          {stats.get('dos_calls', '?')}")
         calls = ", ".join(f"{function}h x{count}" for function, count in stats["dos_call"])
@@ -146,17 +157,42 @@ def measure(pcsim, label, args, disk_budget=None, sector_budget=None):
             print(f"    by function      {calls}")
         for handle, count, size in stats["dos_writes"]:
             print(f"  writes to handle {handle}: {count} calls, {size} bytes")
+        disk = sector_bytes = None
         if "disk_bytes_loaded" in stats:
             loaded, read = int(stats["disk_bytes_loaded"]), int(stats["disk_bytes_read"])
+            disk = loaded + read
             print(f"  bytes from disk    {loaded + read} (programs loaded {loaded}, file reads {read})"
                   f"{against(loaded + read, disk_budget)}")
         if "disk_sectors_read" in stats:
             sectors = int(stats["disk_sectors_read"])
+            sector_bytes = sectors * SECTOR_BYTES
             print(f"  sectors from disk  {sectors} with BUFFERS={stats.get('sector_buffers', '?')}: "
                   f"{sectors * SECTOR_BYTES} bytes{against(sectors * SECTOR_BYTES, sector_budget)}")
         for name, paragraphs, size in stats["peak_memory"]:
             print(f"  memory owned by {name}: {size} bytes at most ({paragraphs} paragraphs)"
                   f"{against(int(size), MEMORY_BUDGETS.get(name))}")
+    return 0, disk, sector_bytes
+
+
+def show_freedos_disk(build, pcsim_bytes, pcsim_sector_bytes):
+    """PLUGLIST's default run on FreeDOS (tests/freedos/disk_traffic.py) beside pcsim's figures."""
+    print("\nPLUGLIST, default run on FreeDOS in QEMU (the package on a diskette, BUFFERS=20)")
+    directory = freedos_pc.freedos_dir()
+    reason = freedos_pc.missing_reason(directory)
+    if reason:
+        print(f"  skipped: no FreeDOS to boot: {reason} (set FREEDOS_DIR)")
+        return 0
+    try:
+        run = disk_traffic.pluglist_run(directory, os.path.join(build, "dos"))
+    except RuntimeError as e:
+        print(f"  {e}")
+        return 1
+    print(f"  bytes from disk    {run.bytes} in {run.reads} reads, beyond the boot's own {run.boot_bytes} in "
+          f"{run.boot_reads}{against(run.bytes, DISK_SECTOR_BYTES_BUDGET)}")
+    if pcsim_bytes is not None:
+        print(f"  pcsim's count      {pcsim_bytes} bytes (programs loaded and file reads, no sectors or buffers)")
+    if pcsim_sector_bytes is not None:
+        print(f"  pcsim's sectors    {pcsim_sector_bytes} bytes (its model of BUFFERS=20)")
     return 0
 
 
@@ -170,6 +206,7 @@ def main():
 
     show_sizes(dos_dir)
     show_resident_sizes(options.build, options.machine)
+    bench_hostdrv.show_hostdrv(options.build)
     if not os.access(pcsim, os.X_OK):
         print(f"\n{pcsim} is not built: no run figures")
         return 1
@@ -181,7 +218,9 @@ def main():
          machine + ["--stdout-file", "@TMP@/pluglist.out", os.path.join(dos_dir, "PLUGLIST.EXE")], DISK_BYTES_BUDGET),
         ("DYEMETER, default run", machine + ["--keys", MORE_ANSWERS, os.path.join(dos_dir, "DYEMETER.EXE")], None),
     ]
-    failures = sum(measure(pcsim, label, args, *budgets) for label, args, *budgets in runs)
+    measured = [measure(pcsim, label, args, *budgets) for label, args, *budgets in runs]
+    failures = sum(failed for failed, _, _ in measured)
+    failures += show_freedos_disk(options.build, *measured[0][1:])
     return 1 if failures else 0
 
 

@@ -53,6 +53,8 @@ machine_gate_stubs:
     jmp 1f
     .endr
 1:
+    .globl machine_gate_return
+machine_gate_return:
     movzwl %sp, %esp
     pushfw
     xchgl %ebp, 2(%esp)
@@ -74,6 +76,24 @@ machine_gate_stubs:
     retl
     .popsection
 )");
+
+extern "C" const char machine_gate_stub_1a[];
+
+asm(R"(
+    .pushsection .text.machine_gate_stub_1a, "ax"
+    .globl machine_gate_stub_1a
+machine_gate_stub_1a:
+    int $0x1A
+    jmp machine_gate_return
+    .popsection
+)");
+
+void machine_int_1a(cpu_regs& r) {
+    uint16_t own = machine_own_segment();
+    if (r.ds == 0) r.ds = own;
+    if (r.es == 0) r.es = own;
+    machine_gate(&r, reinterpret_cast<uintptr_t>(machine_gate_stub_1a));
+}
 
 RESIDENT_ROUTINE("machine_own_segment") uint16_t machine_own_segment() {
     uint16_t segment;
@@ -152,6 +172,20 @@ uint8_t port_in8(uint16_t port) {
 
 void port_out8(uint16_t port, uint8_t value) {
     asm volatile("outb %0, %w1" :: "a"(value), "Nd"(port));
+}
+
+uint16_t port_in16(uint16_t port) {
+    uint16_t value;
+    asm volatile("inw %w1, %0" : "=a"(value) : "Nd"(port));
+    return value;
+}
+
+void port_out16(uint16_t port, uint16_t value) {
+    asm volatile("outw %0, %w1" :: "a"(value), "Nd"(port));
+}
+
+void port_out32(uint16_t port, uint32_t value) {
+    asm volatile("outl %0, %w1" :: "a"(value), "Nd"(port));
 }
 
 // The callee may change AX, BX, CX, DX, DI, ES, FLAGS (and, being 16-bit code, the upper halves

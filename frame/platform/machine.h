@@ -46,6 +46,8 @@ void machine_int(cpu_regs& r) {
 // The same for a vector known only at run time; an unserved one comes back as a failed call
 // (carry set).
 void machine_int(uint8_t vector, cpu_regs& r);
+// INT 1Ah (the PCI BIOS) through a stub of its own, linked only into the programs that call it.
+void machine_int_1a(cpu_regs& r);
 inline bool carry_set(const cpu_regs& r) { return (r.flags & FLAG_CARRY) != 0; }
 
 // The program's own segment: the PSP in the tiny model (CS = DS = ES = SS).
@@ -59,5 +61,8 @@ void far_copy_out(seg_off to, const void* src, uint16_t length);
 
 uint8_t port_in8(uint16_t port);
 void port_out8(uint16_t port, uint8_t value);
+uint16_t port_in16(uint16_t port);
+void port_out16(uint16_t port, uint16_t value);
+void port_out32(uint16_t port, uint32_t value);
 
 #endif

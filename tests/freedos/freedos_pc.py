@@ -85,7 +85,7 @@ def require_freedos():
     directory = freedos_dir()
     reason = missing_reason(directory)
     if reason:
-        print(f"skipped: no FreeDOS to boot: {reason} (set FREEDOS_DIR; README.md says which files)")
+        print(f"skipped: no FreeDOS to boot: {reason} (set FREEDOS_DIR; tests/freedos/README.md says which files)")
         sys.exit(SKIPPED)
     return directory
 

@@ -28,10 +28,13 @@ from run_standins import unrepresentable  # noqa: E402
 import freedos_pc  # noqa: E402
 
 # More cases per boot save boots; fewer spread a big group of cases over more parallel boots.
-CASES_PER_BOOT = 8
+CASES_PER_BOOT = 4
 BOOT_SECONDS = 30
 SECONDS_PER_CASE = 15            # an Epson reset waits out a virtual minute: a few real seconds
 TOOLS = "D:"
+# Each case's steps run under RUNSEQ, one EXEC each: through the shell a step cost ten times as much.
+SEQUENCER = "RUNSEQ.EXE"
+STEPS, STEPS_LOG = "STEPS.TXT", "STEPS.LOG"
 
 
 def freedos_cannot_run(c, also):
@@ -77,6 +80,17 @@ def version_line(version):
     return f"VERSION={int(major)}.{minor}"
 
 
+def mark_refusals(c, folder):
+    """MARK.BAD in the case's result folder for each step with a mark that RUNSEQ's log shows ending
+    with a return code other than 0, or not run, as a shell's IF ERRORLEVEL line leaves it."""
+    log = (run_standins.produced(os.path.join(folder, STEPS_LOG)) or b"").decode("latin-1").split()
+    outcomes = [word for word in " ".join(log).replace("[rc ", "[rc:").split() if word.startswith("[")]
+    for (_, _, mark), outcome in zip(c.steps(""), outcomes + ["[not run]"] * len(c.steps(""))):
+        if mark and outcome != "[rc:0]":
+            with open(os.path.join(folder, mark + ".BAD"), "w") as f:
+                f.write(f"refused {outcome}\n")
+
+
 def run_boot(directory, options, work, tools_dir, k, cases):
     """One FreeDOS boot through `cases`; their result folders come back to work/back<k>/Cnnn. Gives a
     problem when the boot did not end by itself, else None."""
@@ -85,11 +99,17 @@ def run_boot(directory, options, work, tools_dir, k, cases):
     os.makedirs(tree)
     for helper in run_standins.HELPERS:
         shutil.copyfile(os.path.join(tools_dir, helper), os.path.join(tree, helper))
-    commands = []
+    shutil.copyfile(os.path.join(options.dos, SEQUENCER), os.path.join(tree, SEQUENCER))
+    # As in DOSBox and pcsim, the program starts with C:\ current.
+    commands = ["C:", "CD \\"]
     for c in cases:
-        shutil.copytree(os.path.join(tools_dir, c.tag), os.path.join(tree, c.tag))
-        # As in DOSBox and pcsim, the program starts with C:\ current.
-        commands += ["C:", "CD \\"] + c.commands(f"{TOOLS}\\{c.tag}\\OUT.TXT")
+        folder = os.path.join(tree, c.tag)
+        shutil.copytree(os.path.join(tools_dir, c.tag), folder)
+        with open(os.path.join(folder, STEPS), "wb") as f:
+            f.write(freedos_pc.dos_lines(f">{out} {command}" if out else command
+                                         for command, out, _ in c.steps(f"{TOOLS}\\{c.tag}\\OUT.TXT")))
+        d = f"{TOOLS}\\{c.tag}"
+        commands.append(f"{TOOLS}\\{SEQUENCER} {d}\\{STEPS} {d}\\{STEPS_LOG}")
     diskette, drive_c, drive_d = (os.path.join(boot_dir, name) for name in ("a.img", "c.img", "d.img"))
     config = [version_line(cases[0].version)] + freedos_pc.DEFAULT_CONFIG
     freedos_pc.make_diskette(diskette, directory, autoexec=commands, config=config,
@@ -99,6 +119,8 @@ def run_boot(directory, options, work, tools_dir, k, cases):
     seconds = BOOT_SECONDS + SECONDS_PER_CASE * len(cases)
     result = freedos_pc.boot(diskette, [drive_c, drive_d], timeout=seconds)
     freedos_pc.read_tree(freedos_pc.partition(drive_d), os.path.join(work, f"back{k}"))
+    for c in cases:
+        mark_refusals(c, os.path.join(work, f"back{k}", c.tag))
     problem = result.problem()
     if problem is None:
         return None
@@ -131,18 +153,8 @@ def main():
         folder = os.path.join(work, f"back{where[c.tag]}", c.tag)
         return folder, os.path.join(folder, "OUT.TXT")
 
-    passed, disagreements = run_standins.verdicts(cases, results, "FreeDOS", files_of)
-    failures += disagreements
-    seconds = time.monotonic() - start
-    print(f"{passed} of {len(cases)} cases give the same on FreeDOS and in pcsim "
-          f"({len(excluded)} excluded in README.md), {len(boots)} FreeDOS boots, {seconds:.1f} s")
-    for failure in failures:
-        print(failure)
-    if options.keep:
-        print(f"work folder: {work}")
-    else:
-        shutil.rmtree(work, ignore_errors=True)
-    return 1 if failures else 0
+    return run_standins.verdicts(options, work, cases, excluded, results, failures, "FreeDOS", files_of,
+                                 f"{len(boots)} FreeDOS boots", start)
 
 
 if __name__ == "__main__":

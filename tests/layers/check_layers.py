@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The DOS programs' layers as the tree shows them: logic never includes a platform header.
 
-Every file of frame/, pluglist/, dyemeter/ and lookups/ outside a platform/ folder is logic and
+Every file of frame/, pluglist/, dyemeter/, lookups/ and hostdrv/ outside a platform/ folder is logic and
 is built for the host as well; a header of a platform/ folder (the machine seam, the layouts
 that only the services read) is for the platform alone. Prints each include that crosses the
 line and fails; with --selftest, first shows that a crossing include is caught.
@@ -11,7 +11,10 @@ import re
 import sys
 import tempfile
 
-AREAS = ("frame", "pluglist", "dyemeter", "lookups")
+AREAS = ("frame", "pluglist", "dyemeter", "lookups", "hostdrv")
+# The marks of what stays resident are attributes alone and compile on the host unchanged: logic
+# that stays resident carries them.
+ALLOWED = {"frame/platform/sections.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
@@ -30,7 +33,7 @@ def crossings(root):
                 with open(path, encoding="latin-1") as f:
                     text = f.read()
                 for included in INCLUDE.findall(text):
-                    if "/platform/" in included:
+                    if "/platform/" in included and included not in ALLOWED:
                         found.append(f"{os.path.relpath(path, root)}: includes {included}")
     return found
 

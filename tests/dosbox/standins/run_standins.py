@@ -226,12 +226,12 @@ class case:
         with open(os.path.join(case_dir, "RUN"), "wb") as f:
             f.write(b"".join(text + b"\0" for text in run) + b"\0")
 
-    def commands(self, output):
-        """The shell's commands of the case, from the stand-ins' loads to their removal; the program's
-        redirected output goes to `output`."""
+    def steps(self, output):
+        """The case's programs in order, from the stand-ins' loads to their removal, as (command line,
+        the file its standard output goes to or None, the mark that a return code other than 0 leaves
+        as MARK.BAD in the case's folder or None); the program's redirected output goes to `output`."""
         d = f"{self.tools}\\{self.tag}"
         keys = "".join(chr(k) if PLAIN_KEY.fullmatch(bytes([k])) else f"\\x{k:02X}" for k in self.immediate_keys)
-        lines = []
         stand_ins = []
         if self.has_usb:
             stand_ins.append(("USBSTAND", "USBHOST.DSC", "LOADU"))
@@ -239,19 +239,23 @@ class case:
             stand_ins.append(("LPTSTAND", "PRINTERS.DSC", "LOADP"))
         home = "C:\\STANDINS" if self.drive == "@DIST@" else self.tools
         descriptions = "C:\\STANDINS" if self.drive == "@DIST@" else d
-        for program, description, mark in stand_ins:
-            lines.append(f"{home}\\{program}.COM {descriptions}\\{description} > {d}\\{mark}.TXT")
-            lines.append(f"if errorlevel 1 echo refused > {d}\\{mark}.BAD")
-        lines.append(f"{self.tools}\\SCREEN.COM {self.mode} {self.rows} {self.attribute}")
-        lines.append(f"if errorlevel 1 echo refused > {d}\\SCREEN.BAD")
-        lines.append(f"{self.tools}\\KEYS.COM {keys}")
-        lines.append(f"if errorlevel 1 echo refused > {d}\\KEYS.BAD")
-        run = f"{self.tools}\\LAUNCH.EXE {d}\\RUN"
-        lines.append(run + (f" > {output}" if self.redirected else ""))
-        lines.append(f"{self.tools}\\SCRDUMP.COM {d}\\SCREEN.BIN")
-        for program, _, mark in reversed(stand_ins):
-            lines.append(f"{home}\\{program}.COM /U > {d}\\{mark}U.TXT")
-            lines.append(f"if errorlevel 1 echo refused > {d}\\{mark}U.BAD")
+        steps = [(f"{home}\\{program}.COM {descriptions}\\{description}", f"{d}\\{mark}.TXT", mark)
+                 for program, description, mark in stand_ins]
+        steps.append((f"{self.tools}\\SCREEN.COM {self.mode} {self.rows} {self.attribute}", None, "SCREEN"))
+        steps.append((f"{self.tools}\\KEYS.COM {keys}", None, "KEYS"))
+        steps.append((f"{self.tools}\\LAUNCH.EXE {d}\\RUN", output if self.redirected else None, None))
+        steps.append((f"{self.tools}\\SCRDUMP.COM {d}\\SCREEN.BIN", None, None))
+        steps += [(f"{home}\\{program}.COM /U", f"{d}\\{mark}U.TXT", f"{mark}U")
+                  for program, _, mark in reversed(stand_ins)]
+        return steps
+
+    def commands(self, output):
+        """The steps as a shell's command lines: "> FILE" for an output file, an IF line for a mark."""
+        lines = []
+        for command, out, mark in self.steps(output):
+            lines.append(command + (f" > {out}" if out else ""))
+            if mark:
+                lines.append(f"if errorlevel 1 echo refused > {self.tools}\\{self.tag}\\{mark}.BAD")
         return lines
 
     def autoexec(self, drive_dir):
@@ -517,17 +521,26 @@ def chosen_cases(options, readme, judge_name, tools, work, tools_dir, cannot_run
     return cases, [n for n in excluded if n.split("/")[0] in options.suites], failures
 
 
-def verdicts(cases, results, judge_name, files_of):
-    """(cases that agree, failures) of the judge's runs against pcsim's `results`; `files_of(case)`
-    gives the case's result folder and the path of its redirected output."""
-    passed, failures = 0, []
+def verdicts(options, work, cases, excluded, results, failures, judge_name, files_of, runs, start):
+    """Holds the judge's runs against pcsim's `results`, prints the summary (`runs` tells how the judge
+    ran them) and every failure, and gives the exit status. `files_of(case)` gives the case's result
+    folder and the path of its redirected output."""
+    passed = 0
     for c in cases:
         problems = judge(c, *files_of(c), results[c.tag], judge_name)
         if problems:
             failures.append(f"=== {c.name}: {judge_name} and pcsim disagree\n" + "\n".join(problems))
         else:
             passed += 1
-    return passed, failures
+    print(f"{passed} of {len(cases)} cases give the same with {judge_name} and pcsim "
+          f"({len(excluded)} excluded in README.md), {runs}, {time.monotonic() - start:.1f} s")
+    for failure in failures:
+        print(failure)
+    if options.keep:
+        print(f"work folder: {work}")
+    else:
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failures else 0
 
 
 def main():
@@ -553,19 +566,9 @@ def main():
         failures += [problem for problem in (run.result() for run in dosbox_runs) if problem]
         results = {tag: future.result() for tag, future in pcsim_runs.items()}
 
-    passed, disagreements = verdicts(cases, results, "DOSBox",
-                                     lambda c: (os.path.join(tools, c.tag), os.path.join(work, c.tag.lower(), "OUT.TXT")))
-    failures += disagreements
-    seconds = time.monotonic() - start
-    print(f"{passed} of {len(cases)} cases give the same in DOSBox and pcsim "
-          f"({len(excluded)} excluded in README.md), {len(chunks)} DOSBox runs, {seconds:.1f} s")
-    for failure in failures:
-        print(failure)
-    if options.keep:
-        print(f"work folder: {work}")
-    else:
-        shutil.rmtree(work, ignore_errors=True)
-    return 1 if failures else 0
+    return verdicts(options, work, cases, excluded, results, failures, "DOSBox",
+                    lambda c: (os.path.join(tools, c.tag), os.path.join(work, c.tag.lower(), "OUT.TXT")),
+                    f"{len(chunks)} DOSBox runs", start)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,328 @@
+// HOSTDRV: the load of the resident USB host driver: command line, PCI scan, take-over of each
+// UHCI controller, enumeration, and the step that keeps the driver resident; or, with /U, its
+// removal.
+#include <stddef.h>
+
+#include "frame/dos.h"
+#include "frame/platform/dos_layout.h"
+#include "frame/platform/machine.h"
+#include "hostdrv/bus_table.h"
+#include "hostdrv/enumerate.h"
+#include "hostdrv/platform/hardware.h"
+#include "hostdrv/platform/stay_resident.h"
+#include "hostdrv/platform/uhci.h"
+#include "pluglist/usb_driver.h"
+#include "resident/install.h"
+#include "resident/resident.h"
+
+namespace {
+
+constexpr uint8_t DONE = 0;
+constexpr uint8_t USAGE = 1;
+constexpr uint8_t NOTHING_TO_MANAGE = 2;
+constexpr uint8_t RESIDENCE = 3;
+
+constexpr uint16_t SEGMENT_PARAGRAPHS = 0x1000;
+constexpr uint16_t PARAGRAPH = 16;
+constexpr uint32_t PAGE = 4096;
+constexpr uint16_t FRAME_LIST_BYTES = 4096;
+constexpr uint8_t CR = 0x0D;
+constexpr uint8_t BREAK_INT = 0x23;
+constexpr uint16_t UPPER_MEMORY = 0xA000;
+
+constexpr uint8_t PCI_DEVICES = 32;
+constexpr uint8_t PCI_FUNCTIONS = 8;
+constexpr uint8_t PCI_VENDOR = 0x00;
+constexpr uint8_t PCI_DEVICE = 0x02;
+constexpr uint8_t PCI_COMMAND = 0x04;
+constexpr uint8_t PCI_PROGRAMMING_INTERFACE = 0x09;
+constexpr uint8_t PCI_CLASS = 0x0A;          // class and subclass
+constexpr uint8_t PCI_HEADER_TYPE = 0x0E;
+constexpr uint8_t PCI_IO_BASE_UHCI = 0x20;   // BAR 4
+constexpr uint8_t PCI_INTERRUPT_LINE = 0x3C;
+constexpr uint16_t PCI_NO_VENDOR = 0xFFFF;
+constexpr uint16_t CLASS_USB_CONTROLLER = 0x0C03;
+constexpr uint8_t INTERFACE_UHCI = 0x00;
+constexpr uint8_t INTERFACE_EHCI = 0x20;
+constexpr uint8_t HEADER_MULTI_FUNCTION = 0x80;
+constexpr uint16_t COMMAND_IO_SPACE = 0x0001;
+constexpr uint16_t COMMAND_IO_AND_MASTER = 0x0005;
+constexpr uint16_t BAR_IO_SPACE = 0x0001;
+constexpr uint16_t BAR_IO_MASK = 0xFFFC;
+
+struct options {
+    bool help;
+    bool remove;
+    bool take_from_bios;
+};
+
+char tail[PSP_COMMAND_TAIL_CAPACITY + 1];
+
+void put(uint16_t handle, const char* text) {
+    uint16_t n = 0;
+    while (text[n] != 0) ++n;
+    dos_write(handle, text, n);
+}
+
+void put_out(const char* text) { put(STDOUT_HANDLE, text); }
+
+void put_number(uint16_t value, uint16_t base, uint8_t digits) {
+    char text[8];
+    uint8_t n = 0;
+    do {
+        const uint8_t d = static_cast<uint8_t>(value % base);
+        text[n++] = static_cast<char>(d < 10 ? '0' + d : 'A' + d - 10);
+        value = static_cast<uint16_t>(value / base);
+    } while ((value != 0 || n < digits) && n < sizeof text - 1);
+    char out[8];
+    for (uint8_t i = 0; i < n; ++i) out[i] = text[n - 1 - i];
+    out[n] = 0;
+    put_out(out);
+}
+
+uint8_t refuse(uint8_t code, const char* why) {
+    put(STDERR_HANDLE, "HOSTDRV: ");
+    put(STDERR_HANDLE, why);
+    put(STDERR_HANDLE, "\r\n");
+    return code;
+}
+
+void show_usage(uint16_t handle) {
+    put(handle, "Usage: HOSTDRV       finds the UHCI controllers, enumerates their devices, stays resident\r\n"
+                "       HOSTDRV /B    also takes over the controllers the BIOS is using\r\n"
+                "       HOSTDRV /U    stops the controllers and removes the resident copy\r\n");
+}
+
+// 0 when the command tail holds something else than the switches.
+int read_options(options* o) {
+    *o = options{};
+    dos_copy_command_tail(tail, PSP_COMMAND_TAIL_CAPACITY);
+    tail[PSP_COMMAND_TAIL_CAPACITY] = CR;
+    for (const char* p = tail; *p != CR && *p != 0; ++p) {
+        if (*p == ' ' || *p == '\t') continue;
+        if (p[0] != '/' || p[1] == CR || p[1] == 0) return 0;
+        const char letter = static_cast<char>(p[1] & ~0x20);
+        if (p[1] == '?') o->help = true;
+        else if (letter == 'U') o->remove = true;
+        else if (letter == 'B') o->take_from_bios = true;
+        else return 0;
+        ++p;
+        if (p[1] != ' ' && p[1] != '\t' && p[1] != CR && p[1] != 0 && p[1] != '/') return 0;
+    }
+    return !(o->remove && o->take_from_bios);
+}
+
+uint16_t near_offset(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
+uint16_t entry_offset(void (*entry)()) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(entry)); }
+
+const resident_hook HOOKS[] = {{USB_DRIVER_INT, resident_entry_14, &resident_old_14}};
+constexpr uint8_t HOOK_COUNT = sizeof HOOKS / sizeof HOOKS[0];
+
+int driver_answers() {
+    cpu_regs r{};
+    r.ax = USB_INSTALL_CHECK;
+    r.bx = USB_SIGNATURE_BX;
+    r.cx = USB_SIGNATURE_CX;
+    machine_int<USB_DRIVER_INT>(r);
+    return r.ax == USB_OK && r.bx == USB_SIGNATURE_CX && r.cx == USB_SIGNATURE_BX;
+}
+
+uint8_t remove_copy() {
+    const uint16_t copy = resident_find_copy(HOOKS, HOOK_COUNT);
+    if (copy == 0) return refuse(RESIDENCE, "not resident, nothing to remove.");
+    const seg_off v = dos_get_vector(USB_DRIVER_INT);
+    if (v.seg != copy || v.off != entry_offset(resident_entry_14)) {
+        return refuse(RESIDENCE, "another program has hooked INT 14h since: not removed.");
+    }
+    // The copy's table lies where this program has its own; its controllers stop before its
+    // memory goes back to DOS.
+    far_copy_in(&bus, seg_off{near_offset(&bus), copy}, sizeof bus);
+    for (uint8_t i = 0; i < bus.host_count && i < HOSTS_MAX; ++i) uhci_stop(bus.hosts[i].io_base);
+    resident_remove(copy, HOOKS, HOOK_COUNT);
+    put_out("HOSTDRV: controllers stopped, removed from memory.\r\n");
+    return DONE;
+}
+
+void put_pci_name(pci_function f) {
+    put_number(f.bus, 16, 2);
+    put_out(":");
+    put_number(f.device_function >> 3, 16, 2);
+    put_out(".");
+    put_number(f.device_function & 7, 10, 1);
+}
+
+// The devices of `host` besides its root hub, and among them those that failed.
+uint8_t count_devices(uint8_t host, uint8_t flag) {
+    uint8_t n = 0;
+    for (uint8_t i = 0; i < bus.device_count; ++i) {
+        const device_record& d = bus.devices[i];
+        if (d.host == host && d.address != ROOT_HUB_ADDRESS && (d.flags & flag) == flag) ++n;
+    }
+    return n;
+}
+
+void put_controller(const char* type, pci_function f, uint16_t vendor, uint16_t device) {
+    put_out("HOSTDRV: ");
+    put_out(type);
+    put_pci_name(f);
+    put_out(", ");
+    put_number(vendor, 16, 4);
+    put_out("h:");
+    put_number(device, 16, 4);
+    put_out("h");
+}
+
+// One UHCI controller: taken from the BIOS, reset, enumerated, parked on the idle frame list.
+void take_controller(pci_function f, uint16_t vendor, uint16_t device, const options& o) {
+    uint16_t bar = 0, legacy = 0, command = 0;
+    uint8_t irq = 0;
+    pci_read16(f, PCI_IO_BASE_UHCI, &bar);
+    pci_read8(f, PCI_INTERRUPT_LINE, &irq);
+    pci_read16(f, UHCI_LEGACY_SUPPORT, &legacy);
+    put_controller("UHCI ", f, vendor, device);
+    put_out(", I/O ");
+    put_number(bar & BAR_IO_MASK, 16, 4);
+    put_out("h, IRQ ");
+    put_number(irq, 10, 1);
+    put_out("\r\n         ");
+    if (!(bar & BAR_IO_SPACE) || (bar & BAR_IO_MASK) == 0) {
+        put_out("no I/O ports assigned: left alone.\r\n");
+        return;
+    }
+    if (bus.host_count >= HOSTS_MAX) {
+        put_out("more controllers than the driver holds: left alone.\r\n");
+        return;
+    }
+    uhci_controller c{static_cast<uint16_t>(bar & BAR_IO_MASK)};
+    pci_read16(f, PCI_COMMAND, &command);
+    if (uhci_in_use_by_bios(c, legacy, (command & COMMAND_IO_SPACE) != 0)) {
+        if (!o.take_from_bios) {
+            put_out("in use by the BIOS, left to it: a USB keyboard may depend on it.\r\n"
+                    "         HOSTDRV /B takes it over.\r\n");
+            return;
+        }
+        put_out("taken over from the BIOS: the BIOS's USB keyboard, mouse and disk\r\n"
+                "         support on it ends until the PC restarts.\r\n         ");
+    }
+    pci_write16(f, PCI_COMMAND, command | COMMAND_IO_AND_MASTER);
+    pci_write16(f, UHCI_LEGACY_SUPPORT, LEGACY_RELEASED);
+    const uint8_t ports = uhci_start(c);
+    if (ports == 0) {
+        uhci_stop(c.io_base);
+        put_out("does not come out of its reset: left alone.\r\n");
+        return;
+    }
+    const uint8_t index = bus.host_count++;
+    host_record& h = bus.hosts[index];
+    h.type_and_bus = HOST_TYPE_UHCI | HOST_ON_PCI;
+    h.irq = irq;
+    h.root_ports = ports;
+    h.pci_bus = f.bus;
+    h.pci_device_function = f.device_function;
+    h.pci_vendor = vendor;
+    h.pci_device = device;
+    h.io_base = c.io_base;
+    usb_host host{&UHCI_OPS, &c, index, ports, 0};
+    enumerate_host(host, vendor, device);
+    uhci_park(c);
+    put_out("host ");
+    put_number(index, 10, 1);
+    put_out(": ");
+    put_number(ports, 10, 1);
+    put_out(" root ports, ");
+    const uint8_t devices = count_devices(index, 0);
+    put_number(devices, 10, 1);
+    put_out(devices == 1 ? " device" : " devices");
+    const uint8_t failed = count_devices(index, DEVICE_FAILED);
+    if (failed != 0) {
+        put_out(", ");
+        put_number(failed, 10, 1);
+        put_out(" of them failed");
+    }
+    put_out(".\r\n");
+}
+
+// An EHCI controller that a BIOS has set up owns its ports: their devices reach the UHCI
+// controllers beside it only once it gives them up, which takes an EHCI driver.
+void note_ehci(pci_function f, uint16_t vendor, uint16_t device) {
+    put_controller("EHCI ", f, vendor, device);
+    put_out("\r\n         not driven: the devices on ports it owns are not seen; with USB 2.0\r\n"
+            "         off in the BIOS setup the UHCI controllers beside it get them.\r\n");
+}
+
+// Every function of every device on every bus, in that order; UHCI controllers are taken.
+void scan_pci(uint8_t last_bus, const options& o) {
+    for (uint16_t b = 0; b <= last_bus; ++b) {
+        for (uint8_t d = 0; d < PCI_DEVICES; ++d) {
+            bool multi = false;
+            for (uint8_t fn = 0; fn < PCI_FUNCTIONS; ++fn) {
+                const pci_function f{static_cast<uint8_t>(b), static_cast<uint8_t>(d << 3 | fn)};
+                uint16_t vendor = PCI_NO_VENDOR, device = 0, cls = 0;
+                uint8_t interface = 0xFF, header = 0;
+                if (!pci_read16(f, PCI_VENDOR, &vendor) || vendor == PCI_NO_VENDOR) {
+                    if (fn == 0) break;
+                    continue;
+                }
+                if (fn == 0 && pci_read8(f, PCI_HEADER_TYPE, &header)) multi = (header & HEADER_MULTI_FUNCTION) != 0;
+                pci_read16(f, PCI_DEVICE, &device);
+                pci_read16(f, PCI_CLASS, &cls);
+                pci_read8(f, PCI_PROGRAMMING_INTERFACE, &interface);
+                if (cls == CLASS_USB_CONTROLLER && interface == INTERFACE_UHCI) take_controller(f, vendor, device, o);
+                if (cls == CLASS_USB_CONTROLLER && interface == INTERFACE_EHCI) note_ehci(f, vendor, device);
+                if (fn == 0 && !multi) break;
+            }
+        }
+    }
+}
+
+[[noreturn]] void stay_resident() {
+    const uint16_t own = machine_own_segment();
+    const uint32_t segment_base = static_cast<uint32_t>(own) * PARAGRAPH;
+    const uint32_t end = segment_base + near_offset(__resident_end);
+    const uint32_t frames = (end + PAGE - 1) & ~(PAGE - 1);
+    handover.frames_physical = frames;
+    handover.frames = static_cast<uint16_t>(frames - segment_base);
+    handover.paragraphs = static_cast<uint16_t>((handover.frames + FRAME_LIST_BYTES + PARAGRAPH - 1) / PARAGRAPH);
+    handover.count = bus.host_count;
+    for (uint8_t i = 0; i < bus.host_count; ++i) handover.io_bases[i] = bus.hosts[i].io_base;
+    put_out("HOSTDRV: USB host driver installed, ");
+    put_number(static_cast<uint16_t>(handover.paragraphs * PARAGRAPH), 10, 1);
+    put_out(" bytes resident.\r\n");
+    resident_install(HOOKS, HOOK_COUNT);
+    hostdrv_stay_resident(&handover);
+}
+
+}  // namespace
+
+extern "C" int main() {
+    options o;
+    if (!read_options(&o)) {
+        refuse(USAGE, "unknown command line.");
+        show_usage(STDERR_HANDLE);
+        return USAGE;
+    }
+    if (o.help) {
+        put_out("HOSTDRV: resident USB host driver for UHCI controllers (INT 14h).\r\n");
+        show_usage(STDOUT_HANDLE);
+        return DONE;
+    }
+    if (o.remove) return remove_copy();
+    if (resident_find_copy(HOOKS, HOOK_COUNT) != 0) return refuse(RESIDENCE, "already resident; remove it first with /U.");
+    if (driver_answers()) return refuse(RESIDENCE, "another USB host driver answers INT 14h: nothing installed.");
+    const uint16_t own_top = far_peek16(seg_off{offsetof(psp_layout, memory_top), machine_own_segment()});
+    if (static_cast<uint16_t>(own_top - machine_own_segment()) < SEGMENT_PARAGRAPHS ||
+        !uhci_schedule_fits(hardware_free_bytes())) {
+        return refuse(NOTHING_TO_MANAGE, "not enough memory for the load (64 KiB needed).");
+    }
+    // A controller reaches memory by physical address; in upper memory a memory manager maps the
+    // program's addresses elsewhere.
+    if (machine_own_segment() >= UPPER_MEMORY) {
+        return refuse(NOTHING_TO_MANAGE, "loaded into upper memory: load it into conventional memory.");
+    }
+    uint8_t last_bus = 0;
+    if (!pci_bios_present(&last_bus)) return refuse(NOTHING_TO_MANAGE, "no PCI BIOS: nothing installed.");
+    dos_set_vector(BREAK_INT, seg_off{entry_offset(hostdrv_ignore_break), machine_own_segment()});
+    scan_pci(last_bus, o);
+    if (bus.host_count == 0) return refuse(NOTHING_TO_MANAGE, "no UHCI controller to manage: nothing installed.");
+    stay_resident();
+}

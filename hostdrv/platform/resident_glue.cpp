@@ -1,0 +1,23 @@
+// The resident entry's link to the answers: the registers of an INT 14h call in and out, and
+// the caller's memory.
+#include "hostdrv/answers.h"
+#include "hostdrv/platform/stay_resident.h"
+#include "resident/resident.h"
+
+RESIDENT_SIGNATURE const char resident_signature[RESIDENT_SIGNATURE_LENGTH] = {'H', 'O', 'S', 'T', 'D', 'R', 'V', '1'};
+
+RESIDENT_BSS resident_handover handover;
+
+RESIDENT_CODE resident_call resident_dispatch(uint8_t) {
+    driver_registers r{resident_regs.ax, resident_regs.bx, resident_regs.cx, resident_regs.dx, resident_regs.ds};
+    if (!answer_driver_call(r)) return resident_call_passed_on;
+    resident_regs.ax = r.ax;
+    resident_regs.bx = r.bx;
+    resident_regs.cx = r.cx;
+    resident_regs.dx = r.dx;
+    resident_regs.flags &= ~FLAG_CARRY;
+    return resident_call_served;
+}
+
+RESIDENT_CODE void answers_copy_in(void* dest, seg_off from, uint16_t length) { far_copy_in(dest, from, length); }
+RESIDENT_CODE void answers_copy_out(seg_off to, const void* src, uint16_t length) { far_copy_out(to, src, length); }

@@ -1,0 +1,28 @@
+// The last step of the load (stay_resident.S): the resident frame list, every managed controller
+// moved onto it, and the program kept resident.
+#ifndef HOSTDRV_PLATFORM_STAY_RESIDENT_H
+#define HOSTDRV_PLATFORM_STAY_RESIDENT_H
+
+#include <stdint.h>
+
+#include "hostdrv/bus_table.h"
+
+struct __attribute__((packed)) resident_handover {
+    uint32_t frames_physical;  // 00h the resident frame list, 4 KiB-aligned
+    uint16_t frames;           // 04h its offset in the program's segment
+    uint16_t paragraphs;       // 06h kept from the PSP on
+    uint16_t count;            // 08h controllers
+    uint16_t io_bases[HOSTS_MAX]; // 0Ah
+};
+static_assert(__builtin_offsetof(resident_handover, io_bases) == 0x0A, "stay_resident.S reads these offsets");
+
+extern resident_handover handover;
+
+// The load's INT 23h handler: Ctrl-C and Ctrl-Break are ignored until the load ends.
+extern "C" void hostdrv_ignore_break();
+
+// Fills the frame list (over the load code, which is done with), stops each controller, points
+// it at the list, starts it again, and keeps `paragraphs` resident. Does not return.
+extern "C" [[noreturn]] void hostdrv_stay_resident(const resident_handover* h);
+
+#endif

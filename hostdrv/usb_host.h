@@ -1,0 +1,62 @@
+// One host controller as the enumerator and the hub driver see it: root ports, control transfers
+// and a clock. Each controller type (uhci.cpp now) fills a usb_host_ops of its own; nothing above
+// this interface knows the type's registers or memory structures.
+#ifndef HOSTDRV_USB_HOST_H
+#define HOSTDRV_USB_HOST_H
+
+#include <stdint.h>
+
+#include "hostdrv/usb_requests.h"
+
+// A transfer's result: TRANSFER_OK, TRANSFER_STATUS with the status byte of the hardware's
+// descriptor that ended it (the low byte), or one of the driver's own error codes.
+constexpr uint16_t TRANSFER_OK = 0x0000;
+constexpr uint16_t TRANSFER_STATUS = 0x8000;
+
+// The driver's own error codes (the answers of INT 14h and the codes of a failed enumeration).
+constexpr uint16_t ERROR_PORT_RESET = 0x0007;
+constexpr uint16_t ERROR_PORT_NOT_ENABLED = 0x0008;
+constexpr uint16_t ERROR_SET_ADDRESS = 0x0009;
+constexpr uint16_t ERROR_NO_DEVICE_DESCRIPTOR = 0x000A;
+constexpr uint16_t ERROR_NO_CONFIG_DESCRIPTOR = 0x000B;
+constexpr uint16_t ERROR_SET_CONFIG = 0x000C;
+constexpr uint16_t ERROR_NO_FREE_ADDRESS = 0x000D;
+constexpr uint16_t ERROR_OUT_OF_MEMORY = 0x000E;
+constexpr uint16_t ERROR_TIMED_OUT = 0x000F;
+constexpr uint16_t ERROR_STALLED = 0x0010;
+constexpr uint16_t ERROR_OVER_CURRENT = 0x0011;
+constexpr uint16_t ERROR_HUB_TOO_DEEP = 0x0013;
+
+// Endpoint 0 of a device.
+struct usb_endpoint {
+    uint8_t address;
+    uint8_t max_packet;
+    uint8_t low_speed;
+};
+
+struct usb_host;
+
+struct usb_host_ops {
+    // 1 when a device is attached to root port `port` (0-based).
+    int (*root_port_connected)(usb_host& host, uint8_t port);
+    // Resets and enables root port `port`: 0 and whether the device is low-speed, or an error code.
+    uint16_t (*reset_root_port)(usb_host& host, uint8_t port, uint8_t* low_speed);
+    // Disables root port `port`, so that its device no longer answers at address 0.
+    void (*disable_root_port)(usb_host& host, uint8_t port);
+    // A control transfer with `setup.length` bytes in or out of `data`; `*done` gets the bytes of
+    // the data stage that were moved. Gives a transfer result; never waits longer than its time-out.
+    uint16_t (*control)(usb_host& host, const usb_endpoint& endpoint, const usb_setup& setup, void* data,
+                        uint16_t* done);
+    // Waits `ms` milliseconds.
+    void (*wait_ms)(usb_host& host, uint16_t ms);
+};
+
+struct usb_host {
+    const usb_host_ops* ops;
+    void* controller;          // the type's own state
+    uint8_t index;             // host index of the table
+    uint8_t root_ports;
+    uint8_t next_address;      // the next device address to give
+};
+
+#endif

@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Runs one case of the USB host driver on FreeDOS in QEMU: the case's QEMU machine with its USB
+controllers and devices, its commands in AUTOEXEC.BAT, and each file it expects back compared byte
+for byte (README.md beside this file).
+
+  run_freedos_case.py --dos build/dos CASE_FOLDER
+
+Exit status 0 when every expected file matches, 1 when one differs (a diff is shown, code page 437 as
+UTF-8), 77 (skipped, one line) when FreeDOS, QEMU or the shared harness is missing.
+"""
+import argparse
+import difflib
+import os
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.normpath(os.path.join(HERE, "..", ".."))
+HARNESS = os.path.join(REPO, "tests", "freedos")
+USB_MACHINES = os.path.join(REPO, "tests", "usb_machines")
+SKIPPED = 77
+
+sys.path.insert(0, HERE)
+import stalling_device  # noqa: E402
+
+# What the driver's cases put on the diskette, from the build.
+PROGRAMS = ["HOSTDRV.COM", "PLUGLIST.EXE", "NAMEBOOK.COM", "NAMEBOOK.DAT", "LEXIDESK.COM", "LEXIDESK.DAT",
+            "LEGSUP.COM"]
+BOOT_SECONDS = 60
+STICK_BYTES = 1 << 20
+EXPECTED = "expected."
+
+
+def lines_of(path):
+    with open(path, encoding="utf-8") as f:
+        return [line.rstrip("\n") for line in f if line.strip() and not line.startswith("#")]
+
+
+def shared_machine(case):
+    """The name in the case's `machine` file: a machine of tests/usb_machines/machines.json, which
+    the Linux oracle boots too; None for a case with a `qemu` file of its own."""
+    path = os.path.join(case, "machine")
+    return lines_of(path)[0] if os.path.isfile(path) else None
+
+
+def machine_arguments(case, work):
+    """The case's QEMU arguments; @STICK@ stands for a fresh blank disk image of the run, @REDIR@
+    for the socket of a device that stalls every control request and @SILENT@ for one of a device
+    that never answers (stalling_device.py), each then served for the run."""
+    name = shared_machine(case)
+    if name is not None:
+        sys.path.insert(0, USB_MACHINES)
+        import usb_machines  # noqa: E402
+        return usb_machines.qemu_args(name)
+    stick = os.path.join(work, "stick.img")
+    with open(stick, "wb") as f:
+        f.truncate(STICK_BYTES)
+    stalling, silent = os.path.join(work, "stalling.sock"), os.path.join(work, "silent.sock")
+    arguments = [a.replace("@STICK@", stick).replace("@REDIR@", stalling).replace("@SILENT@", silent)
+                 for a in lines_of(os.path.join(case, "qemu"))]
+    for path, quiet in ((stalling, False), (silent, True)):
+        if any(path in a for a in arguments):
+            stalling_device.stalling_device(path, silent=quiet)
+    return arguments
+
+
+def readable(data):
+    return data.decode("cp437").replace("\r\n", "\n").splitlines(keepends=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--dos", required=True)
+    parser.add_argument("case")
+    args = parser.parse_args()
+    if not os.path.isfile(os.path.join(HARNESS, "freedos_pc.py")):
+        print("skipped: the shared FreeDOS harness tests/freedos/freedos_pc.py is not there")
+        return SKIPPED
+    sys.path.insert(0, HARNESS)
+    import freedos_pc  # noqa: E402
+    directory = freedos_pc.require_freedos()
+    if shared_machine(args.case) is not None and not os.path.isfile(os.path.join(USB_MACHINES, "usb_machines.py")):
+        print("skipped: the shared machine list tests/usb_machines/ is not there")
+        return SKIPPED
+    power_off = os.path.join(args.dos, "POWEROFF.COM")
+    if not os.path.isfile(power_off):
+        print(f"skipped: {power_off} is not built")
+        return SKIPPED
+
+    with tempfile.TemporaryDirectory(prefix="hostdrv_case_") as work:
+        tree = os.path.join(work, "tree")
+        os.makedirs(tree)
+        for name in PROGRAMS:
+            with open(os.path.join(args.dos, name), "rb") as src, open(os.path.join(tree, name), "wb") as dst:
+                dst.write(src.read())
+        diskette = os.path.join(work, "boot.img")
+        freedos_pc.make_diskette(diskette, directory, tree=tree, autoexec=lines_of(os.path.join(args.case, "autoexec")),
+                                 power_off=power_off)
+        result = freedos_pc.boot(diskette, timeout=BOOT_SECONDS, extra_args=machine_arguments(args.case, work))
+        if result.problem():
+            print(f"{args.case}: {result.problem()}")
+            return 1
+        failed = False
+        for name in sorted(os.listdir(args.case)):
+            if not name.startswith(EXPECTED):
+                continue
+            dos_name = name[len(EXPECTED):]
+            with open(os.path.join(args.case, name), "rb") as f:
+                expected = f.read()
+            seen = freedos_pc.read_file(diskette, "\\" + dos_name)
+            if seen == expected:
+                continue
+            failed = True
+            if seen is None:
+                print(f"{dos_name}: not written by the run")
+                continue
+            print(f"{dos_name} differs:")
+            sys.stdout.writelines(difflib.unified_diff(readable(expected), readable(seen), "expected", "FreeDOS"))
+        return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
