@@ -176,10 +176,11 @@ class boot_result:
 
 
 def boot(diskette, hard_disks=(), timeout=60, extra_args=(), trace=None, memory_mb=MEMORY_MB, qemu=QEMU):
-    """Boots the diskette (with the hard disks as C:, D:, ... in order) and waits until the guest ends QEMU or `timeout`
-    seconds of real time pass. The clock chip runs on the virtual clock too (-rtc clock=vm): on the
-    host's clock a BIOS wait (INT 15h AH=86h, counted by its interrupts) lasted hundreds of times
-    longer than asked while the virtual clock ran ahead; on the virtual clock it lasts twice as long. `extra_args`: more QEMU arguments (controllers, devices); `trace`: a
+    """Boots the diskette (with the hard disks as C:, D:, ... in order) and waits until the guest ends
+    QEMU or `timeout` seconds of real time pass. The clock chip runs on the virtual clock too
+    (-rtc clock=vm): on the host's clock a BIOS wait (INT 15h AH=86h, counted by its interrupts)
+    lasted hundreds of times longer than asked while the virtual clock ran ahead; on the virtual clock
+    it lasts twice as long. `extra_args`: more QEMU arguments (controllers, devices); `trace`: a
     file that gets QEMU's log of every read from the disks (blk_co_preadv, see disk_reads); `qemu`:
     another QEMU of the same PC (qemu-system-x86_64 for a 64-bit guest that -kernel starts)."""
     command = [qemu, "-display", "none", "-m", str(memory_mb), "-nic", "none",
