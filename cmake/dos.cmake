@@ -126,7 +126,8 @@ function(add_dos_program name)
         COMMAND ${CMAKE_CXX_COMPILER} ${DOS_CXX_FLAGS} -static -no-pie -nostdlib
                 -Wl,--gc-sections -Wl,--no-warn-rwx-segments -Wl,--build-id=none
                 -Wl,--defsym=__stack_size=${arg_STACK} ${arg_LINK_OPTIONS} -T ${arg_LINKER_SCRIPT} -Wl,-Map=${map} -o ${elf} ${objects}
-        DEPENDS ${arg_OBJECTS} ${objects} ${arg_LINKER_SCRIPT}
+        # The default script too: another script may include it (lookups/link.ld does).
+        DEPENDS ${arg_OBJECTS} ${objects} ${arg_LINKER_SCRIPT} ${DOS_LINKER_SCRIPT}
         COMMAND_EXPAND_LISTS
         COMMENT "Linking DOS program ${name}")
     add_custom_command(
