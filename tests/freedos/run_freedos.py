@@ -6,9 +6,9 @@ The cases are set up as the DOSBox suite sets them up (tests/dosbox/standins/run
 case set-up and comparison this shares): drive C: as the case lays it out, the machine file's
 environment and screen, the keys in the BIOS keyboard buffer, the parent shell's name, the stand-ins
 loaded from standin_describe's description. Here drive C: is a hard disk of its own for every boot,
-and the helpers and each case's folder (Cnnn: descriptions, run file, results) are on the boot
-diskette A:. Cases with the same drive C: and the same DOS version share a boot; each boot ends by
-POWEROFF.COM after its last case. Compared, byte for byte: the return code, the redirected standard
+and the helpers and each case's folder (Cnnn: descriptions, run file, results) are on a second hard
+disk D:; RUNSEQ runs each case's steps. Cases with the same drive C: and the same DOS version share a
+boot; each boot ends by POWEROFF.COM after its last case. Compared, byte for byte: the return code, the redirected standard
 output and the final screen (characters, attributes, rows, mode, cursor).
 """
 import argparse
@@ -83,10 +83,11 @@ def version_line(version):
 def mark_refusals(c, folder):
     """MARK.BAD in the case's result folder for each step with a mark that RUNSEQ's log shows ending
     with a return code other than 0, or not run, as a shell's IF ERRORLEVEL line leaves it."""
-    log = (run_standins.produced(os.path.join(folder, STEPS_LOG)) or b"").decode("latin-1").split()
-    outcomes = [word for word in " ".join(log).replace("[rc ", "[rc:").split() if word.startswith("[")]
-    for (_, _, mark), outcome in zip(c.steps(""), outcomes + ["[not run]"] * len(c.steps(""))):
-        if mark and outcome != "[rc:0]":
+    log = (run_standins.produced(os.path.join(folder, STEPS_LOG)) or b"").decode("latin-1")
+    outcomes = [line.strip() for line in log.splitlines() if line.startswith("[")]
+    steps = c.steps("")
+    for (_, _, mark), outcome in zip(steps, outcomes + ["[not run]"] * len(steps)):
+        if mark and outcome != "[rc 0]":
             with open(os.path.join(folder, mark + ".BAD"), "w") as f:
                 f.write(f"refused {outcome}\n")
 

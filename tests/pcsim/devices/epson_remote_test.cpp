@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pcsim/devices/epson_remote.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -65,22 +66,36 @@ TEST(EpsonRemote, EachWellFormedRequestIsAnswered) {
     EXPECT_EQ(reply(p), "@BDC ST\r\nST:01;IQ:0A0B0C0D;");
 }
 
-TEST(EpsonRemote, AFrameWithAnyOneWrongByteGetsNoAnswer) {
-    for (const std::vector<uint8_t>* sequence : {&EPSON_INK_QUANTITY, &EPSON_STATUS, &EPSON_RESET, &EPSON_EXIT_PACKET_MODE}) {
-        for (size_t i = 0; i < sequence->size(); ++i) {
-            for (const uint8_t flip : {0x01, 0x20, 0x80}) {
-                epson_settings s = answering();
-                s.replies.rs = bytes("RS:01;");
-                epson_printer p(s);
-                std::vector<uint8_t> wrong = *sequence;
-                wrong[i] ^= flip;
-                const epson_judgement j = send(p, wrong);
-                ASSERT_EQ(j.verdict, epson_verdict::rejected) << "byte " << i << " of a " << sequence->size() << "-byte sequence";
-                ASSERT_EQ(p.pending(), 0u) << "byte " << i;
-            }
+struct sequence_case {
+    const char* name;
+    const std::vector<uint8_t>* sequence;
+};
+void PrintTo(const sequence_case& c, std::ostream* os) { *os << c.name; }
+
+class EpsonRemoteFrame : public testing::TestWithParam<sequence_case> {};
+
+// Every byte of the frame, each with three of its bits flipped in turn.
+TEST_P(EpsonRemoteFrame, WithAnyOneWrongByteGetsNoAnswer) {
+    const std::vector<uint8_t>& sequence = *GetParam().sequence;
+    for (size_t i = 0; i < sequence.size(); ++i) {
+        for (const uint8_t flip : {0x01, 0x20, 0x80}) {
+            epson_settings s = answering();
+            s.replies.rs = bytes("RS:01;");
+            epson_printer p(s);
+            std::vector<uint8_t> wrong = sequence;
+            wrong[i] ^= flip;
+            const epson_judgement j = send(p, wrong);
+            ASSERT_EQ(j.verdict, epson_verdict::rejected) << "byte " << i << " of a " << sequence.size() << "-byte sequence";
+            ASSERT_EQ(p.pending(), 0u) << "byte " << i;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, EpsonRemoteFrame, testing::Values(
+    sequence_case{"ink_quantity", &EPSON_INK_QUANTITY},
+    sequence_case{"status", &EPSON_STATUS},
+    sequence_case{"reset", &EPSON_RESET},
+    sequence_case{"exit_packet_mode", &EPSON_EXIT_PACKET_MODE}), row_name());
 
 TEST(EpsonRemote, ASequenceCutShortSplitOrRunOnIsRejected) {
     epson_printer p(answering());

@@ -6,6 +6,7 @@
 #include "pcsim/devices/epson_remote.h"
 #include "pcsim/devices/printer_config.h"
 #include "pcsim/devices/printer_ports.h"
+#include "tests/unit/row_name.h"
 
 #include <memory>
 #include <string>
@@ -51,19 +52,34 @@ TEST(PrinterPorts, InstallationCheckCanStaySilentOrAnswerWrongly) {
     EXPECT_EQ(r->bx, 0x4C50);
 }
 
-TEST(PrinterPorts, PortTestAnswersOnlyForPortsServedThroughTheInterrupt) {
-    const struct { uint16_t port; uint16_t ax; uint16_t bx; } cases[] = {
-        {0, XPS_OK, 0x5421}, {1, XPS_ERR_NOT_SERVED, 0x4C50}, {2, XPS_OK, 0x5421}, {3, XPS_ERR_NOT_SERVED, 0x4C50},
-        {4, XPS_ERR_NOT_SERVED, 0x4C50}, {7, XPS_OK, 0x5421}, {8, XPS_ERR_NOT_SERVED, 0x4C50}, {9, XPS_ERR_NOT_SERVED, 0x4C50},
-        {0xFFFE, XPS_ERR_NOT_SERVED, 0x4C50}};
-    const printer_driver_model m = ports();
-    for (const auto& c : cases) {
-        const xps_registers r = xps_port_test(m, c.port);
-        EXPECT_EQ(r.ax, c.ax) << c.port;
-        EXPECT_EQ(r.bx, c.bx) << c.port;
-        EXPECT_EQ(r.dx, c.port) << c.port;
-    }
+// Port numbers count from 0 for LPT1.
+struct port_test_case {
+    const char* name;
+    uint16_t port;
+    uint16_t ax;
+    uint16_t bx;
+};
+void PrintTo(const port_test_case& c, std::ostream* os) { *os << c.port; }
+
+class PrinterPortTest : public testing::TestWithParam<port_test_case> {};
+
+TEST_P(PrinterPortTest, AnswersOnlyPortsServedByTheInterrupt) {
+    const xps_registers r = xps_port_test(ports(), GetParam().port);
+    EXPECT_EQ(r.ax, GetParam().ax);
+    EXPECT_EQ(r.bx, GetParam().bx);
+    EXPECT_EQ(r.dx, GetParam().port);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, PrinterPortTest, testing::Values(
+    port_test_case{"lpt1_served_by_default", 0, XPS_OK, 0x5421},
+    port_test_case{"lpt2_served_by_ioctl", 1, XPS_ERR_NOT_SERVED, 0x4C50},
+    port_test_case{"lpt3_served_by_int17", 2, XPS_OK, 0x5421},
+    port_test_case{"lpt4_not_named", 3, XPS_ERR_NOT_SERVED, 0x4C50},
+    port_test_case{"lpt5_served_by_none", 4, XPS_ERR_NOT_SERVED, 0x4C50},
+    port_test_case{"lpt8_nothing_attached", 7, XPS_OK, 0x5421},
+    port_test_case{"lpt9_not_named", 8, XPS_ERR_NOT_SERVED, 0x4C50},
+    port_test_case{"beyond_the_nine_ports", 9, XPS_ERR_NOT_SERVED, 0x4C50},
+    port_test_case{"port_fffeh", 0xFFFE, XPS_ERR_NOT_SERVED, 0x4C50}), row_name());
 
 TEST(PrinterPorts, IoctlQueryAnswersOnlyTheIoctlPortsAndOnlyCategory05Function60) {
     const printer_driver_model m = ports();
@@ -107,19 +123,31 @@ TEST(PrinterPorts, DeviceIdAnswerCanBeAShortCountWithAx0009) {
     EXPECT_EQ(t.bytes.size(), 10u);
 }
 
-TEST(PrinterPorts, PortsNotServedOrWithNothingAttachedRefuseTransfers) {
+struct refusing_port_case {
+    const char* name;
+    uint16_t port;
+    uint16_t ax;
+};
+void PrintTo(const refusing_port_case& c, std::ostream* os) { *os << c.port; }
+
+class PrinterPortTransfers : public testing::TestWithParam<refusing_port_case> {};
+
+TEST_P(PrinterPortTransfers, RefusedUnlessServedAndAttached) {
     printer_driver_model m = ports();
     const uint8_t data[1] = {'x'};
-    const struct { uint16_t port; uint16_t ax; } cases[] = {{4, XPS_ERR_NOT_SERVED}, {3, XPS_ERR_NOT_SERVED},
-                                                           {9, XPS_ERR_NOT_SERVED}, {7, XPS_TIMEOUT}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(xps_device_id(m, c.port, 100).ax, c.ax) << c.port;
-        EXPECT_EQ(xps_device_id(m, c.port, 100).cx, 0) << c.port;
-        EXPECT_EQ(xps_write(m, c.port, data, 1).ax, c.ax) << c.port;
-        EXPECT_EQ(xps_read(m, c.port, 100).ax, c.ax) << c.port;
-        EXPECT_EQ(xps_read(m, c.port, 100).cx, 0) << c.port;
-    }
+    const uint16_t port = GetParam().port;
+    EXPECT_EQ(xps_device_id(m, port, 100).ax, GetParam().ax);
+    EXPECT_EQ(xps_device_id(m, port, 100).cx, 0);
+    EXPECT_EQ(xps_write(m, port, data, 1).ax, GetParam().ax);
+    EXPECT_EQ(xps_read(m, port, 100).ax, GetParam().ax);
+    EXPECT_EQ(xps_read(m, port, 100).cx, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, PrinterPortTransfers, testing::Values(
+    refusing_port_case{"lpt5_served_by_none", 4, XPS_ERR_NOT_SERVED},
+    refusing_port_case{"lpt4_not_named", 3, XPS_ERR_NOT_SERVED},
+    refusing_port_case{"beyond_the_nine_ports", 9, XPS_ERR_NOT_SERVED},
+    refusing_port_case{"lpt8_nothing_attached", 7, XPS_TIMEOUT}), row_name());
 
 TEST(PrinterPorts, EpsonAnswerArrivesThroughReadsWithAShortCount) {
     printer_driver_model m = ports();

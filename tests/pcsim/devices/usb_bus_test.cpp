@@ -5,6 +5,7 @@
 
 #include "pcsim/devices/usb_bus.h"
 #include "pcsim/devices/usb_bus_config.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -49,50 +50,55 @@ usb_request_block block(uint8_t function, uint8_t host, uint8_t address = 0, uin
 }
 
 struct call_case {
-    const char* what;
+    const char* name;
     usb_request_block in;
     usb_registers out;
 };
+void PrintTo(const call_case& c, std::ostream* os) { *os << c.name; }
 
-TEST(UsbBus, EveryFunctionAnswersWithTheRegistersOfItsTable) {
-    const call_case cases[] = {
-        {"host info: type 2 and PCI bit, CL irq, CH ports", block(2, 3), {0, 0x0012, 0x0409, 0}},
-        {"host info: unknown host", block(2, 0), {USB_ERR_NO_HOST, 0, 0, 0}},
-        {"host PCI ids", block(3, 3), {0, 0x1033, 0x0035, 0}},
-        {"host PCI ids: unknown host", block(3, 15), {USB_ERR_NO_HOST, 0, 0, 0}},
-        {"status: root hub, configuration 1", block(67, 3, 1), {0, 0x0001, 0, 0}},
-        {"status: flags 11 and 9, reset error stage in CL, code in DX", block(67, 3, 5), {0, 0x0B02, 0x0003, 0x0102}},
-        {"status: enumerating sets bit 15", block(67, 3, 6), {0, 0x8001, 0, 0}},
-        {"status: flag 10", block(67, 3, 127), {0, 0x0401, 0, 0}},
-        {"status: free address", block(67, 3, 2), {USB_ERR_NO_DEVICE, 0, 0, 0}},
-        {"status: address 0 is no device", block(67, 3, 0), {USB_ERR_NO_DEVICE, 0, 0, 0}},
-        {"status: address 128 is no device", block(67, 3, 128), {USB_ERR_NO_DEVICE, 0, 0, 0}},
-        {"ids", block(66, 3, 5), {0, 0x046D, 0xC00E, 0}},
-        {"ids of a device being enumerated are not known yet", block(66, 3, 6), {USB_ERR_ENUMERATING, 0, 0, 0}},
-        {"class: BL BH CL, version in CH, low speed in DX", block(65, 3, 5), {0, 0x0000, 0x1A00, 1}},
-        {"class of a composite 2.0 device", block(65, 3, 127), {0, 0x02EF, 0x2001, 0}},
-        {"hub: BL address, BH port", block(33, 3, 5), {0, 0x0201, 0, 0}},
-        {"hub: none is 0FFh", block(33, 3, 1), {0, 0x00FF, 0, 0}},
-        {"power: mA in BX, flag in CX bit 0", block(49, 3, 1), {0, 0, 1, 0}},
-        {"power of a bus-powered device", block(49, 3, 127), {0, 500, 0, 0}},
-        {"interface 0/0 active", block(113, 3, 5, 0, 0), {0, 0x0103, 0x0102, 0}},
-        {"interface 0/2 owned", block(113, 3, 127, 0, 2), {0, 0x010E, 0x0200, 0}},
-        {"interface 0/1 missing", block(113, 3, 127, 0, 1), {USB_ERR_NO_INTERFACE, 0, 0, 0}},
-        {"interface 1/0 active and owned", block(113, 3, 127, 1, 0), {0, 0x020E, 0x0300, 0}},
-        {"interface 2 missing", block(113, 3, 127, 2, 0), {USB_ERR_NO_INTERFACE, 0, 0, 0}},
-        {"interface of an unknown host", block(113, 4, 127, 0, 0), {USB_ERR_NO_HOST, 0, 0, 0}},
-        {"unknown function code", block(5, 3, 1), {USB_ERR_BAD_FUNCTION, 0, 0, 0}},
-    };
-    const usb_bus bus = bus_fixture();
-    for (const call_case& c : cases) {
-        const usb_answer a = usb_call(bus, c.in);
-        EXPECT_EQ(a.regs.ax, c.out.ax) << c.what;
-        EXPECT_EQ(a.regs.bx, c.out.bx) << c.what;
-        EXPECT_EQ(a.regs.cx, c.out.cx) << c.what;
-        EXPECT_EQ(a.regs.dx, c.out.dx) << c.what;
-        EXPECT_EQ(a.copy_length, 0) << c.what;
-    }
+class UsbBusFunction : public testing::TestWithParam<call_case> {};
+
+TEST_P(UsbBusFunction, RegistersAsInItsTable) {
+    const usb_answer a = usb_call(bus_fixture(), GetParam().in);
+    EXPECT_EQ(a.regs.ax, GetParam().out.ax);
+    EXPECT_EQ(a.regs.bx, GetParam().out.bx);
+    EXPECT_EQ(a.regs.cx, GetParam().out.cx);
+    EXPECT_EQ(a.regs.dx, GetParam().out.dx);
+    EXPECT_EQ(a.copy_length, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, UsbBusFunction, testing::Values(
+    // type 2 and PCI bit, CL irq, CH ports
+    call_case{"host_info_type_pci_irq_and_ports", block(2, 3), {0, 0x0012, 0x0409, 0}},
+    call_case{"host_info_of_an_unknown_host", block(2, 0), {USB_ERR_NO_HOST, 0, 0, 0}},
+    call_case{"host_pci_ids", block(3, 3), {0, 0x1033, 0x0035, 0}},
+    call_case{"host_pci_ids_of_an_unknown_host", block(3, 15), {USB_ERR_NO_HOST, 0, 0, 0}},
+    call_case{"status_of_the_root_hub", block(67, 3, 1), {0, 0x0001, 0, 0}},
+    // flags 11 and 9, reset error stage in CL, code in DX
+    call_case{"status_flags_and_reset_error", block(67, 3, 5), {0, 0x0B02, 0x0003, 0x0102}},
+    call_case{"status_enumerating_sets_bit_15", block(67, 3, 6), {0, 0x8001, 0, 0}},
+    call_case{"status_flag_10", block(67, 3, 127), {0, 0x0401, 0, 0}},
+    call_case{"status_of_a_free_address", block(67, 3, 2), {USB_ERR_NO_DEVICE, 0, 0, 0}},
+    call_case{"status_of_address_0", block(67, 3, 0), {USB_ERR_NO_DEVICE, 0, 0, 0}},
+    call_case{"status_of_address_128", block(67, 3, 128), {USB_ERR_NO_DEVICE, 0, 0, 0}},
+    call_case{"ids", block(66, 3, 5), {0, 0x046D, 0xC00E, 0}},
+    call_case{"ids_of_a_device_being_enumerated", block(66, 3, 6), {USB_ERR_ENUMERATING, 0, 0, 0}},
+    // BL BH CL, version in CH, low speed in DX
+    call_case{"class_version_and_low_speed", block(65, 3, 5), {0, 0x0000, 0x1A00, 1}},
+    call_case{"class_of_a_composite_2_0_device", block(65, 3, 127), {0, 0x02EF, 0x2001, 0}},
+    // BL address, BH port
+    call_case{"hub_address_and_port", block(33, 3, 5), {0, 0x0201, 0, 0}},
+    call_case{"hub_none_is_0ffh", block(33, 3, 1), {0, 0x00FF, 0, 0}},
+    // mA in BX, flag in CX bit 0
+    call_case{"power_and_its_flag", block(49, 3, 1), {0, 0, 1, 0}},
+    call_case{"power_of_a_bus_powered_device", block(49, 3, 127), {0, 500, 0, 0}},
+    call_case{"interface_0_setting_0_active", block(113, 3, 5, 0, 0), {0, 0x0103, 0x0102, 0}},
+    call_case{"interface_0_setting_2_owned", block(113, 3, 127, 0, 2), {0, 0x010E, 0x0200, 0}},
+    call_case{"interface_0_setting_1_missing", block(113, 3, 127, 0, 1), {USB_ERR_NO_INTERFACE, 0, 0, 0}},
+    call_case{"interface_1_setting_0_active_and_owned", block(113, 3, 127, 1, 0), {0, 0x020E, 0x0300, 0}},
+    call_case{"interface_2_missing", block(113, 3, 127, 2, 0), {USB_ERR_NO_INTERFACE, 0, 0, 0}},
+    call_case{"interface_of_an_unknown_host", block(113, 4, 127, 0, 0), {USB_ERR_NO_HOST, 0, 0, 0}},
+    call_case{"unknown_function_code", block(5, 3, 1), {USB_ERR_BAD_FUNCTION, 0, 0, 0}}), row_name());
 
 TEST(UsbBus, InstallationCheckSwapsTheSignaturesAndKeepsDx) {
     const usb_registers r = usb_install_answer(bus_fixture(), 0x1234);
@@ -102,19 +108,31 @@ TEST(UsbBus, InstallationCheckSwapsTheSignaturesAndKeepsDx) {
     EXPECT_EQ(r.dx, 0x1234);
 }
 
-TEST(UsbBus, TableCopyNeverExceedsTheNamedLength) {
-    const usb_bus bus = bus_fixture();
-    struct { uint16_t length; uint16_t ax; uint16_t copied; } cases[] = {
-        {2048, USB_OK, 2048}, {4096, USB_OK, 2048}, {100, USB_ERR_SHORT_BUFFER, 100}, {0, USB_ERR_SHORT_BUFFER, 0}};
-    for (const auto& c : cases) {
-        usb_request_block b = block(229, 0xFF);
-        b.buffer_length = c.length;
-        const usb_answer a = usb_call(bus, b);
-        EXPECT_EQ(a.regs.ax, c.ax) << c.length;
-        EXPECT_EQ(a.copy_length, c.copied) << c.length;
-        EXPECT_EQ(a.regs.cx, c.copied) << c.length;
-    }
+// The table of 128 entries of 16 bytes is 2048 bytes long.
+struct copy_case {
+    const char* name;
+    uint16_t length;
+    uint16_t ax;
+    uint16_t copied;
+};
+void PrintTo(const copy_case& c, std::ostream* os) { *os << c.length; }
+
+class UsbBusTableCopy : public testing::TestWithParam<copy_case> {};
+
+TEST_P(UsbBusTableCopy, NeverExceedsTheNamedLength) {
+    usb_request_block b = block(229, 0xFF);
+    b.buffer_length = GetParam().length;
+    const usb_answer a = usb_call(bus_fixture(), b);
+    EXPECT_EQ(a.regs.ax, GetParam().ax);
+    EXPECT_EQ(a.copy_length, GetParam().copied);
+    EXPECT_EQ(a.regs.cx, GetParam().copied);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, UsbBusTableCopy, testing::Values(
+    copy_case{"buffer_of_the_table_length", 2048, USB_OK, 2048},
+    copy_case{"longer_buffer", 4096, USB_OK, 2048},
+    copy_case{"short_buffer", 100, USB_ERR_SHORT_BUFFER, 100},
+    copy_case{"empty_buffer", 0, USB_ERR_SHORT_BUFFER, 0}), row_name());
 
 TEST(UsbBus, TableCopyRefusesAHostOtherThanAllHosts) {
     usb_request_block b = block(229, 0);
@@ -163,7 +181,9 @@ TEST(UsbBus, InstallationCheckCanAnswerWrongly) {
 
 // Another source of a bus fills the same struct and leaves unknown fields at their defaults: those
 // defaults must mean what a machine file that leaves the fields out means.
-TEST(UsbBus, BusBuiltInCodeWithDefaultsAnswersLikeTheMachineFileThatOmitsTheFields) {
+namespace {
+
+usb_bus bus_built_in_code() {
     usb_bus built;
     usb_host& host = built.hosts.emplace_back();
     host.index = 0;
@@ -173,16 +193,37 @@ TEST(UsbBus, BusBuiltInCodeWithDefaultsAnswersLikeTheMachineFileThatOmitsTheFiel
     device.vendor = 0x04B8;
     device.product = 0x0005;
     device.interfaces.push_back({0, {usb_setting{0, 7, 1, 2, false, false}}});
+    return built;
+}
+
+struct function_case {
+    const char* name;
+    uint8_t function;
+};
+void PrintTo(const function_case& c, std::ostream* os) { *os << int(c.function); }
+
+class UsbBusBuiltInCode : public testing::TestWithParam<function_case> {};
+
+TEST_P(UsbBusBuiltInCode, DefaultsAnswerAsOmittedFields) {
     const usb_bus read = read_usb_bus(nlohmann::json::parse(R"({"hosts": [{"index": 0, "type": "UHCI", "devices": [
         {"address": 2, "vendor": "0x04B8", "product": "0x0005",
          "interfaces": [{"number": 0, "settings": [{"setting": 0, "class": 7, "subclass": 1, "protocol": 2}]}]}]}]})"));
-    for (const uint8_t function : {USB_FN_HOST_INFO, USB_FN_HOST_PCI_IDS, USB_FN_DEVICE_STATUS, USB_FN_DEVICE_IDS,
-                                   USB_FN_DEVICE_CLASS, USB_FN_DEVICE_HUB, USB_FN_DEVICE_POWER, USB_FN_INTERFACE}) {
-        const usb_answer a = usb_call(built, block(function, 0, 2));
-        const usb_answer b = usb_call(read, block(function, 0, 2));
-        EXPECT_EQ(a.regs.ax, b.regs.ax) << "function " << int(function);
-        EXPECT_EQ(a.regs.bx, b.regs.bx) << "function " << int(function);
-        EXPECT_EQ(a.regs.cx, b.regs.cx) << "function " << int(function);
-        EXPECT_EQ(a.regs.dx, b.regs.dx) << "function " << int(function);
-    }
+    const usb_answer a = usb_call(bus_built_in_code(), block(GetParam().function, 0, 2));
+    const usb_answer b = usb_call(read, block(GetParam().function, 0, 2));
+    EXPECT_EQ(a.regs.ax, b.regs.ax);
+    EXPECT_EQ(a.regs.bx, b.regs.bx);
+    EXPECT_EQ(a.regs.cx, b.regs.cx);
+    EXPECT_EQ(a.regs.dx, b.regs.dx);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, UsbBusBuiltInCode, testing::Values(
+    function_case{"host_info", USB_FN_HOST_INFO},
+    function_case{"host_pci_ids", USB_FN_HOST_PCI_IDS},
+    function_case{"device_status", USB_FN_DEVICE_STATUS},
+    function_case{"device_ids", USB_FN_DEVICE_IDS},
+    function_case{"device_class", USB_FN_DEVICE_CLASS},
+    function_case{"device_hub", USB_FN_DEVICE_HUB},
+    function_case{"device_power", USB_FN_DEVICE_POWER},
+    function_case{"interface", USB_FN_INTERFACE}), row_name());
+
+}  // namespace

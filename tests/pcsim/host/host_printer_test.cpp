@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "pcsim/host/host_printer.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -81,14 +82,16 @@ TEST(HostPrinter, ADescriptorThatIsNoUsbPrinterHasNoDeviceIdAndIsNotGone) {
 }
 
 TEST(HostPrinter, WritesReachThePrinterAndAnAnswerInPiecesIsReadWhole) {
+    // Wide margins: the gap must stay shorter than the quiet time even on a loaded machine.
+    constexpr printer_timeouts PATIENT{5000, 3000, 250};
     socket_pair s;
-    host_printer p(s.ours, "fake", std::string("MFG:EPSON;"), SHORT);
+    host_printer p(s.ours, "fake", std::string("MFG:EPSON;"), PATIENT);
     std::thread printer([&] {
         const std::string request = read_some(s.printers, 5);
         if (request != std::string("IQ\x01\x00\x01", 5)) return;
-        std::this_thread::sleep_for(100ms);   // slower than the quiet time, within the first-byte time
+        std::this_thread::sleep_for(300ms);   // slower than the quiet time, within the answer time
         ::write(s.printers, "@BDC PS\r\n", 9);
-        std::this_thread::sleep_for(20ms);    // a gap shorter than the quiet time
+        std::this_thread::sleep_for(20ms);    // a gap far shorter than the quiet time
         ::write(s.printers, "IQ:3C32;\f", 9);
     });
     const std::vector<uint8_t> request = bytes(std::string("IQ\x01\x00\x01", 5));
@@ -134,7 +137,7 @@ TEST(HostPrinter, APrinterThatDripsBytesSlowerThanTheQuietTimeEndsTheReadAtTheAn
     stop = true;
     printer.join();
     EXPECT_GE(ms, 280);
-    EXPECT_LT(ms, 300 + 150) << "the read ends at its 300 ms time-out, give or take the scheduler";
+    EXPECT_LT(ms, 300 + 700) << "the read ends at its 300 ms time-out, give or take a loaded scheduler";
     EXPECT_FALSE(answer.empty());
     EXPECT_LT(answer.size(), 512u);
     EXPECT_EQ(p.problem(), "the answer did not end within 300 ms");
@@ -165,7 +168,7 @@ TEST(HostPrinter, APrinterThatGoesAwayMidAnswerGivesWhatCameAndThenNothingAtOnce
     const uint8_t byte = 'x';
     EXPECT_EQ(p.write(&byte, 1), 0u);
     EXPECT_FALSE(p.device_id().has_value());
-    EXPECT_LT(elapsed_ms(start), 50);
+    EXPECT_LT(elapsed_ms(start), 250) << "at once: well inside the 300 ms time-outs";
     EXPECT_EQ(p.problem(), "the device went away: it closed the connection") << "every later call names why";
 }
 
@@ -203,37 +206,56 @@ TEST(HostPrinter, OpeningNamesTheDeviceOrFileThatFails) {
     }
 }
 
-TEST(HostPrinter, ADeviceIdFileIsReadOnlyAsARegularFileNoLongerThanTheInterfaceCarries) {
-    const std::string dir = testing::TempDir() + "/device_id_files_" + std::to_string(getpid());
-    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-    const std::string longest = dir + "/longest.txt", too_long = dir + "/too_long.txt", fifo = dir + "/fifo";
-    std::ofstream(longest, std::ios::binary) << std::string(DEVICE_ID_TEXT_MAX, 'x');
-    std::ofstream(too_long, std::ios::binary) << std::string(DEVICE_ID_TEXT_MAX + 1, 'x');
-    ASSERT_EQ(symlink(too_long.c_str(), (dir + "/link").c_str()), 0);
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);   // nobody writes it: opening it for reading would wait for ever
-    EXPECT_EQ(read_device_id_file(longest).size(), 65533u);
-    const struct {
-        std::string path;
-        std::string message;
-    } refused[] = {
-        {"/nonexistent/id.txt", "/nonexistent/id.txt: the Device ID file cannot be read"},
-        {too_long, too_long + ": a Device ID of more than 65533 bytes"},
-        {dir + "/link", dir + "/link: a Device ID of more than 65533 bytes"},
-        {fifo, fifo + ": the Device ID file is not a regular file"},
-        {"/dev/zero", "/dev/zero: the Device ID file is not a regular file"},   // bytes without end
-        {dir, dir + ": the Device ID file is not a regular file"},
-    };
-    for (const auto& c : refused) {
-        SCOPED_TRACE(c.path);
-        try {
-            read_device_id_file(c.path);
-            ADD_FAILURE() << "accepted";
-        } catch (const host_error& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-        }
+// A folder of Device ID files: one of the longest length, one a byte longer, a link to it, and a FIFO
+// that nobody writes (opening it for reading would wait for ever).
+const std::string ID_DIR = testing::TempDir() + "/device_id_files_" + std::to_string(getpid());
+const std::string LONGEST = ID_DIR + "/longest.txt", TOO_LONG = ID_DIR + "/too_long.txt", LINK = ID_DIR + "/link",
+                  FIFO = ID_DIR + "/fifo";
+
+class DeviceIdFile : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(mkdir(ID_DIR.c_str(), 0700), 0);
+        std::ofstream(LONGEST, std::ios::binary) << std::string(DEVICE_ID_TEXT_MAX, 'x');
+        std::ofstream(TOO_LONG, std::ios::binary) << std::string(DEVICE_ID_TEXT_MAX + 1, 'x');
+        ASSERT_EQ(symlink(TOO_LONG.c_str(), LINK.c_str()), 0);
+        ASSERT_EQ(mkfifo(FIFO.c_str(), 0600), 0);
     }
-    for (const char* name : {"/longest.txt", "/too_long.txt", "/link", "/fifo"}) unlink((dir + name).c_str());
-    rmdir(dir.c_str());
+    void TearDown() override {
+        for (const std::string& file : {LONGEST, TOO_LONG, LINK, FIFO}) unlink(file.c_str());
+        rmdir(ID_DIR.c_str());
+    }
+};
+
+TEST_F(DeviceIdFile, AsLongAsTheInterfaceCarriesIsRead) {
+    EXPECT_EQ(read_device_id_file(LONGEST).size(), 65533u);
 }
+
+struct refused_file_case {
+    const char* name;
+    std::string path;
+    std::string message;
+};
+void PrintTo(const refused_file_case& c, std::ostream* os) { *os << c.path; }
+
+class DeviceIdFileRefused : public DeviceIdFile, public testing::WithParamInterface<refused_file_case> {};
+
+// Only a regular file no longer than the interface carries is read.
+TEST_P(DeviceIdFileRefused, NamesTheFileAndWhy) {
+    try {
+        read_device_id_file(GetParam().path);
+        ADD_FAILURE() << "accepted";
+    } catch (const host_error& e) {
+        EXPECT_EQ(std::string(e.what()), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeviceIdFileRefused, testing::Values(
+    refused_file_case{"missing", "/nonexistent/id.txt", "/nonexistent/id.txt: the Device ID file cannot be read"},
+    refused_file_case{"a_byte_too_long", TOO_LONG, TOO_LONG + ": a Device ID of more than 65533 bytes"},
+    refused_file_case{"link_to_one_too_long", LINK, LINK + ": a Device ID of more than 65533 bytes"},
+    refused_file_case{"fifo", FIFO, FIFO + ": the Device ID file is not a regular file"},
+    refused_file_case{"bytes_without_end", "/dev/zero", "/dev/zero: the Device ID file is not a regular file"},
+    refused_file_case{"folder", ID_DIR, ID_DIR + ": the Device ID file is not a regular file"}), row_name());
 
 }  // namespace

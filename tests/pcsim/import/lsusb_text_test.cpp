@@ -8,18 +8,25 @@
 #include "pcsim/devices/usb_bus_writer.h"
 #include "pcsim/import/lsusb_text.h"
 #include "pcsim/import/machine_export.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
 using namespace pcsim::devices;
 using namespace pcsim::import;
 
-named_text fixture(const std::string& name) {
+// A fixture's text, empty if the file is missing (read before any test runs, where no check can fail).
+std::string fixture_text(const std::string& name) {
     std::ifstream in(std::string(FIXTURES_DIR) + "/lsusb/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
     std::ostringstream text;
     text << in.rdbuf();
-    return {name, text.str()};
+    return text.str();
+}
+
+named_text fixture(const std::string& name) {
+    named_text t{name, fixture_text(name)};
+    EXPECT_FALSE(t.text.empty()) << name;
+    return t;
 }
 
 bus_import import_fixture(const std::string& verbose, const std::string& tree = "") {
@@ -82,6 +89,7 @@ TEST(LsusbDellDump, EachBusIsAHostWithTheControllerAndPortsItsRootHubShows) {
     const uint8_t types[] = {USB_HOST_EHCI, USB_HOST_UHCI, USB_HOST_UHCI, USB_HOST_UHCI, USB_HOST_UHCI};
     const uint8_t ports[] = {8, 2, 2, 2, 2};
     for (uint8_t k = 0; k < 5; ++k) {
+        SCOPED_TRACE("bus " + std::to_string(k + 1));
         const usb_host& h = b.bus.hosts[k];
         EXPECT_EQ(h.index, k) << "bus " << k + 1 << " is host " << int(k);
         EXPECT_EQ(h.type, types[k]);
@@ -286,114 +294,132 @@ TEST(LsusbHostileText, BytesThatAreNotUtf8ReachTheMachineFileAsHex) {
 std::string devices_shown(const std::string& message) { return message.substr(0, 300); }
 
 struct bad_text {
-    const char* what;
+    const char* name;
     std::string verbose;
     std::string tree;
     const char* message;
 };
+void PrintTo(const bad_text& c, std::ostream* os) { *os << c.name; }
 
-TEST(LsusbBadText, IsRefusedWithTheFileAndLineOfTheProblem) {
-    const std::string head = "Bus 001 Device 001: ID 1d6b:0002\nDevice Descriptor:\n  bcdUSB 2.00\n  bDeviceClass 9\n"
-                             "  bDeviceSubClass 0\n  bDeviceProtocol 0\n  idVendor 0x1d6b\n  idProduct 0x0002\n"
-                             "  bNumConfigurations 1\n";
-    const std::string config = "  Configuration Descriptor:\n    bNumInterfaces 1\n    bConfigurationValue 1\n"
-                               "    bmAttributes 0xe0\n    MaxPower 0mA\n";
-    const std::string setting = "    Interface Descriptor:\n      bInterfaceNumber 0\n      bAlternateSetting 0\n"
-                                "      bInterfaceClass 9\n      bInterfaceSubClass 0\n      bInterfaceProtocol 0\n";
-    const std::string good = head + config + setting;
-    const std::string root_line = "/:  Bus 01.Port 1: Dev 1, Class=root_hub, Driver=ehci-pci/2p, 480M\n";
-    const std::string hub_2 = "    |__ Port 1: Dev 2, If 0, Class=Hub, Driver=hub/4p, 480M\n";
-    const bad_text cases[] = {
-        {"cut inside an interface", fixture("dell-cut-short.lsusb.txt").text, "",
-         "v.txt:327: the Interface Descriptor has no bInterfaceClass: the text is cut short"},
-        {"no device at all", "hello\nworld\n", "", "v.txt: no \"Bus NNN Device NNN: ID vvvv:pppp\" line: not lsusb -v output"},
-        {"lsusb without -v", "Bus 001 Device 001: ID 1d6b:0002 Linux Foundation 2.0 root hub\n", "",
-         "v.txt:1: bus 1 device 1 has no idVendor in its Device Descriptor: the text is cut short, or it is lsusb without -v"},
-        {"a configuration missing", head + "  bNumConfigurations 2\n" + config + setting, "",
-         "v.txt:1: bus 1 device 1 names 2 configurations and the text has 1: the text is cut short"},
-        {"an interface missing", head + config + "    bNumInterfaces 2\n" + setting, "",
-         "v.txt:10: the configuration names 2 interfaces and the text has 1: the text is cut short"},
-        {"a device twice", good + good, "", "v.txt:21: bus 1 device 1 is given twice (first at line 1)"},
-        {"a class that is no number", head + "  bDeviceClass nine\n", "", "v.txt:10: bDeviceClass: \"nine\" is not a number"},
-        {"a class above 255", head + "  bDeviceClass 300\n", "", "v.txt:10: bDeviceClass: 300 is out of range (0 to 255)"},
-        {"address 0", "Bus 001 Device 000: ID 1d6b:0002\n", "", "v.txt:1: Device: 000 is out of range (1 to 127)"},
-        // Numbers past 32 bits, or with a sign, do not wrap round into range.
-        {"address 2^32 + 2", "Bus 001 Device 4294967298: ID 1d6b:0002\n", "", "v.txt:1: Device: 4294967298 is out of range (1 to 127)"},
-        {"a negative address", "Bus 001 Device -4294967294: ID 1d6b:0002\n", "", "v.txt:1: Device: \"-4294967294\" is not a number"},
-        {"bus 2^32 + 1", "Bus 4294967297 Device 001: ID 1d6b:0002\n", "", "v.txt:1: Bus: 4294967297 is out of range (1 to 4294967295)"},
-        {"idVendor past 32 bits", head + "  idVendor 4294968429\n", "", "v.txt:10: idVendor: 4294968429 is out of range (0 to 65535)"},
-        {"MaxPower past 32 bits", head + config + "    MaxPower 4294967396mA\n", "", "v.txt:15: MaxPower: 4294967396 is out of range (0 to 65535)"},
-        {"a hub port past 32 bits", good + " Hub Port Status:\n   Port 4294967297: 0000.0303 lowspeed power enable connect\n", "",
-         "v.txt:22: Port: 4294967297 is out of range (1 to 255)"},
-        // A refused value is quoted by its start, with control bytes and bytes that are not UTF-8 as \xHH.
-        {"a value with a terminal escape", head + "  bDeviceClass \x1B[2Jnine\n", "", "v.txt:10: bDeviceClass: \"\\x1B[2Jnine\" is not a number"},
-        {"a value that is not UTF-8", head + "  bDeviceClass \xFF\xFE\n", "", "v.txt:10: bDeviceClass: \"\\xFF\\xFE\" is not a number"},
-        {"a value of 10 MB", head + "  bDeviceClass " + std::string(10 << 20, 'x') + "\n", "",
-         "v.txt:10: bDeviceClass: \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" is not a number"},
-        {"17 buses", [] {
-             std::string text;
-             for (int bus = 1; bus <= 17; ++bus) {
-                 text += "Bus " + std::to_string(bus) + " Device 001: ID 1d6b:0002\nDevice Descriptor:\n  bcdUSB 2.00\n  bDeviceClass 9\n"
-                         "  bDeviceSubClass 0\n  bDeviceProtocol 0\n  idVendor 0x1d6b\n  idProduct 0x0002\n";
-             }
-             return text;
-         }(), "", "v.txt: 17 USB buses; a machine holds at most 16 hosts"},
-        {"a setting twice", good + setting, "", "v.txt:21: bus 1 device 1: interface 0 has alternate setting 0 twice"},
-        {"interface outside a configuration", head + setting, "", "v.txt:10: an Interface Descriptor outside any Configuration Descriptor"},
-        {"bad bcdUSB", head + "  bcdUSB 2\n" + config + setting, "", "v.txt:10: bcdUSB: \"2\" is not a version like 2.00"},
-        {"tree that is no tree", good, "Bus 001 Device 001: ID 1d6b:0002\n", "t.txt: no \"/:  Bus\" line: not lsusb -t output"},
-        {"tree with a broken device line", good, "/:  Bus 01.Port 1: Dev 1, Class=root_hub, Driver=ehci-pci/2p, 480M\n    |__ Port 1: Dev\n",
-         "t.txt:2: not a device line of lsusb -t"},
-        {"tree indented too deep", good,
-         "/:  Bus 01.Port 1: Dev 1, Class=root_hub, Driver=ehci-pci/2p, 480M\n        |__ Port 1: Dev 2, If 0, Class=Hub, Driver=hub/4p, 480M\n",
-         "t.txt:2: the line's indentation fits no hub above it"},
-        {"tree Dev past 32 bits", good, root_line + "    |__ Port 1: Dev 4294967298, If 0, Class=Hub, Driver=hub/4p, 480M\n",
-         "t.txt:2: Dev: 4294967298 is out of range (1 to 127)"},
-        {"tree port 999", good, root_line + "    |__ Port 999: Dev 2, If 0, Class=Hub, Driver=hub/4p, 480M\n",
-         "t.txt:2: Port: 999 is out of range (0 to 255)"},
-        {"tree root hub of 300 ports", good, "/:  Bus 01.Port 1: Dev 1, Class=root_hub, Driver=ehci-pci/300p, 480M\n",
-         "t.txt:1: Driver ports: 300 is out of range (0 to 255)"},
-        // Topologies no bus can have.
-        {"tree device below itself", good, root_line + hub_2 + "        |__ Port 1: Dev 2, If 0, Class=Hub, Driver=hub/4p, 480M\n",
-         "t.txt:3: device 2 stands below itself: its hub chain loops"},
-        {"tree two hubs below each other", good,
-         root_line + hub_2 + "        |__ Port 1: Dev 3, If 0, Class=Hub, Driver=hub/4p, 480M\n"
-                             "            |__ Port 1: Dev 2, If 0, Class=Hub, Driver=hub/4p, 480M\n",
-         "t.txt:4: device 2 stands below itself: its hub chain loops"},
-        {"tree root hub's address below it", good, root_line + "    |__ Port 1: Dev 1, If 0, Class=Hub, Driver=hub/4p, 480M\n",
-         "t.txt:2: device 1 stands below itself: address 1 is the root hub's"},
-        {"tree one device on two ports", good, root_line + hub_2 + "    |__ Port 2: Dev 2, If 0, Class=Hub, Driver=hub/4p, 480M\n",
-         "t.txt:3: device 2 is on port 2 of device 1 here and on port 1 of device 1 at line 2: one device is on one port"},
-        {"tree two devices on one port", good, root_line + hub_2 + "    |__ Port 1: Dev 3, If 0, Class=Hub, Driver=hub/4p, 480M\n",
-         "t.txt:3: device 3 is on port 1 of device 1, which holds device 2 since line 2"},
-    };
-    for (const bad_text& c : cases) {
-        SCOPED_TRACE(c.what);
-        try {
-            import_lsusb({"v.txt", c.verbose}, c.tree.empty() ? std::nullopt : std::optional(named_text{"t.txt", c.tree}));
-            ADD_FAILURE() << "accepted";
-        } catch (const import_error& e) {
-            EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.message).size()), c.message) << devices_shown(e.what());
-        }
+// The pieces of a small lsusb -v and lsusb -t text that the bad texts are made of.
+const std::string HEAD = "Bus 001 Device 001: ID 1d6b:0002\nDevice Descriptor:\n  bcdUSB 2.00\n  bDeviceClass 9\n"
+                         "  bDeviceSubClass 0\n  bDeviceProtocol 0\n  idVendor 0x1d6b\n  idProduct 0x0002\n"
+                         "  bNumConfigurations 1\n";
+const std::string CONFIG = "  Configuration Descriptor:\n    bNumInterfaces 1\n    bConfigurationValue 1\n"
+                           "    bmAttributes 0xe0\n    MaxPower 0mA\n";
+const std::string SETTING = "    Interface Descriptor:\n      bInterfaceNumber 0\n      bAlternateSetting 0\n"
+                            "      bInterfaceClass 9\n      bInterfaceSubClass 0\n      bInterfaceProtocol 0\n";
+const std::string GOOD = HEAD + CONFIG + SETTING;
+const std::string ROOT_LINE = "/:  Bus 01.Port 1: Dev 1, Class=root_hub, Driver=ehci-pci/2p, 480M\n";
+const std::string HUB_2 = "    |__ Port 1: Dev 2, If 0, Class=Hub, Driver=hub/4p, 480M\n";
+
+class LsusbBadText : public testing::TestWithParam<bad_text> {};
+
+TEST_P(LsusbBadText, IsRefusedByFileAndLine) {
+    const bad_text& c = GetParam();
+    try {
+        import_lsusb({"v.txt", c.verbose}, c.tree.empty() ? std::nullopt : std::optional(named_text{"t.txt", c.tree}));
+        ADD_FAILURE() << "accepted";
+    } catch (const import_error& e) {
+        EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.message).size()), c.message) << devices_shown(e.what());
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Table, LsusbBadText, testing::Values(
+    bad_text{"cut_inside_an_interface", fixture_text("dell-cut-short.lsusb.txt"), "",
+        "v.txt:327: the Interface Descriptor has no bInterfaceClass: the text is cut short"},
+    bad_text{"no_device_at_all", "hello\nworld\n", "", "v.txt: no \"Bus NNN Device NNN: ID vvvv:pppp\" line: not lsusb -v output"},
+    bad_text{"lsusb_without_verbose", "Bus 001 Device 001: ID 1d6b:0002 Linux Foundation 2.0 root hub\n", "",
+        "v.txt:1: bus 1 device 1 has no idVendor in its Device Descriptor: the text is cut short, or it is lsusb without -v"},
+    bad_text{"a_configuration_missing", HEAD + "  bNumConfigurations 2\n" + CONFIG + SETTING, "",
+        "v.txt:1: bus 1 device 1 names 2 configurations and the text has 1: the text is cut short"},
+    bad_text{"an_interface_missing", HEAD + CONFIG + "    bNumInterfaces 2\n" + SETTING, "",
+        "v.txt:10: the configuration names 2 interfaces and the text has 1: the text is cut short"},
+    bad_text{"a_device_twice", GOOD + GOOD, "", "v.txt:21: bus 1 device 1 is given twice (first at line 1)"},
+    bad_text{"class_no_number", HEAD + "  bDeviceClass nine\n", "", "v.txt:10: bDeviceClass: \"nine\" is not a number"},
+    bad_text{"class_above_255", HEAD + "  bDeviceClass 300\n", "", "v.txt:10: bDeviceClass: 300 is out of range (0 to 255)"},
+    bad_text{"address_0", "Bus 001 Device 000: ID 1d6b:0002\n", "", "v.txt:1: Device: 000 is out of range (1 to 127)"},
+    // Numbers past 32 bits, or with a sign, do not wrap round into range.
+    bad_text{"address_2_to_the_32_plus_2", "Bus 001 Device 4294967298: ID 1d6b:0002\n", "", "v.txt:1: Device: 4294967298 is out of range (1 to 127)"},
+    bad_text{"negative_address", "Bus 001 Device -4294967294: ID 1d6b:0002\n", "", "v.txt:1: Device: \"-4294967294\" is not a number"},
+    bad_text{"bus_2_to_the_32_plus_1", "Bus 4294967297 Device 001: ID 1d6b:0002\n", "", "v.txt:1: Bus: 4294967297 is out of range (1 to 4294967295)"},
+    bad_text{"id_vendor_past_32_bits", HEAD + "  idVendor 4294968429\n", "", "v.txt:10: idVendor: 4294968429 is out of range (0 to 65535)"},
+    bad_text{"max_power_past_32_bits", HEAD + CONFIG + "    MaxPower 4294967396mA\n", "", "v.txt:15: MaxPower: 4294967396 is out of range (0 to 65535)"},
+    bad_text{"hub_port_past_32_bits", GOOD + " Hub Port Status:\n   Port 4294967297: 0000.0303 lowspeed power enable connect\n", "",
+        "v.txt:22: Port: 4294967297 is out of range (1 to 255)"},
+    // A refused value is quoted by its start, with control bytes and bytes that are not UTF-8 as \xHH.
+    bad_text{"value_with_a_terminal_escape", HEAD + "  bDeviceClass \x1B[2Jnine\n", "", "v.txt:10: bDeviceClass: \"\\x1B[2Jnine\" is not a number"},
+    bad_text{"value_not_utf8", HEAD + "  bDeviceClass \xFF\xFE\n", "", "v.txt:10: bDeviceClass: \"\\xFF\\xFE\" is not a number"},
+    bad_text{"value_of_10_mb", HEAD + "  bDeviceClass " + std::string(10 << 20, 'x') + "\n", "",
+        "v.txt:10: bDeviceClass: \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" is not a number"},
+    bad_text{"17_buses", [] {
+        std::string text;
+        for (int bus = 1; bus <= 17; ++bus) {
+            text += "Bus " + std::to_string(bus) + " Device 001: ID 1d6b:0002\nDevice Descriptor:\n  bcdUSB 2.00\n  bDeviceClass 9\n"
+                    "  bDeviceSubClass 0\n  bDeviceProtocol 0\n  idVendor 0x1d6b\n  idProduct 0x0002\n";
+        }
+        return text;
+    }(), "", "v.txt: 17 USB buses; a machine holds at most 16 hosts"},
+    bad_text{"setting_twice", GOOD + SETTING, "", "v.txt:21: bus 1 device 1: interface 0 has alternate setting 0 twice"},
+    bad_text{"interface_outside_a_configuration", HEAD + SETTING, "", "v.txt:10: an Interface Descriptor outside any Configuration Descriptor"},
+    bad_text{"bad_bcd_usb", HEAD + "  bcdUSB 2\n" + CONFIG + SETTING, "", "v.txt:10: bcdUSB: \"2\" is not a version like 2.00"},
+    bad_text{"tree_that_is_no_tree", GOOD, "Bus 001 Device 001: ID 1d6b:0002\n", "t.txt: no \"/:  Bus\" line: not lsusb -t output"},
+    bad_text{"tree_broken_device_line", GOOD, "/:  Bus 01.Port 1: Dev 1, Class=root_hub, Driver=ehci-pci/2p, 480M\n    |__ Port 1: Dev\n",
+        "t.txt:2: not a device line of lsusb -t"},
+    bad_text{"tree_indented_too_deep", GOOD,
+        "/:  Bus 01.Port 1: Dev 1, Class=root_hub, Driver=ehci-pci/2p, 480M\n        |__ Port 1: Dev 2, If 0, Class=Hub, Driver=hub/4p, 480M\n",
+        "t.txt:2: the line's indentation fits no hub above it"},
+    bad_text{"tree_dev_past_32_bits", GOOD, ROOT_LINE + "    |__ Port 1: Dev 4294967298, If 0, Class=Hub, Driver=hub/4p, 480M\n",
+        "t.txt:2: Dev: 4294967298 is out of range (1 to 127)"},
+    bad_text{"tree_port_999", GOOD, ROOT_LINE + "    |__ Port 999: Dev 2, If 0, Class=Hub, Driver=hub/4p, 480M\n",
+        "t.txt:2: Port: 999 is out of range (0 to 255)"},
+    bad_text{"tree_root_hub_of_300_ports", GOOD, "/:  Bus 01.Port 1: Dev 1, Class=root_hub, Driver=ehci-pci/300p, 480M\n",
+        "t.txt:1: Driver ports: 300 is out of range (0 to 255)"},
+    // Topologies no bus can have.
+    bad_text{"tree_device_below_itself", GOOD, ROOT_LINE + HUB_2 + "        |__ Port 1: Dev 2, If 0, Class=Hub, Driver=hub/4p, 480M\n",
+        "t.txt:3: device 2 stands below itself: its hub chain loops"},
+    bad_text{"tree_two_hubs_below_each_other", GOOD,
+        ROOT_LINE + HUB_2 + "        |__ Port 1: Dev 3, If 0, Class=Hub, Driver=hub/4p, 480M\n"
+                         "            |__ Port 1: Dev 2, If 0, Class=Hub, Driver=hub/4p, 480M\n",
+        "t.txt:4: device 2 stands below itself: its hub chain loops"},
+    bad_text{"tree_root_hub_address_below_it", GOOD, ROOT_LINE + "    |__ Port 1: Dev 1, If 0, Class=Hub, Driver=hub/4p, 480M\n",
+        "t.txt:2: device 1 stands below itself: address 1 is the root hub's"},
+    bad_text{"tree_one_device_on_two_ports", GOOD, ROOT_LINE + HUB_2 + "    |__ Port 2: Dev 2, If 0, Class=Hub, Driver=hub/4p, 480M\n",
+        "t.txt:3: device 2 is on port 2 of device 1 here and on port 1 of device 1 at line 2: one device is on one port"},
+    bad_text{"tree_two_devices_on_one_port", GOOD, ROOT_LINE + HUB_2 + "    |__ Port 1: Dev 3, If 0, Class=Hub, Driver=hub/4p, 480M\n",
+        "t.txt:3: device 3 is on port 1 of device 1, which holds device 2 since line 2"}), row_name());
+
 // The file that usbimport writes reads back as the very bus it was written from.
-TEST(BusWriter, EveryImportAndTheDefaultMachineReadBackAsTheSameBus) {
-    std::vector<std::pair<std::string, usb_bus>> buses;
-    for (const char* name : {"dell-dm051-ich7.lsusb.txt", "teufel-cinebar-one.lsusb.txt", "without-root.lsusb.txt", "odd-but-whole.lsusb.txt"}) {
-        buses.emplace_back(name, import_fixture(name).bus);
-    }
-    buses.emplace_back("tiers", import_fixture("hubs-in-tiers.lsusb.txt", "hubs-in-tiers.lsusb-t.txt").bus);
+struct bus_case {
+    const char* name;
+    usb_bus (*bus)();
+};
+void PrintTo(const bus_case& c, std::ostream* os) { *os << c.name; }
+
+usb_bus default_machine_bus() {
     std::ifstream in(std::string(MACHINES_DIR) + "/default.json");
-    buses.emplace_back("default.json", read_usb_bus(nlohmann::json::parse(in).at("usb_host")));
-    for (const auto& [name, bus] : buses) {
-        SCOPED_TRACE(name);
-        const std::string text = format_machine_json(write_usb_bus(bus));
-        EXPECT_TRUE(read_usb_bus(nlohmann::json::parse(text)) == bus);
-    }
-    // The default machine has what imports never make: reset errors, enumerating devices, a notification table.
-    const std::string rich = format_machine_json(write_usb_bus(buses.back().second));
+    return read_usb_bus(nlohmann::json::parse(in).at("usb_host"));
+}
+
+class BusWriterRoundTrip : public testing::TestWithParam<bus_case> {};
+
+TEST_P(BusWriterRoundTrip, ReadsBackAsTheSameBus) {
+    const usb_bus bus = GetParam().bus();
+    const std::string text = format_machine_json(write_usb_bus(bus));
+    EXPECT_TRUE(read_usb_bus(nlohmann::json::parse(text)) == bus);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BusWriterRoundTrip, testing::Values(
+    bus_case{"dell_dump", [] { return import_fixture("dell-dm051-ich7.lsusb.txt").bus; }},
+    bus_case{"audio_dump", [] { return import_fixture("teufel-cinebar-one.lsusb.txt").bus; }},
+    bus_case{"dump_without_root", [] { return import_fixture("without-root.lsusb.txt").bus; }},
+    bus_case{"odd_but_whole_dump", [] { return import_fixture("odd-but-whole.lsusb.txt").bus; }},
+    bus_case{"hubs_in_tiers_with_their_tree", [] { return import_fixture("hubs-in-tiers.lsusb.txt", "hubs-in-tiers.lsusb-t.txt").bus; }},
+    bus_case{"default_machine", default_machine_bus}), row_name());
+
+// The default machine has what imports never make: reset errors, enumerating devices, a notification table.
+TEST(BusWriter, TheDefaultMachineWritesWhatImportsNeverMake) {
+    const std::string rich = format_machine_json(write_usb_bus(default_machine_bus()));
     for (const char* part : {"\"reset_error\": {\"stage\": 3, \"code\": \"0x000C\"}", "\"enumerating\": true", "\"notification_table\""}) {
         EXPECT_NE(rich.find(part), std::string::npos) << part;
     }

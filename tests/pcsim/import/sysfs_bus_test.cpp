@@ -13,6 +13,7 @@
 
 #include "pcsim/import/machine_export.h"
 #include "pcsim/import/sysfs_bus.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -127,58 +128,60 @@ TEST(SysfsBus, AMachineWithoutUsbGivesNoHostsAndANote) {
 }
 
 struct broken_tree {
-    const char* what;
+    const char* name;
     const char* device;     // the device folder (through bus/usb/devices) or "" for the root
     const char* file;       // removed, or overwritten with `content`
     const char* content;    // nullptr: remove
     size_t content_length;  // 0: up to the first zero byte
     const char* message;    // the end of the error, after the file's path
 };
+void PrintTo(const broken_tree& c, std::ostream* os) { *os << c.name; }
 
-TEST(SysfsBus, AnIncompleteOrWrongTreeIsRefusedNamingTheFile) {
-    const broken_tree cases[] = {
-        {"vendor missing", "1-1.3", "idVendor", nullptr, 0, "/idVendor: missing (the sysfs tree is incomplete)"},
-        {"descriptors missing", "1-1.3", "descriptors", nullptr, 0, "/descriptors: missing (the sysfs tree is incomplete)"},
-        {"descriptors cut short", "1-1.3", "descriptors", "\x12\x01\x01\x02\x00\x00\x00\x40\x6d\x04\x25\x08\x00\x01\x01\x02\x00\x01\x09\x02\x40", 21,
-         "/descriptors: cut short inside a configuration descriptor at byte 18"},
-        {"no such configuration", "1-1.3", "bConfigurationValue", "2", 0, "/descriptors: holds no configuration 2 (the active one)"},
-        {"current setting not described", "1-1.3:1.1", "bAlternateSetting", " 7", 0, "/bAlternateSetting: setting 7 is not in the descriptors"},
-        {"interface folder missing", "1-1.3:1.1", "", nullptr, 0, "1-1.3:1.1: missing: the descriptors name interface 1"},
-        {"class not hex", "2-1", "bDeviceClass", "zz", 0, "/bDeviceClass: \"zz\" is not a number"},
-        {"power without unit", "2-1", "bMaxPower", "100", 0, "/bMaxPower: \"100\" is not NNNmA"},
-        {"pci class missing irq", "usb1", "../irq", nullptr, 0, "/irq: missing (the sysfs tree is incomplete)"},
-        {"root hub without port count", "usb2", "maxchild", nullptr, 0, "/maxchild: missing (the sysfs tree is incomplete)"},
-        {"devpath disagrees", "1-1.2", "devpath", "1.4", 0, "/devpath: \"1.4\" does not match the device's name 1-1.2"},
-    };
-    for (const broken_tree& c : cases) {
-        SCOPED_TRACE(c.what);
-        tree_copy t;
-        const fs::path dir = fs::path(t.root()) / "bus/usb/devices" / c.device;
-        const fs::path target = std::string(c.file).empty() ? dir : fs::canonical(dir) / c.file;
-        if (c.content == nullptr) {
-            fs::remove_all(std::string(c.file).empty() ? dir : target);
-        } else {
-            const size_t length = c.content_length != 0 ? c.content_length : std::strlen(c.content);
-            std::ofstream(target, std::ios::binary | std::ios::trunc).write(c.content, static_cast<std::streamsize>(length));
-        }
-        try {
-            import_sysfs(t.root());
-            ADD_FAILURE() << "accepted";
-        } catch (const import_error& e) {
-            const std::string text = e.what();
-            const std::string end = c.message;
-            EXPECT_TRUE(text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0) << text;
-            EXPECT_EQ(text.rfind(t.root(), 0), 0u) << "the message starts with the file's path: " << text;
-        }
+class SysfsBrokenTree : public testing::TestWithParam<broken_tree> {};
+
+TEST_P(SysfsBrokenTree, IsRefusedNamingTheFile) {
+    const broken_tree& c = GetParam();
+    tree_copy t;
+    const fs::path dir = fs::path(t.root()) / "bus/usb/devices" / c.device;
+    const fs::path target = std::string(c.file).empty() ? dir : fs::canonical(dir) / c.file;
+    if (c.content == nullptr) {
+        fs::remove_all(std::string(c.file).empty() ? dir : target);
+    } else {
+        const size_t length = c.content_length != 0 ? c.content_length : std::strlen(c.content);
+        std::ofstream(target, std::ios::binary | std::ios::trunc).write(c.content, static_cast<std::streamsize>(length));
+    }
+    try {
+        import_sysfs(t.root());
+        ADD_FAILURE() << "accepted";
+    } catch (const import_error& e) {
+        const std::string text = e.what();
+        const std::string end = c.message;
+        EXPECT_TRUE(text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0) << text;
+        EXPECT_EQ(text.rfind(t.root(), 0), 0u) << "the message starts with the file's path: " << text;
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Table, SysfsBrokenTree, testing::Values(
+    broken_tree{"vendor_missing", "1-1.3", "idVendor", nullptr, 0, "/idVendor: missing (the sysfs tree is incomplete)"},
+    broken_tree{"descriptors_missing", "1-1.3", "descriptors", nullptr, 0, "/descriptors: missing (the sysfs tree is incomplete)"},
+    broken_tree{"descriptors_cut_short", "1-1.3", "descriptors", "\x12\x01\x01\x02\x00\x00\x00\x40\x6d\x04\x25\x08\x00\x01\x01\x02\x00\x01\x09\x02\x40", 21,
+        "/descriptors: cut short inside a configuration descriptor at byte 18"},
+    broken_tree{"no_such_configuration", "1-1.3", "bConfigurationValue", "2", 0, "/descriptors: holds no configuration 2 (the active one)"},
+    broken_tree{"current_setting_not_described", "1-1.3:1.1", "bAlternateSetting", " 7", 0, "/bAlternateSetting: setting 7 is not in the descriptors"},
+    broken_tree{"interface_folder_missing", "1-1.3:1.1", "", nullptr, 0, "1-1.3:1.1: missing: the descriptors name interface 1"},
+    broken_tree{"class_not_hex", "2-1", "bDeviceClass", "zz", 0, "/bDeviceClass: \"zz\" is not a number"},
+    broken_tree{"power_without_unit", "2-1", "bMaxPower", "100", 0, "/bMaxPower: \"100\" is not NNNmA"},
+    broken_tree{"pci_controller_without_irq", "usb1", "../irq", nullptr, 0, "/irq: missing (the sysfs tree is incomplete)"},
+    broken_tree{"root_hub_without_port_count", "usb2", "maxchild", nullptr, 0, "/maxchild: missing (the sysfs tree is incomplete)"},
+    broken_tree{"devpath_disagrees", "1-1.2", "devpath", "1.4", 0, "/devpath: \"1.4\" does not match the device's name 1-1.2"}), row_name());
+
 // What a hostile tree holds in place of an attribute, and the end of its refusal.
 struct hostile_tree {
-    const char* what;
+    const char* name;
     std::function<void(const tree_copy&)> make;
     std::string message;
 };
+void PrintTo(const hostile_tree& c, std::ostream* os) { *os << c.name; }
 
 void write_attribute(const fs::path& file, const std::string& content) {
     fs::remove(file);
@@ -190,58 +193,59 @@ void link_to(const fs::path& file, const std::string& target) {
     fs::create_symlink(target, file);
 }
 
-// Nothing but a regular file of one page at most is read, no number wraps, and what the message
-// quotes is short and printable.
-TEST(SysfsBus, AHostileTreeIsRefusedNamingTheFileWithoutWaitingOrWrapping) {
-    const auto devices = [](const tree_copy& t) { return fs::path(t.root()) / "bus/usb/devices"; };
-    const hostile_tree cases[] = {
-        {"devnum a FIFO that nobody writes", [](const tree_copy& t) { fs::remove(t.device("1-1.2") / "devnum"); mkfifo((t.device("1-1.2") / "devnum").c_str(), 0600); },
-         "/devnum: cannot be read: a FIFO (named pipe), not a regular file"},
-        {"descriptors a FIFO", [](const tree_copy& t) { fs::remove(t.device("1-1.2") / "descriptors"); mkfifo((t.device("1-1.2") / "descriptors").c_str(), 0600); },
-         "/descriptors: cannot be read: a FIFO (named pipe), not a regular file"},
-        {"descriptors a link to /dev/zero", [](const tree_copy& t) { link_to(t.device("1-1.2") / "descriptors", "/dev/zero"); },
-         "/descriptors: cannot be read: a device, not a regular file"},
-        {"idVendor a link to /dev/urandom", [](const tree_copy& t) { link_to(t.device("1-1.2") / "idVendor", "/dev/urandom"); },
-         "/idVendor: cannot be read: a device, not a regular file"},
-        {"idVendor a folder", [](const tree_copy& t) { fs::remove(t.device("1-1.2") / "idVendor"); fs::create_directory(t.device("1-1.2") / "idVendor"); },
-         "/idVendor: cannot be read: a folder, not a file"},
-        {"idVendor of more than a page", [](const tree_copy& t) { write_attribute(t.device("1-1.2") / "idVendor", std::string(5000, '0') + "46d\n"); },
-         "/idVendor: cannot be read: longer than 4096 bytes"},
-        {"devnum 2^32 + 3", [](const tree_copy& t) { write_attribute(t.device("1-1.2") / "devnum", "4294967299\n"); },
-         "/devnum: 4294967299 is out of range (1 to 127)"},
-        {"devnum negative", [](const tree_copy& t) { write_attribute(t.device("1-1.2") / "devnum", "-4294967294\n"); },
-         "/devnum: \"-4294967294\" is not a number"},
-        {"idVendor past 32 bits", [](const tree_copy& t) { write_attribute(t.device("1-1.2") / "idVendor", "10000046d\n"); },
-         "/idVendor: 10000046d is out of range (0 to 65535)"},
-        {"idVendor with a terminal escape", [](const tree_copy& t) { write_attribute(t.device("1-1.2") / "idVendor", "\x1B]0;x\x07\xFF\n"); },
-         "/idVendor: \"\\x1B]0;x\\x07\\xFF\" is not a number"},
-        {"a root hub of bus 2^32 + 1", [&](const tree_copy& t) { fs::create_directory_symlink(fs::read_symlink(devices(t) / "usb1"), devices(t) / "usb4294967297"); },
-         "/usb4294967297: 4294967297 is out of range (1 to 4294967295)"},
-        {"a device on port 2^32 + 1", [&](const tree_copy& t) { fs::create_directory_symlink(fs::read_symlink(devices(t) / "1-1"), devices(t) / "1-4294967297"); },
-         "/1-4294967297: 4294967297 is out of range (1 to 255)"},
-        {"a device name with a leading zero", [&](const tree_copy& t) { fs::create_directory_symlink(fs::read_symlink(devices(t) / "1-1"), devices(t) / "1-01"); },
-         "/1-01: not a device name as Linux writes it (1-1)"},
-        {"a root hub linked to itself", [&](const tree_copy& t) { link_to(devices(t) / "usb2", "usb2"); },
-         "/usb2: Too many levels of symbolic links"},
-        {"17 buses", [&](const tree_copy& t) {
-             for (int bus = 4; bus <= 17; ++bus) fs::create_directory_symlink(fs::read_symlink(devices(t) / "usb3"), devices(t) / ("usb" + std::to_string(bus)));
-         },
-         "/bus/usb/devices: 17 USB buses; a machine holds at most 16 hosts"},
-    };
-    for (const hostile_tree& c : cases) {
-        SCOPED_TRACE(c.what);
-        tree_copy t;
-        c.make(t);
-        try {
-            import_sysfs(t.root());
-            ADD_FAILURE() << "accepted";
-        } catch (const import_error& e) {
-            const std::string text = e.what();
-            EXPECT_TRUE(text.size() >= c.message.size() && text.compare(text.size() - c.message.size(), c.message.size(), c.message) == 0) << text;
-            EXPECT_EQ(text.rfind(t.root(), 0), 0u) << "the message starts with the file's path: " << text;
-        }
+// Nothing but a regular file of one page at most is read, so that no FIFO is waited on; no number
+// wraps, and what the message quotes is short and printable.
+fs::path devices_of(const tree_copy& t) { return fs::path(t.root()) / "bus/usb/devices"; }
+
+class SysfsHostileTree : public testing::TestWithParam<hostile_tree> {};
+
+TEST_P(SysfsHostileTree, IsRefusedNamingTheFile) {
+    const hostile_tree& c = GetParam();
+    tree_copy t;
+    c.make(t);
+    try {
+        import_sysfs(t.root());
+        ADD_FAILURE() << "accepted";
+    } catch (const import_error& e) {
+        const std::string text = e.what();
+        EXPECT_TRUE(text.size() >= c.message.size() && text.compare(text.size() - c.message.size(), c.message.size(), c.message) == 0) << text;
+        EXPECT_EQ(text.rfind(t.root(), 0), 0u) << "the message starts with the file's path: " << text;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, SysfsHostileTree, testing::Values(
+    hostile_tree{"devnum_a_fifo_nobody_writes", [](const tree_copy& t) { fs::remove(t.device("1-1.2") / "devnum"); mkfifo((t.device("1-1.2") / "devnum").c_str(), 0600); },
+        "/devnum: cannot be read: a FIFO (named pipe), not a regular file"},
+    hostile_tree{"descriptors_a_fifo", [](const tree_copy& t) { fs::remove(t.device("1-1.2") / "descriptors"); mkfifo((t.device("1-1.2") / "descriptors").c_str(), 0600); },
+        "/descriptors: cannot be read: a FIFO (named pipe), not a regular file"},
+    hostile_tree{"descriptors_a_link_to_dev_zero", [](const tree_copy& t) { link_to(t.device("1-1.2") / "descriptors", "/dev/zero"); },
+        "/descriptors: cannot be read: a device, not a regular file"},
+    hostile_tree{"id_vendor_a_link_to_dev_urandom", [](const tree_copy& t) { link_to(t.device("1-1.2") / "idVendor", "/dev/urandom"); },
+        "/idVendor: cannot be read: a device, not a regular file"},
+    hostile_tree{"id_vendor_a_folder", [](const tree_copy& t) { fs::remove(t.device("1-1.2") / "idVendor"); fs::create_directory(t.device("1-1.2") / "idVendor"); },
+        "/idVendor: cannot be read: a folder, not a file"},
+    hostile_tree{"id_vendor_of_more_than_a_page", [](const tree_copy& t) { write_attribute(t.device("1-1.2") / "idVendor", std::string(5000, '0') + "46d\n"); },
+        "/idVendor: cannot be read: longer than 4096 bytes"},
+    hostile_tree{"devnum_2_to_the_32_plus_3", [](const tree_copy& t) { write_attribute(t.device("1-1.2") / "devnum", "4294967299\n"); },
+        "/devnum: 4294967299 is out of range (1 to 127)"},
+    hostile_tree{"devnum_negative", [](const tree_copy& t) { write_attribute(t.device("1-1.2") / "devnum", "-4294967294\n"); },
+        "/devnum: \"-4294967294\" is not a number"},
+    hostile_tree{"id_vendor_past_32_bits", [](const tree_copy& t) { write_attribute(t.device("1-1.2") / "idVendor", "10000046d\n"); },
+        "/idVendor: 10000046d is out of range (0 to 65535)"},
+    hostile_tree{"id_vendor_with_a_terminal_escape", [](const tree_copy& t) { write_attribute(t.device("1-1.2") / "idVendor", "\x1B]0;x\x07\xFF\n"); },
+        "/idVendor: \"\\x1B]0;x\\x07\\xFF\" is not a number"},
+    hostile_tree{"root_hub_of_bus_2_to_the_32_plus_1", [](const tree_copy& t) { fs::create_directory_symlink(fs::read_symlink(devices_of(t) / "usb1"), devices_of(t) / "usb4294967297"); },
+        "/usb4294967297: 4294967297 is out of range (1 to 4294967295)"},
+    hostile_tree{"device_on_port_2_to_the_32_plus_1", [](const tree_copy& t) { fs::create_directory_symlink(fs::read_symlink(devices_of(t) / "1-1"), devices_of(t) / "1-4294967297"); },
+        "/1-4294967297: 4294967297 is out of range (1 to 255)"},
+    hostile_tree{"device_name_with_a_leading_zero", [](const tree_copy& t) { fs::create_directory_symlink(fs::read_symlink(devices_of(t) / "1-1"), devices_of(t) / "1-01"); },
+        "/1-01: not a device name as Linux writes it (1-1)"},
+    hostile_tree{"root_hub_linked_to_itself", [](const tree_copy& t) { link_to(devices_of(t) / "usb2", "usb2"); },
+        "/usb2: Too many levels of symbolic links"},
+    hostile_tree{"17_buses", [](const tree_copy& t) {
+        for (int bus = 4; bus <= 17; ++bus) fs::create_directory_symlink(fs::read_symlink(devices_of(t) / "usb3"), devices_of(t) / ("usb" + std::to_string(bus)));
+    },
+        "/bus/usb/devices: 17 USB buses; a machine holds at most 16 hosts"}), row_name());
 
 // Names that are not UTF-8 reach the machine file as \xHH.
 TEST(SysfsBus, AControllerAndARootWhoseNamesAreNotUtf8AreCarriedAsHex) {

@@ -245,46 +245,71 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadDecimalInRange, testing::Values(
 
 // The option texts of both programs are scanned through far_text cursors (the environment value
 // stands in its own block): every primitive must give what it gives on a near cursor.
-TEST(FarTextCursor, EveryPrimitiveGivesWhatItGivesOnANearCursor) {
+namespace {
+struct far_case {
+    const char* name;
+    const char* text;
+};
+void PrintTo(const far_case& c, std::ostream* os) { *os << testing::PrintToString(c.text); }
+
+class FarTextCursor : public testing::TestWithParam<far_case> {};
+
+TEST_P(FarTextCursor, EveryPrimitiveGivesWhatItGivesOnANearCursor) {
     static const char table[] = "Help\0?\0H\0?\0NewTbl\0N\0New\0N\0";
-    const char* const texts[] = {"",       "   ",        "  x",       "/ 5",         "-",          "--5",
-                                 "0FFFFh", "12 h",       "0001FFFF",  "12AB:34CD",   "0AF0h : 0100h ",
-                                 "12AB:",  "1234:5678 0", "helpx",   "NewTblX",     "Nx",
-                                 "007",    "65537",      "12N",       "000000000000000000000000000005"};
-    for (const char* text : texts) {
-        fake_reset();
-        const far_text start = near_far_text(text);
-        auto near_offset = [&](const char* cursor) { return static_cast<uint16_t>(cursor - text); };
-        const char* near = text;
-        far_text far = start;
-        EXPECT_EQ(skip_blanks(&far), skip_blanks(&near)) << '"' << text << '"';
-        EXPECT_EQ(far - start, near_offset(near)) << '"' << text << '"';
-        near = text;
-        far = start;
-        EXPECT_EQ(skip_switch_prefix(&far), skip_switch_prefix(&near)) << '"' << text << '"';
-        EXPECT_EQ(far - start, near_offset(near)) << '"' << text << '"';
-        uint16_t near_value = 0, far_value = 0, near_second = 0, far_second = 0;
-        near = text;
-        far = start;
-        EXPECT_EQ(read_hex_number(&far, &far_value), read_hex_number(&near, &near_value)) << '"' << text << '"';
-        EXPECT_EQ(far_value, near_value) << '"' << text << '"';
-        EXPECT_EQ(far - start, near_offset(near)) << '"' << text << '"';
-        near = text;
-        far = start;
-        EXPECT_EQ(read_callback_address(&far, &far_value, &far_second),
-                  read_callback_address(&near, &near_value, &near_second)) << '"' << text << '"';
-        EXPECT_EQ(far_value, near_value) << '"' << text << '"';
-        EXPECT_EQ(far_second, near_second) << '"' << text << '"';
-        EXPECT_EQ(far - start, near_offset(near)) << '"' << text << '"';
-        near = text;
-        far = start;
-        EXPECT_EQ(lookup_keyword(&far, table), lookup_keyword(&near, table)) << '"' << text << '"';
-        EXPECT_EQ(far - start, near_offset(near)) << '"' << text << '"';
-        near = text;
-        far = start;
-        EXPECT_EQ(read_decimal_in_range(&far, 0, 15, &far_value), read_decimal_in_range(&near, 0, 15, &near_value))
-            << '"' << text << '"';
-        EXPECT_EQ(far_value, near_value) << '"' << text << '"';
-        EXPECT_EQ(far - start, near_offset(near)) << '"' << text << '"';
-    }
+    const char* const text = GetParam().text;
+    fake_reset();
+    const far_text start = near_far_text(text);
+    auto near_offset = [&](const char* cursor) { return static_cast<uint16_t>(cursor - text); };
+    const char* near = text;
+    far_text far = start;
+    EXPECT_EQ(skip_blanks(&far), skip_blanks(&near));
+    EXPECT_EQ(far - start, near_offset(near));
+    near = text;
+    far = start;
+    EXPECT_EQ(skip_switch_prefix(&far), skip_switch_prefix(&near));
+    EXPECT_EQ(far - start, near_offset(near));
+    uint16_t near_value = 0, far_value = 0, near_second = 0, far_second = 0;
+    near = text;
+    far = start;
+    EXPECT_EQ(read_hex_number(&far, &far_value), read_hex_number(&near, &near_value));
+    EXPECT_EQ(far_value, near_value);
+    EXPECT_EQ(far - start, near_offset(near));
+    near = text;
+    far = start;
+    EXPECT_EQ(read_callback_address(&far, &far_value, &far_second), read_callback_address(&near, &near_value, &near_second));
+    EXPECT_EQ(far_value, near_value);
+    EXPECT_EQ(far_second, near_second);
+    EXPECT_EQ(far - start, near_offset(near));
+    near = text;
+    far = start;
+    EXPECT_EQ(lookup_keyword(&far, table), lookup_keyword(&near, table));
+    EXPECT_EQ(far - start, near_offset(near));
+    near = text;
+    far = start;
+    EXPECT_EQ(read_decimal_in_range(&far, 0, 15, &far_value), read_decimal_in_range(&near, 0, 15, &near_value));
+    EXPECT_EQ(far_value, near_value);
+    EXPECT_EQ(far - start, near_offset(near));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, FarTextCursor, testing::Values(
+    far_case{"empty", ""},
+    far_case{"blanks_only", "   "},
+    far_case{"blanks_before_a_letter", "  x"},
+    far_case{"slash_blank_digit", "/ 5"},
+    far_case{"dash_alone", "-"},
+    far_case{"two_dashes_and_a_digit", "--5"},
+    far_case{"hex_word_with_h", "0FFFFh"},
+    far_case{"hex_then_blank_and_h", "12 h"},
+    far_case{"hex_past_16_bits", "0001FFFF"},
+    far_case{"callback_address", "12AB:34CD"},
+    far_case{"callback_address_with_blanks_and_h", "0AF0h : 0100h "},
+    far_case{"callback_address_without_offset", "12AB:"},
+    far_case{"callback_address_and_more", "1234:5678 0"},
+    far_case{"keyword_run_on", "helpx"},
+    far_case{"longest_keyword_run_on", "NewTblX"},
+    far_case{"short_keyword_run_on", "Nx"},
+    far_case{"decimal_with_leading_zeros", "007"},
+    far_case{"decimal_past_16_bits", "65537"},
+    far_case{"decimal_then_letter", "12N"},
+    far_case{"thirty_digits", "000000000000000000000000000005"}), row_name());
+}  // namespace

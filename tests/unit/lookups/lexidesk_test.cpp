@@ -8,6 +8,7 @@
 #include "lookups/error_texts.h"
 #include "lookups/tools/desk_builder.h"
 #include "tests/unit/fakes/fake_platform.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -41,53 +42,68 @@ protected:
 };
 
 struct tail_case {
+    const char* name;
     const char* tail;
     const char* text;
     size_t columns;
 };
+void PrintTo(const tail_case& c, std::ostream* os) { *os << testing::PrintToString(c.tail); }
 
-TEST_F(Lexidesk, DeviceClassDecidesUnlessItDefersToTheInterface) {
-    const tail_case cases[] = {
-        {" DeviceDescription 9 0 1 9 0 0", "Hub Single TT", 14},        // hub: the device's protocol
-        {" DeviceDescription 0 0 0 3 1 1", "HID Boot Keybd", 14},       // class 0 defers
-        {" DeviceDescription 239 2 1 14 1 0", "Video Control", 14},     // EFh defers
-        {" DeviceDescription 255 255 255 8 6 80", "SCSI Bulk-Only", 14}, // FFh defers
-        {" DeviceDescription 7 1 2 255 0 0", "Printer Bidir", 14},      // the interface is not asked
-        {" DeviceDescription 0 0 0 255 255 255", "Vendor Defined", 14},
-        {" DeviceDescription 0 0 0 1 2 0", "Audio Stream", 14},
-        {" DeviceDescription 0 0 0 8 6 7", "Storage SCSI", 14},         // unlisted protocol: the subclass
-        {" DeviceDescription 0 0 0 3 9 9", "HID", 14},                  // unlisted subclass: the class
-        {" DeviceDescription 0 0 0 66 0 0", "Class 42h", 14},           // unlisted class
-        {" DeviceDescription 0 0 0 0 0 0", "Per Interface", 14},
-        {" DeviceDescription 9  0  2 9 0 0", "Hub Multi TT", 14},       // more blanks between codes
-    };
-    for (const tail_case& c : cases) EXPECT_EQ(run(c.tail), padded(c.text, c.columns)) << c.tail;
+class LexideskDescription : public Lexidesk, public testing::WithParamInterface<tail_case> {};
+
+TEST_P(LexideskDescription, DeviceClassDecidesUnlessItDefers) {
+    EXPECT_EQ(run(GetParam().tail), padded(GetParam().text, GetParam().columns));
 }
 
-TEST_F(Lexidesk, ErrorCodesGiveTheirTextsInTwentyColumns) {
-    const tail_case cases[] = {
-        {" Int14ErrorCode 0007h", "Port Reset Failed", 20},
-        {" Int14ErrorCode 0000h", "No Error", 20},
-        {" Int14ErrorCode ABCDh", "Unknown Error ABCDh", 20},
-        {" TDStatusCode 0000h", "No Error", 20},
-        {" TDStatusCode 0044h", "CRC/Time-out Error", 20},  // stalled by a time-out: the cause wins
-        {" TDStatusCode 0050h", "Babble Detected", 20},
-        {" TDStatusCode 0040h", "Stalled", 20},
-        {" TDStatusCode 0088h", "NAK Received", 20},
-        {" TDStatusCode 0080h", "Still Active", 20},
-        {" TDStatusCode 0001h", "Unknown Status 0001h", 20},
-        {" TDStatusCode 4002h", "Unknown Status 4002h", 20},
-    };
-    for (const tail_case& c : cases) EXPECT_EQ(run(c.tail), padded(c.text, c.columns)) << c.tail;
+INSTANTIATE_TEST_SUITE_P(Table, LexideskDescription, testing::Values(
+    tail_case{"hub_by_the_device_protocol", " DeviceDescription 9 0 1 9 0 0", "Hub Single TT", 14},
+    tail_case{"class_0_defers", " DeviceDescription 0 0 0 3 1 1", "HID Boot Keybd", 14},
+    tail_case{"class_efh_defers", " DeviceDescription 239 2 1 14 1 0", "Video Control", 14},
+    tail_case{"class_ffh_defers", " DeviceDescription 255 255 255 8 6 80", "SCSI Bulk-Only", 14},
+    tail_case{"printer_class_asks_no_interface", " DeviceDescription 7 1 2 255 0 0", "Printer Bidir", 14},
+    tail_case{"vendor_defined_interface", " DeviceDescription 0 0 0 255 255 255", "Vendor Defined", 14},
+    tail_case{"audio_stream_interface", " DeviceDescription 0 0 0 1 2 0", "Audio Stream", 14},
+    tail_case{"unlisted_protocol_gives_the_subclass", " DeviceDescription 0 0 0 8 6 7", "Storage SCSI", 14},
+    tail_case{"unlisted_subclass_gives_the_class", " DeviceDescription 0 0 0 3 9 9", "HID", 14},
+    tail_case{"unlisted_class", " DeviceDescription 0 0 0 66 0 0", "Class 42h", 14},
+    tail_case{"per_interface", " DeviceDescription 0 0 0 0 0 0", "Per Interface", 14},
+    tail_case{"more_blanks_between_codes", " DeviceDescription 9  0  2 9 0 0", "Hub Multi TT", 14}), row_name());
+
+class LexideskErrorCode : public Lexidesk, public testing::WithParamInterface<tail_case> {};
+
+TEST_P(LexideskErrorCode, GivesItsTextInTwentyColumns) {
+    EXPECT_EQ(run(GetParam().tail), padded(GetParam().text, GetParam().columns));
 }
 
-TEST_F(Lexidesk, DamagedArgumentTextsGiveTheFixedFourteenColumnText) {
-    for (const char* tail : {"", " DeviceDescription", " DeviceDescription 9 0 1 9 0",
-                             " DeviceDescription 9 0 1 9 0 256", " DeviceDescription 9 0 1 9 0 0 7",
-                             " DeviceDescription 9 0 x 9 0 0", " Int14ErrorCode", " TDStatusCode 10000h",
-                             " Description 9 0 1 9 0 0"})
-        EXPECT_EQ(run(tail), padded(TEXT_LEXIDESK_USAGE, 14)) << tail;
+INSTANTIATE_TEST_SUITE_P(Table, LexideskErrorCode, testing::Values(
+    tail_case{"int14_port_reset_failed", " Int14ErrorCode 0007h", "Port Reset Failed", 20},
+    tail_case{"int14_no_error", " Int14ErrorCode 0000h", "No Error", 20},
+    tail_case{"int14_unknown_code", " Int14ErrorCode ABCDh", "Unknown Error ABCDh", 20},
+    tail_case{"td_no_error", " TDStatusCode 0000h", "No Error", 20},
+    tail_case{"td_stalled_by_a_time_out_names_the_cause", " TDStatusCode 0044h", "CRC/Time-out Error", 20},
+    tail_case{"td_babble", " TDStatusCode 0050h", "Babble Detected", 20},
+    tail_case{"td_stalled", " TDStatusCode 0040h", "Stalled", 20},
+    tail_case{"td_nak", " TDStatusCode 0088h", "NAK Received", 20},
+    tail_case{"td_still_active", " TDStatusCode 0080h", "Still Active", 20},
+    tail_case{"td_unknown_low_bit", " TDStatusCode 0001h", "Unknown Status 0001h", 20},
+    tail_case{"td_unknown_high_bits", " TDStatusCode 4002h", "Unknown Status 4002h", 20}), row_name());
+
+class LexideskDamagedArguments : public Lexidesk, public testing::WithParamInterface<tail_case> {};
+
+TEST_P(LexideskDamagedArguments, GiveTheFixedFourteenColumnText) {
+    EXPECT_EQ(run(GetParam().tail), padded(GetParam().text, GetParam().columns));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, LexideskDamagedArguments, testing::Values(
+    tail_case{"empty", "", TEXT_LEXIDESK_USAGE, 14},
+    tail_case{"description_without_codes", " DeviceDescription", TEXT_LEXIDESK_USAGE, 14},
+    tail_case{"description_of_five_codes", " DeviceDescription 9 0 1 9 0", TEXT_LEXIDESK_USAGE, 14},
+    tail_case{"code_past_a_byte", " DeviceDescription 9 0 1 9 0 256", TEXT_LEXIDESK_USAGE, 14},
+    tail_case{"description_of_seven_codes", " DeviceDescription 9 0 1 9 0 0 7", TEXT_LEXIDESK_USAGE, 14},
+    tail_case{"code_not_a_number", " DeviceDescription 9 0 x 9 0 0", TEXT_LEXIDESK_USAGE, 14},
+    tail_case{"error_code_missing", " Int14ErrorCode", TEXT_LEXIDESK_USAGE, 14},
+    tail_case{"status_past_16_bits", " TDStatusCode 10000h", TEXT_LEXIDESK_USAGE, 14},
+    tail_case{"unknown_question", " Description 9 0 1 9 0 0", TEXT_LEXIDESK_USAGE, 14}), row_name());
 
 TEST_F(Lexidesk, CallBackAddressFromAProgramTakesTheTextAsOnePiece) {
     fake.parent_name = "PLUGLIST";
@@ -105,40 +121,44 @@ TEST_F(Lexidesk, CallBackAddressFromAShellIsRefused) {
     EXPECT_TRUE(fake.callback_pieces.empty());
 }
 
-// Each kind of damage, and a missing file, gives the fixed text of the question's width.
-TEST_F(Lexidesk, MissingOrDamagedDeskGivesFixedTextsInTheColumnsOfTheQuestion) {
-    const std::string sound = shipped_desk();
-    auto with_byte = [&](size_t at, char value) {
-        std::string bytes = sound;
-        bytes[at] = value;
-        return bytes;
-    };
-    // The directory's 4-byte entries start at 10h; the first section follows the directory, its
-    // records behind a 4-byte check, each record's text behind 3 bytes of codes.
-    const uint16_t sections = static_cast<uint8_t>(sound[0x0A]) | static_cast<uint8_t>(sound[0x0B]) << 8;
-    const size_t first_section = 0x10 + 4u * sections;
-    // Damage to the header or the directory spoils every question; damage to a section only the
-    // questions that read it (the class 0 section is the first, the status bits the last).
-    struct damage {
-        const char* what;
-        std::string bytes;
-        bool description_damaged, status_damaged;
-    };
-    const damage damages[] = {
-        {"only the start of a header", sound.substr(0, 9), true, true},
-        {"the format before the checks bound to their places", with_byte(0x08, 1), true, true},
-        {"a later format", with_byte(0x08, DESK_FORMAT + 1), true, true},
-        {"a directory byte changed", with_byte(0x10 + 2, static_cast<char>(sound[0x12] ^ 1)), true, true},
-        {"a text byte of class 0 changed", with_byte(first_section + sizeof(desk_section_head) + 3, 'x'), true, false},
-        {"cut inside the last section", sound.substr(0, sound.size() - 1), false, true},
-    };
-    for (const damage& d : damages) {
-        fake.files[DESK_PATH] = d.bytes;
-        EXPECT_EQ(run(" DeviceDescription 0 0 0 0 0 0"),
-                  padded(d.description_damaged ? TEXT_DESCRIPTION_DESK_DAMAGED : "Per Interface", 14)) << d.what;
-        EXPECT_EQ(run(" TDStatusCode 0040h"), padded(d.status_damaged ? TEXT_ERROR_DESK_DAMAGED : "Stalled", 20))
-            << d.what;
-    }
+// Each kind of damage gives the fixed text of the question's width. Damage to the header or the
+// directory spoils every question; damage to a section only the questions that read it (the class 0
+// section is the first, the status bits the last).
+struct damage_case {
+    const char* name;
+    void (*spoil)(std::string& bytes);
+    bool description_damaged, status_damaged;
+};
+void PrintTo(const damage_case& c, std::ostream* os) { *os << c.name; }
+
+// The directory's 4-byte entries start at 10h; the first section follows the directory, its records
+// behind a 4-byte check, each record's text behind 3 bytes of codes.
+size_t first_section(const std::string& b) {
+    const uint16_t sections = static_cast<uint8_t>(b[0x0A]) | static_cast<uint8_t>(b[0x0B]) << 8;
+    return 0x10 + 4u * sections;
+}
+
+class LexideskDamagedDesk : public Lexidesk, public testing::WithParamInterface<damage_case> {};
+
+TEST_P(LexideskDamagedDesk, GivesFixedTextsInTheQuestionsWidth) {
+    std::string bytes = shipped_desk();
+    GetParam().spoil(bytes);
+    fake.files[DESK_PATH] = bytes;
+    EXPECT_EQ(run(" DeviceDescription 0 0 0 0 0 0"),
+              padded(GetParam().description_damaged ? TEXT_DESCRIPTION_DESK_DAMAGED : "Per Interface", 14));
+    EXPECT_EQ(run(" TDStatusCode 0040h"), padded(GetParam().status_damaged ? TEXT_ERROR_DESK_DAMAGED : "Stalled", 20));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LexideskDamagedDesk, testing::Values(
+    damage_case{"only_the_start_of_a_header", [](std::string& b) { b.resize(9); }, true, true},
+    damage_case{"format_before_checks_bound_to_places", [](std::string& b) { b[0x08] = 1; }, true, true},
+    damage_case{"a_later_format", [](std::string& b) { b[0x08] = DESK_FORMAT + 1; }, true, true},
+    damage_case{"a_directory_byte_changed", [](std::string& b) { b[0x10 + 2] ^= 1; }, true, true},
+    damage_case{"a_text_byte_of_class_0_changed",
+                [](std::string& b) { b[first_section(b) + sizeof(desk_section_head) + 3] = 'x'; }, true, false},
+    damage_case{"cut_inside_the_last_section", [](std::string& b) { b.pop_back(); }, false, true}), row_name());
+
+TEST_F(Lexidesk, MissingDeskGivesFixedTextsInTheColumnsOfTheQuestion) {
     fake.files.erase(DESK_PATH);
     EXPECT_EQ(run(" DeviceDescription 9 0 1 9 0 0"), padded(TEXT_DESCRIPTION_DESK_MISSING, 14));
     EXPECT_EQ(run(" Int14ErrorCode 0007h"), padded(TEXT_ERROR_DESK_MISSING, 20));

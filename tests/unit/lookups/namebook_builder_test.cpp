@@ -7,6 +7,7 @@
 
 #include "lookups/book_layout.h"
 #include "lookups/tools/transliteration.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -53,21 +54,30 @@ TEST(NamebookBuilder, NamesAreTrimmedCutToFortyBytesAndTheFirstOfTwoListingsWins
     EXPECT_EQ(vendors_of(list), expected);
 }
 
-TEST(NamebookBuilder, CharactersBecomeCodePage437OrTheirStandIns) {
-    const std::pair<const char*, std::string> cases[] = {
-        {"M\xC3\xBCller", "M\x81ller"},                          // u with diaeresis is in the code page
-        {"\xC3\x89" "cole \xC3\xA0 Paris", "\x90" "cole \x85 Paris"},
-        {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "L\xA2" "dz"},            // L with stroke, o acute, z acute
-        {"Acme\xE2\x84\xA2", "AcmeTM"},                             // trade mark sign
-        {"A\xE2\x80\x93" "B \xE2\x80\x9C" "C\xE2\x80\x9D", "A-B \"C\""},
-        {"Caf\xC3\xA9\xC2\xAE", "Caf\x82(R)"},
-        {"\xE6\x97\xA5\xE6\x9C\xAC", "??"},                         // no stand-in: one "?" a character
-        {"bad \xC3 byte", "bad ? byte"},                            // a broken sequence
-        {"tab\there", "tab here"},
-        {"bell\x07", "bell?"},
-    };
-    for (const auto& [utf8, cp437] : cases) EXPECT_EQ(utf8_to_cp437(utf8), cp437) << utf8;
+struct character_case {
+    const char* name;
+    const char* utf8;
+    std::string cp437;
+};
+void PrintTo(const character_case& c, std::ostream* os) { *os << testing::PrintToString(c.utf8); }
+
+class NamebookBuilderCharacters : public testing::TestWithParam<character_case> {};
+
+TEST_P(NamebookBuilderCharacters, BecomeCodePage437OrTheirStandIns) {
+    EXPECT_EQ(utf8_to_cp437(GetParam().utf8), GetParam().cp437);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, NamebookBuilderCharacters, testing::Values(
+    character_case{"u_with_diaeresis_in_the_code_page", "M\xC3\xBCller", "M\x81ller"},
+    character_case{"accented_capital_and_small", "\xC3\x89" "cole \xC3\xA0 Paris", "\x90" "cole \x85 Paris"},
+    character_case{"l_with_stroke_o_acute_z_acute", "\xC5\x81\xC3\xB3" "d\xC5\xBA", "L\xA2" "dz"},
+    character_case{"trade_mark_sign", "Acme\xE2\x84\xA2", "AcmeTM"},
+    character_case{"dash_and_curly_quotes", "A\xE2\x80\x93" "B \xE2\x80\x9C" "C\xE2\x80\x9D", "A-B \"C\""},
+    character_case{"e_acute_and_registered_sign", "Caf\xC3\xA9\xC2\xAE", "Caf\x82(R)"},
+    character_case{"no_stand_in_a_question_mark_each", "\xE6\x97\xA5\xE6\x9C\xAC", "??"},
+    character_case{"a_broken_sequence", "bad \xC3 byte", "bad ? byte"},
+    character_case{"tab", "tab\there", "tab here"},
+    character_case{"control_character", "bell\x07", "bell?"}), row_name());
 
 TEST(NamebookBuilder, AnIdListedTwiceOnOneBusIsRefused) {
     EXPECT_THROW(namebook_builder::build_book({{bus_usb, 0x0001, "A"}, {bus_usb, 0x0001, "B"}}), std::runtime_error);

@@ -6,6 +6,7 @@
 #include "frame/output.h"
 #include "tests/unit/fakes/fake_platform.h"
 #include "tests/unit/lookups/book_fixture.h"
+#include "tests/unit/row_name.h"
 
 namespace {
 
@@ -38,31 +39,32 @@ protected:
 };
 
 struct tail_case {
+    const char* name;
     const char* tail;
     std::string written;
 };
+void PrintTo(const tail_case& c, std::ostream* os) { *os << testing::PrintToString(c.tail); }
 
-TEST_F(Namebook, EachArgumentTextGivesExactlyFortyColumnsWithoutLineEnd) {
-    const tail_case cases[] = {
-        {" PCI 8086h", columns40("Intel Corporation")},
-        {" USB 046Dh", columns40("Logitech, Inc.")},
-        {" USB 0001h", columns40("Fry's Electronics")},  // leading zero digits
-        {" PCI 1002h", LONG_NAME.substr(0, 40)},          // a long name is cut
-        {" usb 046dh", columns40("Logitech, Inc.")},
-        {" PCI 046Dh", columns40(TEXT_UNKNOWN_VENDOR)},    // only in the USB list
-        {" USB FFFFh", columns40(TEXT_UNKNOWN_VENDOR)},
-        {"", columns40(TEXT_NAMEBOOK_USAGE)},
-        {" ISA 8086h", columns40(TEXT_NAMEBOOK_USAGE)},
-        {" PCI", columns40(TEXT_NAMEBOOK_USAGE)},
-        {" PCI 12345h", columns40(TEXT_NAMEBOOK_USAGE)},  // more than 16 bits
-        {" PCI 8086h junk", columns40(TEXT_NAMEBOOK_USAGE)},
-    };
-    for (const tail_case& c : cases) {
-        fake.written.clear();
-        EXPECT_EQ(run(c.tail), c.written) << "tail \"" << c.tail << "\"";
-        EXPECT_TRUE(fake.callback_pieces.empty());
-    }
+class NamebookArgument : public Namebook, public testing::WithParamInterface<tail_case> {};
+
+TEST_P(NamebookArgument, GivesExactlyFortyColumnsWithoutLineEnd) {
+    EXPECT_EQ(run(GetParam().tail), GetParam().written);
+    EXPECT_TRUE(fake.callback_pieces.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, NamebookArgument, testing::Values(
+    tail_case{"pci_vendor", " PCI 8086h", columns40("Intel Corporation")},
+    tail_case{"usb_vendor", " USB 046Dh", columns40("Logitech, Inc.")},
+    tail_case{"leading_zero_digits", " USB 0001h", columns40("Fry's Electronics")},
+    tail_case{"long_name_is_cut", " PCI 1002h", LONG_NAME.substr(0, 40)},
+    tail_case{"lower_case", " usb 046dh", columns40("Logitech, Inc.")},
+    tail_case{"listed_on_the_usb_bus_only", " PCI 046Dh", columns40(TEXT_UNKNOWN_VENDOR)},
+    tail_case{"unlisted_id", " USB FFFFh", columns40(TEXT_UNKNOWN_VENDOR)},
+    tail_case{"empty", "", columns40(TEXT_NAMEBOOK_USAGE)},
+    tail_case{"unknown_bus", " ISA 8086h", columns40(TEXT_NAMEBOOK_USAGE)},
+    tail_case{"bus_without_id", " PCI", columns40(TEXT_NAMEBOOK_USAGE)},
+    tail_case{"id_of_more_than_16_bits", " PCI 12345h", columns40(TEXT_NAMEBOOK_USAGE)},
+    tail_case{"id_followed_by_junk", " PCI 8086h junk", columns40(TEXT_NAMEBOOK_USAGE)}), row_name());
 
 TEST_F(Namebook, BookIsFoundBesideTheProgramNotInTheCurrentDirectory) {
     fake.files["NAMEBOOK.DAT"] = book_bytes({{bus_pci, 0x8086, "Wrong Book"}});
@@ -99,14 +101,25 @@ TEST_F(Namebook, CallBackAddressFromAProgramTakesTheTextAsOnePiece) {
     EXPECT_EQ(callback_address.off, 0x0100);
 }
 
-TEST_F(Namebook, CallBackAddressFollowedByAnythingIsNoAddress) {
+struct address_case {
+    const char* name;
+    const char* tail;
+};
+void PrintTo(const address_case& c, std::ostream* os) { *os << testing::PrintToString(c.tail); }
+
+class NamebookCallBackAddress : public Namebook, public testing::WithParamInterface<address_case> {};
+
+TEST_P(NamebookCallBackAddress, DamagedOrFollowedByAnythingIsNoAddress) {
     fake.parent_name = "PLUGLIST";
-    for (const char* tail : {" USB 046Dh 1A2B:0100 0", " USB 046Dh 1A2B:", " USB 046Dh :0100", " USB 046Dh 1A2B 0100"}) {
-        fake.written.clear();
-        EXPECT_EQ(run(tail), columns40(TEXT_NAMEBOOK_USAGE)) << tail;
-        EXPECT_TRUE(fake.callback_pieces.empty()) << tail;
-    }
+    EXPECT_EQ(run(GetParam().tail), columns40(TEXT_NAMEBOOK_USAGE));
+    EXPECT_TRUE(fake.callback_pieces.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, NamebookCallBackAddress, testing::Values(
+    address_case{"followed_by_a_number", " USB 046Dh 1A2B:0100 0"},
+    address_case{"without_offset", " USB 046Dh 1A2B:"},
+    address_case{"without_segment", " USB 046Dh :0100"},
+    address_case{"without_colon", " USB 046Dh 1A2B 0100"}), row_name());
 
 TEST_F(Namebook, CallBackAddressFromAShellIsRefusedAndNothingIsCalled) {
     fake.parent_name = std::string("COMMAND\0", 8);
