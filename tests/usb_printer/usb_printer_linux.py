@@ -90,8 +90,7 @@ def transcript(case, usbprinter, lp_exchange, kernel, modules, work):
         args = ["-kernel", kernel, "-initrd", initrd, "-append", linux_oracle.KERNEL_COMMAND_LINE, "-no-reboot",
                 "-serial", f"file:{console}"] + qemu_printer_args(sockets)
         result = freedos_pc.boot(diskette, timeout=BOOT_SECONDS, extra_args=args,
-                                 memory_mb=linux_oracle.MEMORY_MB, qemu=linux_oracle.QEMU,
-                                 virtual_clock=linux_oracle.VIRTUAL_CLOCK)
+                                 memory_mb=linux_oracle.MEMORY_MB, qemu=linux_oracle.QEMU)
         if result.problem():
             raise RuntimeError(result.problem())
         for p in processes:
