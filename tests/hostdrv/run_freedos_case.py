@@ -3,7 +3,7 @@
 controllers and devices, its commands in AUTOEXEC.BAT, and each file it expects back compared byte
 for byte (README.md beside this file).
 
-  run_freedos_case.py --dos build/dos CASE_FOLDER
+  run_freedos_case.py --dos build/dos --usbstall build/bin/usbstall CASE_FOLDER
 
 Exit status 0 when every expected file matches, 1 when one differs (a diff is shown, code page 437 as
 UTF-8), 77 (skipped, one line) when FreeDOS, QEMU or the shared harness is missing.
@@ -11,8 +11,10 @@ UTF-8), 77 (skipped, one line) when FreeDOS, QEMU or the shared harness is missi
 import argparse
 import difflib
 import os
+import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -20,14 +22,13 @@ HARNESS = os.path.join(REPO, "tests", "freedos")
 USB_MACHINES = os.path.join(REPO, "tests", "usb_machines")
 SKIPPED = 77
 
-sys.path.insert(0, HERE)
-import stalling_device  # noqa: E402
-
 # What the driver's cases put on the diskette, from the build.
 PROGRAMS = ["HOSTDRV.COM", "PLUGLIST.EXE", "NAMEBOOK.COM", "NAMEBOOK.DAT", "LEXIDESK.COM", "LEXIDESK.DAT",
             "LEGSUP.COM"]
 BOOT_SECONDS = 60
 STICK_BYTES = 1 << 20
+SOCKET_SECONDS = 10       # for usbstall to listen
+END_SECONDS = 10          # for usbstall to end once QEMU has closed its socket
 EXPECTED = "expected."
 
 
@@ -43,10 +44,24 @@ def shared_machine(case):
     return lines_of(path)[0] if os.path.isfile(path) else None
 
 
-def machine_arguments(case, work):
+def start_device(usbstall, path, options):
+    """usbstall listening on `path`; its process once the socket is there."""
+    process = subprocess.Popen([usbstall, "--socket", path, "--log", path + ".log"] + options,
+                               stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    deadline = time.monotonic() + SOCKET_SECONDS
+    while not os.path.exists(path):
+        if process.poll() is not None or time.monotonic() > deadline:
+            process.kill()
+            raise RuntimeError("usbstall did not come up: " + process.communicate()[1].decode(errors="replace").strip())
+        time.sleep(0.02)
+    return process
+
+
+def machine_arguments(case, work, usbstall, devices):
     """The case's QEMU arguments; @STICK@ stands for a fresh blank disk image of the run, @REDIR@
     for the socket of a device that stalls every control request and @SILENT@ for one of a device
-    that never answers (stalling_device.py), each then served for the run."""
+    that never answers (usbstall, --silent), each then served for the run: its process is added to
+    `devices`."""
     name = shared_machine(case)
     if name is not None:
         sys.path.insert(0, USB_MACHINES)
@@ -58,10 +73,26 @@ def machine_arguments(case, work):
     stalling, silent = os.path.join(work, "stalling.sock"), os.path.join(work, "silent.sock")
     arguments = [a.replace("@STICK@", stick).replace("@REDIR@", stalling).replace("@SILENT@", silent)
                  for a in lines_of(os.path.join(case, "qemu"))]
-    for path, quiet in ((stalling, False), (silent, True)):
+    for path, options in ((stalling, []), (silent, ["--silent"])):
         if any(path in a for a in arguments):
-            stalling_device.stalling_device(path, silent=quiet)
+            devices.append(start_device(usbstall, path, options))
     return arguments
+
+
+def devices_ended(devices):
+    """What went wrong with a served device, once QEMU has ended and closed its sockets; "" for nothing."""
+    problems = []
+    for process in devices:
+        try:
+            _, err = process.communicate(timeout=END_SECONDS)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
+            problems.append("usbstall still running after QEMU had ended")
+            continue
+        if process.returncode != 0:
+            problems.append(f"usbstall ended with {process.returncode}: {err.decode(errors='replace').strip()}")
+    return "; ".join(problems)
 
 
 def readable(data):
@@ -71,6 +102,7 @@ def readable(data):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dos", required=True)
+    parser.add_argument("--usbstall", required=True)
     parser.add_argument("case")
     args = parser.parse_args()
     if not os.path.isfile(os.path.join(HARNESS, "freedos_pc.py")):
@@ -96,9 +128,14 @@ def main():
         diskette = os.path.join(work, "boot.img")
         freedos_pc.make_diskette(diskette, directory, tree=tree, autoexec=lines_of(os.path.join(args.case, "autoexec")),
                                  power_off=power_off)
-        result = freedos_pc.boot(diskette, timeout=BOOT_SECONDS, extra_args=machine_arguments(args.case, work))
-        if result.problem():
-            print(f"{args.case}: {result.problem()}")
+        devices = []
+        try:
+            arguments = machine_arguments(args.case, work, args.usbstall, devices)
+            result = freedos_pc.boot(diskette, timeout=BOOT_SECONDS, extra_args=arguments)
+        finally:
+            served = devices_ended(devices)
+        if result.problem() or served:
+            print(f"{args.case}: {result.problem() or served}")
             return 1
         failed = False
         for name in sorted(os.listdir(args.case)):
