@@ -5,13 +5,7 @@
 
 #include <stdint.h>
 
-// The names of the driver's conventions are those of machines/README.md and of the driver that the
-// virtual PC simulates, so that one word means one thing on both sides of INT 14h.
-constexpr uint8_t USB_DRIVER_INT = 0x14;
-constexpr uint16_t USB_INSTALL_CHECK = 0x5000;    // AX
-constexpr uint16_t USB_FUNCTION_CALL = 0x5001;    // AX, with DS:DX = request block
-constexpr uint16_t USB_SIGNATURE_BX = 0x5553;
-constexpr uint16_t USB_SIGNATURE_CX = 0x4221;
+#include "frame/usb_driver_check.h"
 
 // Function codes (request block offset 00h).
 constexpr uint8_t USB_FN_HOST_INFO = 2;
@@ -24,7 +18,6 @@ constexpr uint8_t USB_FN_DEVICE_POWER = 49;
 constexpr uint8_t USB_FN_INTERFACE = 113;
 constexpr uint8_t USB_FN_NOTIFY_TABLE = 229;
 
-constexpr uint16_t USB_OK = 0x0000;               // AX of a successful call
 constexpr uint8_t USB_ALL_HOSTS = 0xFF;           // host index of the table copy
 constexpr uint8_t USB_NO_HUB = 0xFF;              // hub address of a device on no hub
 
@@ -61,9 +54,8 @@ struct usb_registers {
     uint16_t ax, bx, cx, dx;
 };
 
-// The platform's two calls (pluglist/platform/usb_driver_gate.cpp; the tests put fakes in their place).
-// 1 when a driver answers the installation check with the swapped signature.
-int16_t usb_driver_answers();
+// The platform's call (pluglist/platform/usb_driver_gate.cpp; the tests put a fake in its place),
+// beside the installation check usb_driver_answers() of frame/usb_driver_check.h.
 // Calls the driver with the request block as it stands.
 usb_registers usb_driver_call();
 
