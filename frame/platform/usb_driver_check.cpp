@@ -1,5 +1,5 @@
 // The USB host driver's installation check through INT 14h.
-#include "frame/usb_driver_check.h"
+#include "frame/usb_driver_interface.h"
 
 #include "frame/platform/machine.h"
 

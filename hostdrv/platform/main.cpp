@@ -6,7 +6,7 @@
 #include "frame/dos.h"
 #include "frame/platform/dos_layout.h"
 #include "frame/platform/machine.h"
-#include "frame/usb_driver_check.h"
+#include "frame/usb_driver_interface.h"
 #include "hostdrv/bus_table.h"
 #include "hostdrv/enumerate.h"
 #include "hostdrv/platform/hardware.h"
