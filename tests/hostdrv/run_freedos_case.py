@@ -11,14 +11,14 @@ UTF-8), 77 (skipped, one line) when FreeDOS, QEMU or the shared harness is missi
 import argparse
 import difflib
 import os
-import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.normpath(os.path.join(HERE, "..", ".."))
 HARNESS = os.path.join(REPO, "tests", "freedos")
+sys.path.insert(0, os.path.join(REPO, "tests", "pcsim", "usbredir"))
+import servers  # noqa: E402
 USB_MACHINES = os.path.join(REPO, "tests", "usb_machines")
 SKIPPED = 77
 
@@ -27,8 +27,6 @@ PROGRAMS = ["HOSTDRV.COM", "PLUGLIST.EXE", "NAMEBOOK.COM", "NAMEBOOK.DAT", "LEXI
             "LEGSUP.COM"]
 BOOT_SECONDS = 60
 STICK_BYTES = 1 << 20
-SOCKET_SECONDS = 10       # for usbstall to listen
-END_SECONDS = 10          # for usbstall to end once QEMU has closed its socket
 EXPECTED = "expected."
 
 
@@ -44,55 +42,26 @@ def shared_machine(case):
     return lines_of(path)[0] if os.path.isfile(path) else None
 
 
-def start_device(usbstall, path, options):
-    """usbstall listening on `path`; its process once the socket is there."""
-    process = subprocess.Popen([usbstall, "--socket", path, "--log", path + ".log"] + options,
-                               stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    deadline = time.monotonic() + SOCKET_SECONDS
-    while not os.path.exists(path):
-        if process.poll() is not None or time.monotonic() > deadline:
-            process.kill()
-            raise RuntimeError("usbstall did not come up: " + process.communicate()[1].decode(errors="replace").strip())
-        time.sleep(0.02)
-    return process
-
-
-def machine_arguments(case, work, usbstall, devices):
-    """The case's QEMU arguments; @STICK@ stands for a fresh blank disk image of the run, @REDIR@
-    for the socket of a device that stalls every control request and @SILENT@ for one of a device
-    that never answers (usbstall, --silent), each then served for the run: its process is added to
-    `devices`."""
+def machine_arguments(case, work, usbstall):
+    """The case's QEMU arguments and the processes of the devices served for them; @STICK@ stands
+    for a fresh blank disk image of the run, @REDIR@ for the socket of a device that stalls every
+    control request and @SILENT@ for one of a device that never answers (usbstall, --silent)."""
     name = shared_machine(case)
     if name is not None:
         sys.path.insert(0, USB_MACHINES)
         import usb_machines  # noqa: E402
-        return usb_machines.qemu_args(name)
+        return usb_machines.qemu_args(name), []
     stick = os.path.join(work, "stick.img")
     with open(stick, "wb") as f:
         f.truncate(STICK_BYTES)
     stalling, silent = os.path.join(work, "stalling.sock"), os.path.join(work, "silent.sock")
     arguments = [a.replace("@STICK@", stick).replace("@REDIR@", stalling).replace("@SILENT@", silent)
                  for a in lines_of(os.path.join(case, "qemu"))]
-    for path, options in ((stalling, []), (silent, ["--silent"])):
-        if any(path in a for a in arguments):
-            devices.append(start_device(usbstall, path, options))
-    return arguments
-
-
-def devices_ended(devices):
-    """What went wrong with a served device, once QEMU has ended and closed its sockets; "" for nothing."""
-    problems = []
-    for process in devices:
-        try:
-            _, err = process.communicate(timeout=END_SECONDS)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.communicate()
-            problems.append("usbstall still running after QEMU had ended")
-            continue
-        if process.returncode != 0:
-            problems.append(f"usbstall ended with {process.returncode}: {err.decode(errors='replace').strip()}")
-    return "; ".join(problems)
+    served = [(path, options) for path, options in ((stalling, []), (silent, ["--silent"]))
+              if any(path in a for a in arguments)]
+    devices = servers.start([[usbstall, "--socket", path, "--log", path + ".log"] + options for path, options in served],
+                            [path for path, _ in served])
+    return arguments, devices
 
 
 def readable(data):
@@ -128,14 +97,15 @@ def main():
         diskette = os.path.join(work, "boot.img")
         freedos_pc.make_diskette(diskette, directory, tree=tree, autoexec=lines_of(os.path.join(args.case, "autoexec")),
                                  power_off=power_off)
-        devices = []
+        arguments, devices = machine_arguments(args.case, work, args.usbstall)
         try:
-            arguments = machine_arguments(args.case, work, args.usbstall, devices)
             result = freedos_pc.boot(diskette, timeout=BOOT_SECONDS, extra_args=arguments)
+            # QEMU has ended and closed the devices' sockets: each usbstall ends by itself.
+            problem = result.problem() or servers.ended(devices)
         finally:
-            served = devices_ended(devices)
-        if result.problem() or served:
-            print(f"{args.case}: {result.problem() or served}")
+            servers.stop(devices)
+        if problem:
+            print(f"{args.case}: {problem}")
             return 1
         failed = False
         for name in sorted(os.listdir(args.case)):
