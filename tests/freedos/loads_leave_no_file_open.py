@@ -12,6 +12,9 @@ import tempfile
 import freedos_pc
 
 LOADS = 20
+# The boot takes 25-35 s in a parallel `make test`; 60 s was not enough with three times that load
+# beside it (CTest's limit of this test is 90 s).
+BOOT_SECONDS = 80
 STANDINS = (("USBSTAND", "USBHOST.DSC"), ("LPTSTAND", "PRINTERS.DSC"))
 
 
@@ -40,7 +43,7 @@ def main():
         freedos_pc.make_diskette(disk, directory, autoexec=commands,
                                  power_off=os.path.join(options.dos, "POWEROFF.COM"))
         freedos_pc.make_hard_disk(hard, tree)
-        result = freedos_pc.boot(disk, [hard], timeout=60)
+        result = freedos_pc.boot(disk, [hard], timeout=BOOT_SECONDS)
         if result.problem():
             problems.append(result.problem())
         for name, _ in STANDINS:
