@@ -15,6 +15,7 @@ packages=(
     pci.ids usb.ids usbutils hwdata           # vendor and class lists for the lookup programs
     zip unzip                                 # the distribution archive
     ninja-build                               # the build tool of a fresh build folder (one line a step)
+    libusbredirparser-dev                     # usbprinter: a printer served to QEMU over usbredir
 )
 
 missing=()

@@ -13,13 +13,16 @@ end by itself is stopped at its timeout. The virtual clock is tied to instructio
 ticks take far less real time than they count.
 """
 import hashlib
+import json
 import os
 import re
 import shutil
+import socket
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -40,6 +43,7 @@ POWER_OFF = "A:\\POWEROFF.COM"
 # SWITCHES=/F: no wait for the F5 and F8 keys before CONFIG.SYS (three seconds of a boot of four).
 DEFAULT_CONFIG = ["SWITCHES=/F", "FILES=20", "BUFFERS=20", "SHELL=A:\\COMMAND.COM /E:512 /P"]
 MEMORY_MB = 16
+DURING_END_SECONDS = 10
 # A hard disk of one FAT16 partition from the second track on, in QEMU's geometry of 16 heads and 63
 # sectors a track.
 SECTOR = 512
@@ -175,14 +179,18 @@ class boot_result:
         return None
 
 
-def boot(diskette, hard_disks=(), timeout=60, extra_args=(), trace=None, memory_mb=MEMORY_MB, qemu=QEMU):
+def boot(diskette, hard_disks=(), timeout=60, extra_args=(), trace=None, memory_mb=MEMORY_MB, qemu=QEMU,
+         qmp=None, during=None):
     """Boots the diskette (with the hard disks as C:, D:, ... in order) and waits until the guest ends
     QEMU or `timeout` seconds of real time pass. The clock chip runs on the virtual clock too
     (-rtc clock=vm): on the host's clock a BIOS wait (INT 15h AH=86h, counted by its interrupts)
     lasted hundreds of times longer than asked while the virtual clock ran ahead; on the virtual clock
     it lasts twice as long. `extra_args`: more QEMU arguments (controllers, devices); `trace`: a
     file that gets QEMU's log of every read from the disks (blk_co_preadv, see disk_reads); `qemu`:
-    another QEMU of the same PC (qemu-system-x86_64 for a 64-bit guest that -kernel starts)."""
+    another QEMU of the same PC (qemu-system-x86_64 for a 64-bit guest that -kernel starts);
+    `qmp`: the path of a QMP socket that QEMU serves (qmp_client talks to it); `during`: a function
+    run in a thread while QEMU runs (to type keys, say); what it raises is the result's
+    `during_error`, and the boot is stopped then."""
     command = [qemu, "-display", "none", "-m", str(memory_mb), "-nic", "none",
                "-drive", f"file={diskette},format=raw,if=floppy", "-boot", "a",
                "-device", f"isa-debug-exit,iobase={DEBUG_EXIT_PORT:#x},iosize=0x04",
@@ -191,14 +199,75 @@ def boot(diskette, hard_disks=(), timeout=60, extra_args=(), trace=None, memory_
         command += ["-drive", f"file={disk},format=raw,if=ide"]
     if trace:
         command += ["-trace", f"blk_co_preadv,file={trace}"]
+    if qmp:
+        command += ["-qmp", f"unix:{qmp},server=on,wait=off"]
     command += list(extra_args)
     start = time.monotonic()
+    process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    errors = []
+    helper = None
+    if during:
+        def run_during():
+            try:
+                during()
+            except Exception as e:  # noqa: BLE001 - handed to the caller with the result
+                errors.append(e)
+                process.kill()
+        helper = threading.Thread(target=run_during, daemon=True)
+        helper.start()
     try:
-        done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
-        return boot_result(done.returncode, False, time.monotonic() - start, done.stderr.decode(errors="replace"))
-    except subprocess.TimeoutExpired as e:
-        stderr = (e.stderr or b"").decode(errors="replace")
-        return boot_result(-1, True, time.monotonic() - start, stderr)
+        _, stderr = process.communicate(timeout=timeout)
+        timed_out = False
+    except subprocess.TimeoutExpired:
+        process.kill()
+        _, stderr = process.communicate()
+        timed_out = True
+    if helper:
+        # QEMU's sockets are closed now: a `during` still waiting on them ends at once.
+        helper.join(timeout=DURING_END_SECONDS)
+        if helper.is_alive():
+            errors.append(RuntimeError(f"still running {DURING_END_SECONDS} s after QEMU ended"))
+    result = boot_result(-1 if timed_out else process.returncode, timed_out, time.monotonic() - start,
+                         (stderr or b"").decode(errors="replace"))
+    result.during_error = errors[0] if errors else None
+    return result
+
+
+class qmp_client:
+    """A connection to the QMP socket of a boot(qmp=PATH): waits up to `seconds` for QEMU to serve
+    it, then command(name, **arguments) gives the command's answer or raises RuntimeError."""
+
+    def __init__(self, path, seconds=20):
+        deadline = time.monotonic() + seconds
+        while True:
+            try:
+                self.socket = socket.socket(socket.AF_UNIX)
+                self.socket.settimeout(seconds)
+                self.socket.connect(path)
+                break
+            except OSError:
+                self.socket.close()
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.05)
+        self.stream = self.socket.makefile("rw", encoding="utf-8")
+        self.stream.readline()  # the greeting
+        self.command("qmp_capabilities")
+
+    def command(self, name, **arguments):
+        self.stream.write(json.dumps({"execute": name, "arguments": arguments}) + "\n")
+        self.stream.flush()
+        while True:
+            answer = json.loads(self.stream.readline() or "{}")
+            if "event" in answer:
+                continue
+            if "return" not in answer:
+                raise RuntimeError(f"QMP {name}: {answer.get('error', answer)}")
+            return answer["return"]
+
+    def close(self):
+        self.stream.close()
+        self.socket.close()
 
 
 def read_file(image, dos_path):

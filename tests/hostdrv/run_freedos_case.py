@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs one case of the USB host driver on FreeDOS in QEMU: the case's QEMU machine with its USB
-controllers and devices, its commands in AUTOEXEC.BAT, and each file it expects back compared byte
-for byte (README.md beside this file).
+controllers and devices, its commands in AUTOEXEC.BAT, the keys it types on the machine's keyboards,
+and each file it expects back compared byte for byte (README.md beside this file).
 
   run_freedos_case.py --dos build/dos CASE_FOLDER
 
@@ -11,6 +11,8 @@ UTF-8), 77 (skipped, one line) when FreeDOS, QEMU or the shared harness is missi
 import argparse
 import difflib
 import os
+import re
+import socket
 import sys
 import tempfile
 
@@ -25,10 +27,16 @@ import stalling_device  # noqa: E402
 
 # What the driver's cases put on the diskette, from the build.
 PROGRAMS = ["HOSTDRV.COM", "PLUGLIST.EXE", "NAMEBOOK.COM", "NAMEBOOK.DAT", "LEXIDESK.COM", "LEXIDESK.DAT",
-            "LEGSUP.COM"]
+            "LEGSUP.COM", "KEYLOG.COM"]
 BOOT_SECONDS = 60
 STICK_BYTES = 1 << 20
 EXPECTED = "expected."
+# A case's `keys`: rounds of typing, one a line, each the keyboard and the letters. The USB keyboard is
+# the usb-kbd that the case's machine binds to the display `screen` (display=screen): QEMU hands the
+# events sent to that display to it alone. The PS/2 keyboard gets the events sent to no display.
+USB_KEYBOARD_DISPLAY = "screen"
+KEYBOARDS = ("usb", "ps2")
+SIGNAL_SECONDS = 30
 
 
 def lines_of(path):
@@ -64,6 +72,74 @@ def machine_arguments(case, work):
     return arguments
 
 
+def key_rounds(case):
+    """The case's rounds of typing, (keyboard, letters) each; none without a `keys` file."""
+    path = os.path.join(case, "keys")
+    if not os.path.isfile(path):
+        return []
+    rounds = [tuple(line.split()) for line in lines_of(path)]
+    for r in rounds:
+        if len(r) != 2 or r[0] not in KEYBOARDS or not re.fullmatch(r"[a-z0-9]+", r[1]):
+            raise ValueError(f"{path}: '{' '.join(r)}' is not a keyboard ({', '.join(KEYBOARDS)}) and small letters or digits")
+    return rounds
+
+
+def typing_arguments(work):
+    """QEMU arguments of a typed case: stopped until the typist has its sockets (-S), COM1 on the
+    signal socket, and the PS/2 keyboard's events traced."""
+    return ["-S", "-chardev", f"socket,id=signal,path={os.path.join(work, 'signal.sock')},server=on,wait=off",
+            "-device", "isa-serial,chardev=signal",
+            "-trace", f"ps2_keyboard_event,file={os.path.join(work, 'ps2.trace')}"]
+
+
+PS2_PRESS = re.compile(r"ps2_keyboard_event .*qcode (\d+) down 1")
+# QEMU's key codes (QKeyCode) by number: the digits from 9, then each row of letters from its first.
+QCODE_LETTERS = {number: letter for first, row in ((9, "1234567890"), (23, "qwertyuiop"), (36, "asdfghjkl"),
+                                                   (49, "zxcvbnm"))
+                 for number, letter in enumerate(row, first)}
+
+
+def key_events(letters):
+    events = []
+    for letter in letters:
+        for down in (True, False):
+            events.append({"type": "key", "data": {"down": down, "key": {"type": "qcode", "data": letter}}})
+    return events
+
+
+def typist(freedos_pc, work, rounds):
+    """Types the rounds as KEYLOG asks for them: at each "R" on COM1 the next round's keys, on the
+    USB keyboard or the PS/2 one, then a byte that ends KEYLOG's reading."""
+    def type_rounds():
+        qmp = freedos_pc.qmp_client(os.path.join(work, "qmp.sock"))
+        signal = socket.socket(socket.AF_UNIX)
+        signal.settimeout(SIGNAL_SECONDS)
+        signal.connect(os.path.join(work, "signal.sock"))
+        qmp.command("cont")
+        for keyboard, letters in rounds:
+            got = b""
+            while got != b"R":
+                got = signal.recv(1)
+                if not got:
+                    raise RuntimeError("COM1 closed before KEYLOG asked for keys")
+            display = {"device": USB_KEYBOARD_DISPLAY} if keyboard == "usb" else {}
+            qmp.command("input-send-event", events=key_events(letters), **display)
+            signal.sendall(b"S")
+        qmp.close()
+        signal.close()
+    return type_rounds
+
+
+def ps2_letters_seen(work):
+    """The letters pressed on the PS/2 keyboard, from QEMU's trace of its events ("?" for a key
+    that is no letter or digit)."""
+    path = os.path.join(work, "ps2.trace")
+    if not os.path.isfile(path):
+        return ""
+    with open(path, encoding="latin-1") as f:
+        return "".join(QCODE_LETTERS.get(int(m.group(1)), "?") for m in (PS2_PRESS.search(line) for line in f) if m)
+
+
 def readable(data):
     return data.decode("cp437").replace("\r\n", "\n").splitlines(keepends=True)
 
@@ -96,11 +172,25 @@ def main():
         diskette = os.path.join(work, "boot.img")
         freedos_pc.make_diskette(diskette, directory, tree=tree, autoexec=lines_of(os.path.join(args.case, "autoexec")),
                                  power_off=power_off)
-        result = freedos_pc.boot(diskette, timeout=BOOT_SECONDS, extra_args=machine_arguments(args.case, work))
+        rounds = key_rounds(args.case)
+        machine, typing = machine_arguments(args.case, work), {}
+        if rounds:
+            machine = machine + typing_arguments(work)
+            typing = {"qmp": os.path.join(work, "qmp.sock"), "during": typist(freedos_pc, work, rounds)}
+        result = freedos_pc.boot(diskette, timeout=BOOT_SECONDS, extra_args=machine, **typing)
+        if result.during_error:
+            print(f"{args.case}: typing failed: {result.during_error}")
+            return 1
         if result.problem():
             print(f"{args.case}: {result.problem()}")
             return 1
         failed = False
+        typed_on_ps2 = "".join(letters for keyboard, letters in rounds if keyboard == "ps2")
+        if rounds and ps2_letters_seen(work) != typed_on_ps2:
+            # What the USB keyboard typed must not have reached the PS/2 one, or the keys KEYLOG
+            # wrote prove nothing of the BIOS's USB keyboard.
+            failed = True
+            print(f"the PS/2 keyboard got the keys {ps2_letters_seen(work)!r}, not only {typed_on_ps2!r}")
         for name in sorted(os.listdir(args.case)):
             if not name.startswith(EXPECTED):
                 continue

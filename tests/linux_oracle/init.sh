@@ -2,20 +2,9 @@
 # The oracle guest's whole life, as its /init: load the USB stack, wait until the bus stops changing,
 # copy what `usbimport --sysfs` reads into /copy in sysfs's own layout, write /copy onto the diskette
 # as a gzip'd tar, and end QEMU through its exit device (byte 0: done, 1: something failed).
-/bin/busybox --install -s /bin
-mkdir -p /proc /sys /dev /copy
-mount -t proc proc /proc
-mount -t sysfs sysfs /sys
-mount -t devtmpfs dev /dev
-
-end() {
-    printf "\\$(printf %03o "$1")" | dd of=/dev/port bs=1 seek=244 count=1 2>/dev/null
-    poweroff -f
-}
-
-for module in $(cat /modules.order); do
-    insmod "/modules/$module" || { echo "oracle: insmod $module failed"; end 1; }
-done
+PREFIX=oracle:
+. /guest_start.sh
+mkdir -p /copy
 
 # Enumeration has settled once the device list stays the same for 3 s (at most 30 s).
 last=""

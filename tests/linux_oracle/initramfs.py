@@ -1,6 +1,8 @@
 """The oracle guest's initramfs: a newc cpio archive of busybox-static, the kernel modules that the
-USB stack and the diskette need (with every module they depend on, from the kernel's modules.dep)
-and init.sh as /init. The kernel reads an uncompressed archive as it is."""
+USB stack and the diskette need (with every module they depend on, from the kernel's
+modules.dep), init.sh as /init and guest_start.sh, the start every guest's /init sources. The
+kernel reads an uncompressed archive as it is. Another guest (tests/usb_printer/) gives its own
+modules, /init and files."""
 import os
 import stat
 
@@ -54,9 +56,10 @@ def cpio_entry(out, number, name, mode, data=b"", device=(0, 0)):
     out.write(data + b"\0" * (-len(data) % 4))
 
 
-def write_initramfs(path, modules_dir):
-    """Writes the archive; the modules come from `modules_dir` (/lib/modules/VERSION)."""
-    order = load_order(modules_dir, MODULES)
+def write_initramfs(path, modules_dir, modules=MODULES, init=os.path.join(HERE, "init.sh"), files=()):
+    """Writes the archive; the modules come from `modules_dir` (/lib/modules/VERSION). Another guest
+    names its own `modules` and `init`, and `files`: (name, mode, bytes) more files of the archive."""
+    order = load_order(modules_dir, modules)
     entries = [("bin", stat.S_IFDIR | 0o755, b""), ("dev", stat.S_IFDIR | 0o755, b""),
                ("modules", stat.S_IFDIR | 0o755, b"")]
     with open(BUSYBOX, "rb") as f:
@@ -66,7 +69,10 @@ def write_initramfs(path, modules_dir):
             entries.append(("modules/" + os.path.basename(module), stat.S_IFREG | 0o644, f.read()))
     names = "".join(os.path.basename(m) + "\n" for m in order)
     entries.append(("modules.order", stat.S_IFREG | 0o644, names.encode()))
-    with open(os.path.join(HERE, "init.sh"), "rb") as f:
+    entries += [(name, stat.S_IFREG | mode, data) for name, mode, data in files]
+    with open(os.path.join(HERE, "guest_start.sh"), "rb") as f:
+        entries.append(("guest_start.sh", stat.S_IFREG | 0o644, f.read()))
+    with open(init, "rb") as f:
         entries.append(("init", stat.S_IFREG | 0o755, f.read()))
     with open(path, "wb") as out:
         for number, (name, mode, data) in enumerate(entries, start=1):

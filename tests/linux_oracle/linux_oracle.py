@@ -36,7 +36,8 @@ MEMORY_MB = 256
 BOOT_SECONDS = 150
 DISKETTE_BYTES = 1474560
 # No console but the serial one, and a panic ends QEMU at once (with -no-reboot) instead of waiting.
-KERNEL_COMMAND_LINE = "console=ttyS0 quiet panic=-1"
+# The harness's "-serial none" leaves the first serial port empty: the console file is the second, ttyS1.
+KERNEL_COMMAND_LINE = "console=ttyS1 quiet panic=-1"
 TOOL_SECONDS = 30
 
 
@@ -120,7 +121,7 @@ def oracle_report(machine, kernel, modules, usbimport, pcsim, dos, work):
     with open(diskette, "wb") as f:
         f.truncate(DISKETTE_BYTES)
     console = os.path.join(work, "console.txt")
-    # The harness turns the default serial port off; this one is the guest's ttyS0, its console.
+    # The harness turns the first serial port off; this one is the guest's ttyS1, its console.
     args = ["-kernel", kernel, "-initrd", initrd, "-append", KERNEL_COMMAND_LINE, "-no-reboot",
             "-serial", f"file:{console}"]
     result = freedos_pc.boot(diskette, timeout=BOOT_SECONDS, extra_args=args + usb_machines.qemu_args(machine),
@@ -163,20 +164,27 @@ def main():
     if options.keep:
         shutil.copytree(work, options.keep, dirs_exist_ok=True, symlinks=True)
     shutil.rmtree(work, ignore_errors=True)
-    expected_path = os.path.join(HERE, "cases", options.machine, "expected.file")
-    if options.record:
+    return judge(options.machine, report, os.path.join(HERE, "cases", options.machine, "expected.file"),
+                 options.record, "the machine")
+
+
+def judge(name, got, expected_path, record, source):
+    """The exit status of a run that gave `got`: 0 when it equals the file at `expected_path`, else 1
+    with the difference shown; with `record` the file is written from `got` instead (every line then
+    to be read against `source` before it is committed)."""
+    if record:
         os.makedirs(os.path.dirname(expected_path), exist_ok=True)
         with open(expected_path, "wb") as f:
-            f.write(report)
-        print(f"wrote {expected_path}: read every line against the machine before committing it")
+            f.write(got)
+        print(f"wrote {expected_path}: read every line against {source} before committing it")
         return 0
     if not os.path.exists(expected_path):
         print(f"{expected_path} is missing (--record writes it)")
         return 1
     with open(expected_path, "rb") as f:
         expected = f.read()
-    if report != expected:
-        print(readable_diff(options.machine, expected, report))
+    if got != expected:
+        print(readable_diff(name, expected, got))
         return 1
     return 0
 

@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""A USB printer served by usbprinter, judged by a peer that is not ours: Debian's kernel booted in
+QEMU (the Linux oracle's kernel, initramfs and runner, tests/linux_oracle/) with the printer class
+driver usblp. Each printer of the case is one usbprinter on a socket behind a usb-redir device on
+the PIIX3's UHCI; in the guest, lp_exchange runs the case's steps on /dev/usb/lpN. The guest's
+answers and each printer's log of the class requests and bulk packets it received must equal
+cases/CASE/expected.transcript (README.md here says why each line is what it is).
+
+  usb_printer_linux.py --usbprinter PATH --lp-exchange PATH [--record] [--keep DIR] CASE_DIR
+
+A case folder: `printers`, one served printer a line (a machine file relative to the repository,
+the port, and usbprinter options: "machines/default.json LPT3 --protocol 1"); `steps`, one line a
+printer device ("lp0 device_id status read"); `expected.transcript`. Skipped (77) as the oracle is.
+"""
+import argparse
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TESTS = os.path.dirname(HERE)
+REPO = os.path.dirname(TESTS)
+sys.path.insert(0, os.path.join(TESTS, "linux_oracle"))
+sys.path.insert(0, os.path.join(TESTS, "freedos"))
+import freedos_pc  # noqa: E402
+import initramfs  # noqa: E402
+import linux_oracle  # noqa: E402
+
+MODULES = ("usb-common", "usbcore", "uhci-hcd", "usblp")
+CONTROLLER = "piix3-usb-uhci,id=uhci0,addr=01.2"
+BOOT_SECONDS = 120
+SOCKET_SECONDS = 10
+SERVER_END_SECONDS = 15
+# What a printer's log shows of the guest's driver: its class requests, the configuration, every
+# bulk packet and every cancel; the standard requests of enumeration are left out of the transcript.
+LOGGED = ("control A1h", "control 21h", "control 23h", "set configuration", "bulk", "cancel")
+
+
+def read_lines(path):
+    with open(path, encoding="utf-8") as f:
+        return [line.strip() for line in f if line.strip()]
+
+
+def start_printers(case, usbprinter, work):
+    """One usbprinter a line of `printers`, each listening on its socket; (processes, sockets, logs, names)."""
+    processes, sockets, logs, names = [], [], [], []
+    for k, line in enumerate(read_lines(os.path.join(case, "printers"))):
+        machine, port, *options = shlex.split(line)
+        sockets.append(os.path.join(work, f"printer{k}.sock"))
+        logs.append(os.path.join(work, f"printer{k}.log"))
+        names.append(f"{port} of {machine}" + (" " + " ".join(options) if options else ""))
+        processes.append(subprocess.Popen([usbprinter, "--machine", os.path.join(REPO, machine), "--port", port,
+                                           "--socket", sockets[-1], "--log", logs[-1], "--wait", str(BOOT_SECONDS)]
+                                          + options, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE))
+    deadline = time.monotonic() + SOCKET_SECONDS
+    while not all(os.path.exists(s) for s in sockets):
+        if time.monotonic() > deadline or any(p.poll() is not None for p in processes):
+            raise RuntimeError("a usbprinter did not come up: " + "; ".join(
+                p.stderr.read().decode(errors="replace").strip() for p in processes if p.poll() is not None))
+        time.sleep(0.05)
+    return processes, sockets, logs, names
+
+
+def qemu_printer_args(sockets):
+    args = ["-device", CONTROLLER]
+    for k, path in enumerate(sockets):
+        args += ["-chardev", f"socket,id=printer{k},path={path}",
+                 "-device", f"usb-redir,chardev=printer{k},bus=uhci0.0,port={k + 1}"]
+    return args
+
+
+def transcript(case, usbprinter, lp_exchange, kernel, modules, work):
+    with open(lp_exchange, "rb") as f:
+        helper = f.read()
+    with open(os.path.join(case, "steps"), "rb") as f:
+        steps = f.read()
+    initrd = os.path.join(work, "initramfs.cpio")
+    initramfs.write_initramfs(initrd, modules, MODULES, os.path.join(HERE, "init.sh"),
+                              [("bin/lp_exchange", 0o755, helper), ("steps", 0o644, steps)])
+    diskette = os.path.join(work, "empty.img")
+    with open(diskette, "wb") as f:
+        f.truncate(linux_oracle.DISKETTE_BYTES)
+    console = os.path.join(work, "console.txt")
+    processes, sockets, logs, names = start_printers(case, usbprinter, work)
+    try:
+        args = ["-kernel", kernel, "-initrd", initrd, "-append", linux_oracle.KERNEL_COMMAND_LINE, "-no-reboot",
+                "-serial", f"file:{console}"] + qemu_printer_args(sockets)
+        result = freedos_pc.boot(diskette, timeout=BOOT_SECONDS, extra_args=args,
+                                 memory_mb=linux_oracle.MEMORY_MB, qemu=linux_oracle.QEMU)
+        if result.problem():
+            raise RuntimeError(result.problem())
+        for p in processes:
+            # QEMU has ended: every printer's peer closed its socket, so every usbprinter ends by itself.
+            if p.wait(timeout=SERVER_END_SECONDS) != 0:
+                raise RuntimeError(f"usbprinter ended with {p.returncode}: {p.stderr.read().decode(errors='replace')}")
+    finally:
+        for p in processes:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+    out = []
+    with open(console, encoding="latin-1") as f:
+        out += [line.rstrip("\r\n") for line in f if line.startswith("lp: ")]
+    for name, log in zip(names, logs):
+        out.append(f"served {name}:")
+        out += ["  " + line for line in read_lines(log) if line.startswith(LOGGED)]
+    return ("\n".join(out) + "\n").encode()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--usbprinter", required=True)
+    parser.add_argument("--lp-exchange", required=True)
+    parser.add_argument("--record", action="store_true", help="write expected.transcript from the run")
+    parser.add_argument("--keep", help="a folder that keeps the run's files (console, printer logs)")
+    parser.add_argument("case")
+    options = parser.parse_args()
+    kernel, modules = linux_oracle.require_tools()
+    work = tempfile.mkdtemp(prefix="usb_printer_")
+    name = os.path.basename(os.path.normpath(options.case))
+    try:
+        got = transcript(options.case, options.usbprinter, options.lp_exchange, kernel, modules, work)
+    except (RuntimeError, subprocess.TimeoutExpired, OSError) as e:
+        print(f"{name}: {e}\n(the run's files are kept in {work})")
+        return 1
+    if options.keep:
+        shutil.copytree(work, options.keep, dirs_exist_ok=True)
+    shutil.rmtree(work, ignore_errors=True)
+    return linux_oracle.judge(name, got, os.path.join(options.case, "expected.transcript"), options.record,
+                              "the printer's machine file")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
