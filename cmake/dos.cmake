@@ -86,7 +86,7 @@ function(add_dos_objects target)
 endfunction()
 
 function(add_dos_program name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "FORMAT;STACK;LINKER_SCRIPT" "OBJECTS;LINK_OPTIONS")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "FORMAT;STACK;LINKER_SCRIPT;FILE_NAME" "OBJECTS;LINK_OPTIONS")
     if(NOT arg_FORMAT MATCHES "^(EXE|COM)$")
         message(FATAL_ERROR "add_dos_program(${name}): FORMAT must be EXE or COM")
     endif()
@@ -104,7 +104,12 @@ function(add_dos_program name)
     set(elf ${CMAKE_CURRENT_BINARY_DIR}/${name}.elf)
     set(image ${CMAKE_CURRENT_BINARY_DIR}/${name}.bin)
     set(map ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
-    set(program ${DOS_OUTPUT_DIR}/${name}.${arg_FORMAT})
+    # DOS tells the formats apart by the MZ signature, not by the name: FILE_NAME names a program whose
+    # name says .COM where its format is EXE.
+    if(NOT arg_FILE_NAME)
+        set(arg_FILE_NAME ${name}.${arg_FORMAT})
+    endif()
+    set(program ${DOS_OUTPUT_DIR}/${arg_FILE_NAME})
 
     set(objects "")
     foreach(lib IN LISTS arg_OBJECTS)
@@ -121,7 +126,8 @@ function(add_dos_program name)
         COMMAND ${CMAKE_CXX_COMPILER} ${DOS_CXX_FLAGS} -static -no-pie -nostdlib
                 -Wl,--gc-sections -Wl,--no-warn-rwx-segments -Wl,--build-id=none
                 -Wl,--defsym=__stack_size=${arg_STACK} ${arg_LINK_OPTIONS} -T ${arg_LINKER_SCRIPT} -Wl,-Map=${map} -o ${elf} ${objects}
-        DEPENDS ${arg_OBJECTS} ${objects} ${arg_LINKER_SCRIPT}
+        # The default script too: another script may include it (lookups/link.ld does).
+        DEPENDS ${arg_OBJECTS} ${objects} ${arg_LINKER_SCRIPT} ${DOS_LINKER_SCRIPT}
         COMMAND_EXPAND_LISTS
         COMMENT "Linking DOS program ${name}")
     add_custom_command(
@@ -129,7 +135,7 @@ function(add_dos_program name)
         COMMAND ${DOS_OBJCOPY} -O binary ${elf} ${image}
         COMMAND mzwrap --format ${format} --elf ${elf} --image ${image} --output ${program}
         DEPENDS ${elf} mzwrap
-        COMMENT "Wrapping ${name}.${arg_FORMAT}")
+        COMMENT "Wrapping ${arg_FILE_NAME}")
     add_custom_target(dos_${name} ALL DEPENDS ${program})
     set_target_properties(dos_${name} PROPERTIES DOS_FILE ${program})
 endfunction()

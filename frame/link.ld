@@ -12,7 +12,7 @@ SECTIONS
     . = 0x100;
     __image_start = .;
 
-    .startup : { KEEP(*(.startup)) }
+    .startup : { KEEP(*(.startup)) KEEP(*(.startup.constructors)) KEEP(*(.startup.main)) }
     .text : { *(.text .text.*) }
     .rodata : { *(.rodata .rodata.*) }
     .init_array : {

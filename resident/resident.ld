@@ -40,7 +40,7 @@ SECTIONS
         __resident_end = .;
     }
 
-    .startup : { KEEP(*(.startup)) }
+    .startup : { KEEP(*(.startup)) KEEP(*(.startup.constructors)) KEEP(*(.startup.main)) }
     .text : { *(.text .text.*) }
     .rodata : { *(.rodata .rodata.*) }
     .init_array : {

@@ -24,7 +24,10 @@ _start:
     xorb %al, %al
     rep stosb
 
-    // Constructors. Compiled code is 32-bit-call code16gcc, so calls push a 4-byte return address.
+    // Constructors, in a section of their own that the linker script places right here: a
+    // program whose script leaves it out (lookups/link.ld) goes on to main. Compiled code is
+    // 32-bit-call code16gcc, so calls push a 4-byte return address.
+    .section .startup.constructors, "ax"
     movw $__init_array_start, %si
 1:
     cmpw $__init_array_end, %si
@@ -34,6 +37,8 @@ _start:
     addw $4, %si
     jmp 1b
 2:
+
+    .section .startup.main, "ax"
     calll main
     // AL holds main's return code.
     movb $DOS_TERMINATE, %ah

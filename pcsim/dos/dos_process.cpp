@@ -188,7 +188,7 @@ uint16_t load_program(machine& m, const exec_request& r, loaded& out) {
     m.code_changed(linear(psp_seg, 0), linear(psp_seg, 0) + size * 16u);
     // The header and the load module: what DOS reads of the file (bytes behind them stay on disk).
     m.stats.disk_bytes_loaded += load_offset + load_size;
-    m.dos.buffers.load(r.dos_path, static_cast<uint32_t>(r.image.size()), sizeof h, load_offset, load_size, !exe);
+    m.dos.buffers.load(r.dos_path, static_cast<uint32_t>(r.image.size()), sizeof h, load_offset, load_size);
     return 0;
 }
 

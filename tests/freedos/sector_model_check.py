@@ -3,8 +3,7 @@
 FreeDOS reads from the disk for the same PLUGLIST runs (disk_traffic.py): the default run at the
 console and with its output redirected to a file. The model must not promise less than the real
 kernel reads, so that a run within its budget in pcsim is within it on DOS, and it may lie above by
-an eighth at most (it leaves out how directory and FAT sectors share the buffers and treats the last
-part-sector of a .COM program as read straight to memory, where FreeDOS takes it through a buffer)."""
+an eighth at most (it leaves out how directory and FAT sectors share the buffers)."""
 import argparse
 import os
 import subprocess
