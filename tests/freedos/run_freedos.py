@@ -29,8 +29,6 @@ import freedos_pc  # noqa: E402
 
 # More cases per boot save boots; fewer spread a big group of cases over more parallel boots.
 CASES_PER_BOOT = 4
-# A case whose machine file and expected output hold this many bytes gets a boot of its own.
-HEAVY_CASE_BYTES = 16384
 BOOT_SECONDS = 30
 SECONDS_PER_CASE = 15            # an Epson reset waits out a virtual minute: a few real seconds
 TOOLS = "D:"
@@ -63,35 +61,22 @@ def tree_digest(folder):
     return h.hexdigest()
 
 
-def weight(c):
-    """A guess at what the case costs a boot: the bytes of its machine file and of its expected
-    output. Under QEMU's TCG a run's cost follows the DOS and BIOS calls it makes, and those follow
-    the devices described and the text written (README.md, "Where the time goes")."""
-    names = [os.path.join(c.folder, n) for n in os.listdir(c.folder) if n.startswith("expected.")]
-    names.append(os.path.join(c.folder, "machine.json"))
-    return HEAVY_CASE_BYTES // 8 + sum(os.path.getsize(n) for n in names if os.path.isfile(n))
-
-
 def boots_of(cases, work, jobs):
     """The cases in boots: lists of cases with the same drive C: and DOS version, at most
-    CASES_PER_BOOT each, a heavy case in a boot of its own, and split further while there are
-    fewer boots than `jobs`; the heaviest boots first, so that the longest boot does not start last."""
+    CASES_PER_BOOT each, split further while there are fewer boots than `jobs`."""
     groups = {}
     for c in cases:
         key = (tree_digest(os.path.join(work, c.tag.lower())), c.version)
         groups.setdefault(key, []).append(c)
     boots = []
     for group in groups.values():
-        heavy = [c for c in group if weight(c) >= HEAVY_CASE_BYTES]
-        light = [c for c in group if weight(c) < HEAVY_CASE_BYTES]
-        boots += [[c] for c in heavy]
-        count = -(-len(light) // CASES_PER_BOOT)
-        boots += [light[k::count] for k in range(count)]
+        count = -(-len(group) // CASES_PER_BOOT)
+        boots += [group[k::count] for k in range(count)]
     while len(boots) < jobs and any(len(boot) > 1 for boot in boots):
         widest = max(boots, key=len)
         boots.remove(widest)
         boots += [widest[0::2], widest[1::2]]
-    return sorted(boots, key=lambda boot: -sum(weight(c) for c in boot))
+    return boots
 
 
 def version_line(version):
