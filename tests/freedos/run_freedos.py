@@ -32,6 +32,10 @@ CASES_PER_BOOT = 4
 BOOT_SECONDS = 30
 SECONDS_PER_CASE = 15            # an Epson reset waits out a virtual minute: a few real seconds
 TOOLS = "D:"
+# DOS's own default, which FreeDOS's kernel does not keep: Ctrl-C is looked for in character I/O
+# only, not in every DOS call. No case types Ctrl-C, and pcsim looks for it nowhere; each look costs
+# a BIOS keyboard call, and they made a quarter of a small case's boot (README.md).
+BREAK_CHECKS = "BREAK=OFF"
 # Each case's steps run under RUNSEQ, one EXEC each: through the shell a step cost ten times as much.
 SEQUENCER = "RUNSEQ.EXE"
 STEPS, STEPS_LOG = "STEPS.TXT", "STEPS.LOG"
@@ -116,7 +120,7 @@ def run_boot(directory, options, work, tools_dir, k, cases):
         d = f"{TOOLS}\\{c.tag}"
         commands.append(f"{TOOLS}\\{SEQUENCER} {d}\\{STEPS} {d}\\{STEPS_LOG}")
     diskette, drive_c, drive_d = (os.path.join(boot_dir, name) for name in ("a.img", "c.img", "d.img"))
-    config = [version_line(cases[0].version)] + freedos_pc.DEFAULT_CONFIG
+    config = [version_line(cases[0].version), BREAK_CHECKS] + freedos_pc.DEFAULT_CONFIG
     freedos_pc.make_diskette(diskette, directory, autoexec=commands, config=config,
                              power_off=os.path.join(options.dos, "POWEROFF.COM"))
     freedos_pc.make_hard_disk(drive_c, os.path.join(work, cases[0].tag.lower()))
