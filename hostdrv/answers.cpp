@@ -8,21 +8,6 @@
 
 namespace {
 
-// AX of a failed call, as every driver of this interface gives them.
-constexpr uint16_t ERR_NO_HOST = 0x0001;
-constexpr uint16_t ERR_NO_DEVICE = 0x0002;
-constexpr uint16_t ERR_NO_INTERFACE = 0x0003;
-constexpr uint16_t ERR_BAD_FUNCTION = 0x0004;
-constexpr uint16_t ERR_SHORT_BUFFER = 0x0005;
-
-// Function 67, BX.
-constexpr uint16_t STATUS_WAKEUP_ENABLED = 0x0400;
-constexpr uint16_t STATUS_WAKEUP_CAPABLE = 0x0200;
-constexpr uint16_t STATUS_RESET_FAILED = 0x0100;
-// Function 113, CX.
-constexpr uint16_t INTERFACE_ACTIVE = 0x0100;
-constexpr uint16_t INTERFACE_OWNED = 0x0200;
-
 constexpr uint16_t ZERO_CHUNK = 64;
 
 RESIDENT_CODE uint16_t word(uint8_t high, uint8_t low) { return static_cast<uint16_t>(high << 8 | low); }
@@ -35,9 +20,9 @@ RESIDENT_CODE void answer(driver_registers& r, uint16_t bx, uint16_t cx, uint16_
 
 RESIDENT_CODE uint16_t device_status(const device_record& d) {
     uint16_t bx = d.configuration;
-    if (d.flags & DEVICE_WAKEUP_ENABLED) bx |= STATUS_WAKEUP_ENABLED;
-    if (d.flags & DEVICE_WAKEUP_CAPABLE) bx |= STATUS_WAKEUP_CAPABLE;
-    if (d.flags & DEVICE_FAILED) bx |= STATUS_RESET_FAILED;
+    if (d.flags & DEVICE_WAKEUP_ENABLED) bx |= USB_DEV_WAKEUP_ENABLED;
+    if (d.flags & DEVICE_WAKEUP_CAPABLE) bx |= USB_DEV_WAKEUP_CAPABLE;
+    if (d.flags & DEVICE_FAILED) bx |= USB_DEV_RESET_FAILED;
     return bx;
 }
 
@@ -46,8 +31,8 @@ RESIDENT_CODE void interface_function(const usb_request_block& block, const devi
         const setting_record& s = bus.settings[d.first_setting + i];
         if (s.interface != block.interface || s.setting != block.setting) continue;
         uint16_t cx = s.protocol;
-        if (s.flags & SETTING_ACTIVE) cx |= INTERFACE_ACTIVE;
-        if (s.flags & SETTING_OWNED) cx |= INTERFACE_OWNED;
+        if (s.flags & SETTING_ACTIVE) cx |= USB_IF_ACTIVE;
+        if (s.flags & SETTING_OWNED) cx |= USB_IF_OWNED;
         answer(r, word(s.subclass, s.cls), cx, 0);
         return;
     }
@@ -55,13 +40,13 @@ RESIDENT_CODE void interface_function(const usb_request_block& block, const devi
     // its failure in: interface 0, setting 0, class codes 0, neither active nor owned.
     const bool failed_unread = (d.flags & DEVICE_FAILED) && d.setting_count == 0;
     if (failed_unread && block.interface == 0 && block.setting == 0) return;
-    r.ax = ERR_NO_INTERFACE;
+    r.ax = USB_ERR_NO_INTERFACE;
 }
 
 RESIDENT_CODE void device_function(const usb_request_block& block, driver_registers& r) {
     const device_record* d = find_device(block.host, block.address);
     if (d == nullptr) {
-        r.ax = ERR_NO_DEVICE;
+        r.ax = USB_ERR_NO_DEVICE;
         return;
     }
     switch (block.function) {
@@ -82,7 +67,7 @@ RESIDENT_CODE void device_function(const usb_request_block& block, driver_regist
 // the buffer's length.
 RESIDENT_CODE void table_function(const usb_request_block& block, driver_registers& r) {
     if (block.host != USB_ALL_HOSTS) {
-        r.ax = ERR_NO_HOST;
+        r.ax = USB_ERR_NO_HOST;
         return;
     }
     RESIDENT_CONST static const uint8_t zeros[ZERO_CHUNK] = {};
@@ -92,7 +77,7 @@ RESIDENT_CODE void table_function(const usb_request_block& block, driver_registe
         answers_copy_out(seg_off{static_cast<uint16_t>(block.buffer_offset + at), block.buffer_segment}, zeros, n);
     }
     r.cx = length;
-    if (length < USB_NOTIFY_TABLE_SIZE) r.ax = ERR_SHORT_BUFFER;
+    if (length < USB_NOTIFY_TABLE_SIZE) r.ax = USB_ERR_SHORT_BUFFER;
 }
 
 RESIDENT_CODE void function_call(const usb_request_block& block, driver_registers& r) {
@@ -102,7 +87,7 @@ RESIDENT_CODE void function_call(const usb_request_block& block, driver_register
     case USB_FN_HOST_INFO:
     case USB_FN_HOST_PCI_IDS: {
         if (block.host >= bus.host_count) {
-            r.ax = ERR_NO_HOST;
+            r.ax = USB_ERR_NO_HOST;
         } else {
             const host_record& h = bus.hosts[block.host];
             if (block.function == USB_FN_HOST_INFO) answer(r, h.type_and_bus, word(h.root_ports, h.irq), 0);
@@ -116,11 +101,11 @@ RESIDENT_CODE void function_call(const usb_request_block& block, driver_register
     case USB_FN_DEVICE_HUB:
     case USB_FN_DEVICE_POWER:
     case USB_FN_INTERFACE:
-        if (block.host >= bus.host_count) r.ax = ERR_NO_HOST;
+        if (block.host >= bus.host_count) r.ax = USB_ERR_NO_HOST;
         else device_function(block, r);
         break;
     case USB_FN_NOTIFY_TABLE: table_function(block, r); break;
-    default: r.ax = ERR_BAD_FUNCTION; break;
+    default: r.ax = USB_ERR_BAD_FUNCTION; break;
     }
 }
 

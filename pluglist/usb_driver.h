@@ -1,56 +1,11 @@
-// The USB host driver interface: the request block, the installation check, and one named call per
-// driver function that gives its answer as named results.
+// PLUGLIST's side of the USB host driver interface (frame/usb_driver_interface.h): its request block,
+// and one named call per driver function that gives its answer as named results.
 #ifndef PLUGLIST_USB_DRIVER_H
 #define PLUGLIST_USB_DRIVER_H
 
 #include <stdint.h>
 
-// The names of the driver's conventions are those of machines/README.md and of the driver that the
-// virtual PC simulates, so that one word means one thing on both sides of INT 14h.
-constexpr uint8_t USB_DRIVER_INT = 0x14;
-constexpr uint16_t USB_INSTALL_CHECK = 0x5000;    // AX
-constexpr uint16_t USB_FUNCTION_CALL = 0x5001;    // AX, with DS:DX = request block
-constexpr uint16_t USB_SIGNATURE_BX = 0x5553;
-constexpr uint16_t USB_SIGNATURE_CX = 0x4221;
-
-// Function codes (request block offset 00h).
-constexpr uint8_t USB_FN_HOST_INFO = 2;
-constexpr uint8_t USB_FN_HOST_PCI_IDS = 3;
-constexpr uint8_t USB_FN_DEVICE_STATUS = 67;
-constexpr uint8_t USB_FN_DEVICE_IDS = 66;
-constexpr uint8_t USB_FN_DEVICE_CLASS = 65;
-constexpr uint8_t USB_FN_DEVICE_HUB = 33;
-constexpr uint8_t USB_FN_DEVICE_POWER = 49;
-constexpr uint8_t USB_FN_INTERFACE = 113;
-constexpr uint8_t USB_FN_NOTIFY_TABLE = 229;
-
-constexpr uint16_t USB_OK = 0x0000;               // AX of a successful call
-constexpr uint8_t USB_ALL_HOSTS = 0xFF;           // host index of the table copy
-constexpr uint8_t USB_NO_HUB = 0xFF;              // hub address of a device on no hub
-
-// 64 bytes handed to the driver; bytes not named are reserved and stay 0.
-struct __attribute__((packed)) usb_request_block {
-    uint8_t function;            // 00h function code
-    uint8_t reserved_01;         // 01h
-    uint8_t host;                // 02h host index 0-15
-    uint8_t address;             // 03h device address 1-127
-    uint8_t setting;             // 04h alternate setting
-    uint8_t reserved_05;         // 05h
-    uint8_t interface;           // 06h interface number
-    uint8_t reserved_07[17];     // 07h
-    uint16_t buffer_offset;         // 18h buffer offset
-    uint16_t buffer_segment;         // 1Ah buffer segment
-    uint16_t buffer_length;      // 1Ch buffer length in bytes
-    uint8_t reserved_1e[34];     // 1Eh
-};
-static_assert(sizeof(usb_request_block) == 64, "the driver expects a 64-byte request block");
-static_assert(__builtin_offsetof(usb_request_block, host) == 0x02);
-static_assert(__builtin_offsetof(usb_request_block, address) == 0x03);
-static_assert(__builtin_offsetof(usb_request_block, setting) == 0x04);
-static_assert(__builtin_offsetof(usb_request_block, interface) == 0x06);
-static_assert(__builtin_offsetof(usb_request_block, buffer_offset) == 0x18);
-static_assert(__builtin_offsetof(usb_request_block, buffer_segment) == 0x1A);
-static_assert(__builtin_offsetof(usb_request_block, buffer_length) == 0x1C);
+#include "frame/usb_driver_interface.h"
 
 // The one request block of the run, zero at start. Each call sets only the fields its function
 // reads; the others keep what earlier calls left.
@@ -61,9 +16,8 @@ struct usb_registers {
     uint16_t ax, bx, cx, dx;
 };
 
-// The platform's two calls (pluglist/platform/usb_driver_gate.cpp; the tests put fakes in their place).
-// 1 when a driver answers the installation check with the swapped signature.
-int16_t usb_driver_answers();
+// The platform's call (pluglist/platform/usb_driver_gate.cpp; the tests put a fake in its place),
+// beside the installation check usb_driver_answers() of frame/usb_driver_interface.h.
 // Calls the driver with the request block as it stands.
 usb_registers usb_driver_call();
 

@@ -5,22 +5,6 @@
 #include "frame/far.h"
 
 namespace {
-// Function 2, BX.
-constexpr uint16_t USB_HOST_TYPE_MASK = 0x000F;
-constexpr uint16_t USB_HOST_PCI_BUS = 0x0010;
-// Function 67, BX.
-constexpr uint16_t USB_DEV_ENUMERATING = 0x8000;
-constexpr uint16_t USB_DEV_TEST_MODE = 0x0800;
-constexpr uint16_t USB_DEV_WAKEUP_ENABLED = 0x0400;
-constexpr uint16_t USB_DEV_WAKEUP_CAPABLE = 0x0200;
-constexpr uint16_t USB_DEV_RESET_FAILED = 0x0100;
-// Function 65, DX.
-constexpr uint16_t USB_DEV_LOW_SPEED = 0x0001;
-// Function 49, CX.
-constexpr uint16_t USB_DEV_POWER_FLAG = 0x0001;
-// Function 113, CX.
-constexpr uint16_t USB_IF_ACTIVE = 0x0100;
-constexpr uint16_t USB_IF_OWNED = 0x0200;
 
 uint8_t low_byte(uint16_t word) { return static_cast<uint8_t>(word); }
 uint8_t high_byte(uint16_t word) { return static_cast<uint8_t>(word >> 8); }

@@ -1,62 +1,17 @@
 // The resident USB host driver stand-in: INT 14h installation check and function calls, answered
 // from the loaded description with the simulated driver's conventions and error codes.
 #include "frame/platform/machine.h"
+#include "frame/usb_driver_interface.h"
 #include "resident/resident.h"
 #include "standins/description.h"
 #include "standins/resident.h"
 
 namespace {
 
-constexpr uint16_t SIGNATURE_BX = 0x5553;
-constexpr uint16_t SIGNATURE_CX = 0x4221;
-constexpr uint16_t INSTALL_CHECK = 0x5000;
-constexpr uint16_t FUNCTION_CALL = 0x5001;
-
-constexpr uint8_t FN_HOST_INFO = 2;
-constexpr uint8_t FN_HOST_PCI_IDS = 3;
-constexpr uint8_t FN_DEVICE_STATUS = 67;
-constexpr uint8_t FN_DEVICE_IDS = 66;
-constexpr uint8_t FN_DEVICE_CLASS = 65;
-constexpr uint8_t FN_DEVICE_HUB = 33;
-constexpr uint8_t FN_DEVICE_POWER = 49;
-constexpr uint8_t FN_INTERFACE = 113;
-constexpr uint8_t FN_NOTIFY_TABLE = 229;
-constexpr uint8_t ALL_HOSTS = 0xFF;
 constexpr uint16_t TABLE_SIZE = NOTIFY_ENTRY_SIZE * NOTIFY_ENTRIES;
 
-constexpr uint16_t OK = 0x0000;
-constexpr uint16_t ERR_NO_HOST = 0x0001;
-constexpr uint16_t ERR_NO_DEVICE = 0x0002;
-constexpr uint16_t ERR_NO_INTERFACE = 0x0003;
-constexpr uint16_t ERR_BAD_FUNCTION = 0x0004;
-constexpr uint16_t ERR_SHORT_BUFFER = 0x0005;
-constexpr uint16_t ERR_ENUMERATING = 0x0006;
-
-// Function 67, BX.
-constexpr uint16_t STATUS_ENUMERATING = 0x8000;
-constexpr uint16_t STATUS_TEST_MODE = 0x0800;
-constexpr uint16_t STATUS_WAKEUP_ENABLED = 0x0400;
-constexpr uint16_t STATUS_WAKEUP_CAPABLE = 0x0200;
-constexpr uint16_t STATUS_RESET_FAILED = 0x0100;
-// Function 113, CX.
-constexpr uint16_t INTERFACE_ACTIVE = 0x0100;
-constexpr uint16_t INTERFACE_OWNED = 0x0200;
-
-// The 64-byte block at the caller's DS:DX; only the fields a function reads are named.
-struct __attribute__((packed)) usb_request_block {
-    uint8_t function;          // 00h
-    uint8_t reserved_01;       // 01h
-    uint8_t host;              // 02h
-    uint8_t address;           // 03h
-    uint8_t setting;           // 04h
-    uint8_t reserved_05;       // 05h
-    uint8_t interface;         // 06h
-    uint8_t reserved_07[17];   // 07h
-    uint16_t buffer_offset;    // 18h
-    uint16_t buffer_segment;   // 1Ah
-    uint16_t buffer_length;    // 1Ch
-};
-static_assert(__builtin_offsetof(usb_request_block, buffer_length) == 0x1C);
+// The fields up to the last one a function reads are copied from the caller's block.
+constexpr uint16_t REQUEST_READ = __builtin_offsetof(usb_request_block, reserved_1e);
 
 // Scratch: filled by every call.
 RESIDENT_SCRATCH usb_request_block block;
@@ -95,25 +50,25 @@ RESIDENT_CODE const usb_host_record* find_host() {
 RESIDENT_CODE const usb_device_record* find_device(bool enumerating_allowed) {
     const usb_host_record* host = find_host();
     if (host == nullptr) {
-        fail(ERR_NO_HOST);
+        fail(USB_ERR_NO_HOST);
         return nullptr;
     }
     const usb_device_record* device = description_at<usb_device_record>(host->devices);
     for (uint16_t i = 0; i < host->device_count; ++i, ++device) {
         if (device->address != block.address) continue;
         if (!(device->flags & DEVICE_ENUMERATING) || enumerating_allowed) return device;
-        fail(ERR_ENUMERATING);
+        fail(USB_ERR_ENUMERATING);
         return nullptr;
     }
-    fail(ERR_NO_DEVICE);
+    fail(USB_ERR_NO_DEVICE);
     return nullptr;
 }
 
 RESIDENT_CODE void host_function() {
     const usb_host_record* host = find_host();
     if (host == nullptr) {
-        fail(ERR_NO_HOST);
-    } else if (block.function == FN_HOST_INFO) {
+        fail(USB_ERR_NO_HOST);
+    } else if (block.function == USB_FN_HOST_INFO) {
         answer(host->type_and_bus, word(host->root_ports, host->irq), 0);
     } else {
         answer(host->pci_vendor, host->pci_device, 0);
@@ -122,11 +77,11 @@ RESIDENT_CODE void host_function() {
 
 RESIDENT_CODE uint16_t device_status(const usb_device_record& d) {
     uint16_t bx = d.configuration;
-    if (d.flags & DEVICE_ENUMERATING) bx |= STATUS_ENUMERATING;
-    if (d.flags & DEVICE_TEST_MODE) bx |= STATUS_TEST_MODE;
-    if (d.flags & DEVICE_WAKEUP_ENABLED) bx |= STATUS_WAKEUP_ENABLED;
-    if (d.flags & DEVICE_WAKEUP_CAPABLE) bx |= STATUS_WAKEUP_CAPABLE;
-    if (d.flags & DEVICE_RESET_ERROR) bx |= STATUS_RESET_FAILED;
+    if (d.flags & DEVICE_ENUMERATING) bx |= USB_DEV_ENUMERATING;
+    if (d.flags & DEVICE_TEST_MODE) bx |= USB_DEV_TEST_MODE;
+    if (d.flags & DEVICE_WAKEUP_ENABLED) bx |= USB_DEV_WAKEUP_ENABLED;
+    if (d.flags & DEVICE_WAKEUP_CAPABLE) bx |= USB_DEV_WAKEUP_CAPABLE;
+    if (d.flags & DEVICE_RESET_ERROR) bx |= USB_DEV_RESET_FAILED;
     return bx;
 }
 
@@ -138,34 +93,34 @@ RESIDENT_CODE void interface_function(const usb_device_record& d) {
         for (uint16_t m = 0; m < i->setting_count; ++m, ++s) {
             if (s->number != block.setting) continue;
             uint16_t cx = s->protocol;
-            if (s->flags & SETTING_ACTIVE) cx |= INTERFACE_ACTIVE;
-            if (s->flags & SETTING_OWNED) cx |= INTERFACE_OWNED;
+            if (s->flags & SETTING_ACTIVE) cx |= USB_IF_ACTIVE;
+            if (s->flags & SETTING_OWNED) cx |= USB_IF_OWNED;
             answer(word(s->subclass, s->cls), cx, 0);
             return;
         }
     }
-    fail(ERR_NO_INTERFACE);
+    fail(USB_ERR_NO_INTERFACE);
 }
 
 RESIDENT_CODE void device_function() {
-    const usb_device_record* d = find_device(block.function == FN_DEVICE_STATUS);
+    const usb_device_record* d = find_device(block.function == USB_FN_DEVICE_STATUS);
     if (d == nullptr) return;
     switch (block.function) {
-    case FN_DEVICE_STATUS: answer(device_status(*d), d->error_stage, d->error_code); break;
-    case FN_DEVICE_IDS: answer(d->vendor, d->product, 0); break;
-    case FN_DEVICE_CLASS:
+    case USB_FN_DEVICE_STATUS: answer(device_status(*d), d->error_stage, d->error_code); break;
+    case USB_FN_DEVICE_IDS: answer(d->vendor, d->product, 0); break;
+    case USB_FN_DEVICE_CLASS:
         answer(word(d->subclass, d->cls), word(d->usb_version, d->protocol), (d->flags & DEVICE_LOW_SPEED) ? 1 : 0);
         break;
-    case FN_DEVICE_HUB: answer(word(d->hub_port, d->hub_address), 0, 0); break;
-    case FN_DEVICE_POWER: answer(d->power_ma, (d->flags & DEVICE_POWER_FLAG) ? 1 : 0, 0); break;
+    case USB_FN_DEVICE_HUB: answer(word(d->hub_port, d->hub_address), 0, 0); break;
+    case USB_FN_DEVICE_POWER: answer(d->power_ma, (d->flags & DEVICE_POWER_FLAG) ? 1 : 0, 0); break;
     default: interface_function(*d); break;
     }
 }
 
 // The whole 2048-byte table, cut to the buffer's length: zeros, then the listed entries.
 RESIDENT_CODE void table_function() {
-    if (block.host != ALL_HOSTS) {
-        fail(ERR_NO_HOST);
+    if (block.host != USB_ALL_HOSTS) {
+        fail(USB_ERR_NO_HOST);
         return;
     }
     const uint16_t length = block.buffer_length < TABLE_SIZE ? block.buffer_length : TABLE_SIZE;
@@ -184,7 +139,7 @@ RESIDENT_CODE void table_function() {
         far_copy_out(seg_off{static_cast<uint16_t>(block.buffer_offset + at), block.buffer_segment}, e->bytes, n);
     }
     resident_regs.cx = length;
-    if (length < TABLE_SIZE) fail(ERR_SHORT_BUFFER);
+    if (length < TABLE_SIZE) fail(USB_ERR_SHORT_BUFFER);
 }
 
 RESIDENT_CODE bool override_matches(const usb_override_record& o) {
@@ -195,20 +150,20 @@ RESIDENT_CODE bool override_matches(const usb_override_record& o) {
 }
 
 RESIDENT_CODE void function_call() {
-    far_copy_in(&block, seg_off{resident_regs.dx, resident_regs.ds}, sizeof block);
-    resident_regs.ax = OK;
+    far_copy_in(&block, seg_off{resident_regs.dx, resident_regs.ds}, REQUEST_READ);
+    resident_regs.ax = USB_OK;
     answer(0, 0, 0);
     switch (block.function) {
-    case FN_HOST_INFO:
-    case FN_HOST_PCI_IDS: host_function(); break;
-    case FN_DEVICE_STATUS:
-    case FN_DEVICE_IDS:
-    case FN_DEVICE_CLASS:
-    case FN_DEVICE_HUB:
-    case FN_DEVICE_POWER:
-    case FN_INTERFACE: device_function(); break;
-    case FN_NOTIFY_TABLE: table_function(); break;
-    default: fail(ERR_BAD_FUNCTION); break;
+    case USB_FN_HOST_INFO:
+    case USB_FN_HOST_PCI_IDS: host_function(); break;
+    case USB_FN_DEVICE_STATUS:
+    case USB_FN_DEVICE_IDS:
+    case USB_FN_DEVICE_CLASS:
+    case USB_FN_DEVICE_HUB:
+    case USB_FN_DEVICE_POWER:
+    case USB_FN_INTERFACE: device_function(); break;
+    case USB_FN_NOTIFY_TABLE: table_function(); break;
+    default: fail(USB_ERR_BAD_FUNCTION); break;
     }
     const usb_description* d = description();
     const usb_override_record* o = description_at<usb_override_record>(d->overrides);
@@ -219,18 +174,18 @@ RESIDENT_CODE void function_call() {
 
 RESIDENT_CODE void installation_check() {
     const register_patch& p = description()->install;
-    resident_regs.ax = OK;
-    answer(SIGNATURE_CX, SIGNATURE_BX, resident_regs.dx);
+    resident_regs.ax = USB_OK;
+    answer(USB_SIGNATURE_CX, USB_SIGNATURE_BX, resident_regs.dx);
     apply_patch(p.mask, p.ax, p.bx, p.cx, p.dx);
 }
 
 }  // namespace
 
 RESIDENT_CODE resident_call resident_dispatch(uint8_t) {
-    if (resident_regs.bx != SIGNATURE_BX || resident_regs.cx != SIGNATURE_CX) return resident_call_passed_on;
-    if (resident_regs.ax == INSTALL_CHECK) {
+    if (resident_regs.bx != USB_SIGNATURE_BX || resident_regs.cx != USB_SIGNATURE_CX) return resident_call_passed_on;
+    if (resident_regs.ax == USB_INSTALL_CHECK) {
         installation_check();
-    } else if (resident_regs.ax == FUNCTION_CALL) {
+    } else if (resident_regs.ax == USB_FUNCTION_CALL) {
         function_call();
     } else {
         return resident_call_passed_on;

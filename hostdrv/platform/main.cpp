@@ -6,6 +6,7 @@
 #include "frame/dos.h"
 #include "frame/platform/dos_layout.h"
 #include "frame/platform/machine.h"
+#include "frame/usb_driver_interface.h"
 #include "hostdrv/bus_table.h"
 #include "hostdrv/enumerate.h"
 #include "hostdrv/platform/hardware.h"
@@ -117,15 +118,6 @@ uint16_t entry_offset(void (*entry)()) { return static_cast<uint16_t>(reinterpre
 
 const resident_hook HOOKS[] = {{USB_DRIVER_INT, resident_entry_14, &resident_old_14}};
 constexpr uint8_t HOOK_COUNT = sizeof HOOKS / sizeof HOOKS[0];
-
-int driver_answers() {
-    cpu_regs r{};
-    r.ax = USB_INSTALL_CHECK;
-    r.bx = USB_SIGNATURE_BX;
-    r.cx = USB_SIGNATURE_CX;
-    machine_int<USB_DRIVER_INT>(r);
-    return r.ax == USB_OK && r.bx == USB_SIGNATURE_CX && r.cx == USB_SIGNATURE_BX;
-}
 
 uint8_t remove_copy() {
     const uint16_t copy = resident_find_copy(HOOKS, HOOK_COUNT);
@@ -308,7 +300,7 @@ extern "C" int main() {
     }
     if (o.remove) return remove_copy();
     if (resident_find_copy(HOOKS, HOOK_COUNT) != 0) return refuse(RESIDENCE, "already resident; remove it first with /U.");
-    if (driver_answers()) return refuse(RESIDENCE, "another USB host driver answers INT 14h: nothing installed.");
+    if (usb_driver_answers()) return refuse(RESIDENCE, "another USB host driver answers INT 14h: nothing installed.");
     const uint16_t own_top = far_peek16(seg_off{offsetof(psp_layout, memory_top), machine_own_segment()});
     if (static_cast<uint16_t>(own_top - machine_own_segment()) < SEGMENT_PARAGRAPHS ||
         !uhci_schedule_fits(hardware_free_bytes())) {

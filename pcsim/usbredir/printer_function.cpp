@@ -47,6 +47,22 @@ uint8_t port_status_of(uint8_t int17_status) {
 printer_function::printer_function(devices::attached_printer& printer, printer_identity identity)
     : printer_(printer), identity_(std::move(identity)) {}
 
+device_announcement printer_function::announcement() const {
+    device_announcement a;
+    a.what = "printer";
+    a.vendor_id = identity_.vendor_id;
+    a.product_id = identity_.product_id;
+    a.device_release = identity_.device_release;
+    a.control_packet = CONTROL_PACKET;
+    a.interface_class = USB_CLASS_PRINTER;
+    a.interface_subclass = PRINTER_SUBCLASS;
+    a.interface_protocol = identity_.protocol;
+    a.bulk_out_endpoint = BULK_OUT_ENDPOINT;
+    if (identity_.protocol == PRINTER_PROTOCOL_BIDIRECTIONAL) a.bulk_in_endpoint = BULK_IN_ENDPOINT;
+    a.bulk_packet = FULL_SPEED_BULK_PACKET;
+    return a;
+}
+
 control_answer printer_function::control(const control_setup& setup, const uint8_t*, size_t) {
     switch (setup.request_type & TYPE_MASK) {
     case TYPE_STANDARD: return standard(setup);

@@ -12,6 +12,7 @@
 
 #include "pcsim/devices/attached_printer.h"
 #include "pcsim/usbredir/printer_descriptors.h"
+#include "pcsim/usbredir/usb_function.h"
 
 namespace pcsim::usbredir {
 
@@ -24,53 +25,32 @@ constexpr uint8_t PORT_PAPER_EMPTY = 0x20;
 constexpr uint8_t PORT_SELECT = 0x10;
 constexpr uint8_t PORT_NOT_ERROR = 0x08;
 
-struct control_setup {
-    uint8_t request_type = 0;
-    uint8_t request = 0;
-    uint16_t value = 0;
-    uint16_t index = 0;
-    uint16_t length = 0;
-};
-
-struct control_answer {
-    bool stall = false;
-    std::vector<uint8_t> data;    // IN: the bytes returned, at most the setup's length
-    std::string note;             // what the request was, for the log
-};
-
-// What the printer does with a bulk packet: take it (ACK), leave it for later (NAK: the host tries
-// again), or refuse it (STALL, until the host clears the halt).
-enum class bulk_verdict { ack, nak, stall };
-
-struct bulk_answer {
-    bulk_verdict verdict = bulk_verdict::ack;
-    std::vector<uint8_t> data;    // IN: the bytes sent
-    std::string note;
-};
-
 // The INT 17h status byte as the printer class's port status: paper empty and select as they are,
 // and "not error" the inverse of the status byte's I/O error bit.
 uint8_t port_status_of(uint8_t int17_status);
 
-class printer_function {
+class printer_function : public usb_function {
 public:
     printer_function(devices::attached_printer& printer, printer_identity identity);
 
+    // Interface 0 of class 7 with its bulk pipes, the device as the identity names it.
+    device_announcement announcement() const override;
+
     // A request on the default pipe (SET_ADDRESS, SET_CONFIGURATION and SET_INTERFACE included).
-    control_answer control(const control_setup& setup, const uint8_t* out_data, size_t out_length);
+    control_answer control(const control_setup& setup, const uint8_t* out_data, size_t out_length) override;
     // One packet on the bulk OUT pipe. The printer receives a transfer whole: the bytes up to and
     // including the first packet shorter than the pipe's packet size.
-    bulk_answer bulk_out(const uint8_t* data, size_t length);
+    bulk_answer bulk_out(const uint8_t* data, size_t length) override;
     // A new packet on the bulk IN pipe of at most `max` bytes; NAK while the printer has nothing to
     // say. A bulk OUT transfer that ended on a whole packet (no short packet after it) ends here:
     // the host has turned to reading.
-    bulk_answer bulk_in(size_t max);
+    bulk_answer bulk_in(size_t max) override;
     // The same packet again after a NAK: only whether the printer has something to say now.
-    bulk_answer bulk_in_again(size_t max);
+    bulk_answer bulk_in_again(size_t max) override;
     // A bus reset: unconfigured, halts cleared, a transfer being received dropped.
-    void bus_reset();
+    void bus_reset() override;
 
-    uint8_t configuration() const { return configuration_; }
+    uint8_t configuration() const override { return configuration_; }
     const printer_identity& identity() const { return identity_; }
 
 private:

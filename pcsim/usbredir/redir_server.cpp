@@ -1,5 +1,6 @@
 // The usbredir side that has the device, on the parser of libusbredirparser: hello, then the
-// interface, endpoint and connect announcements, then an answer to every packet the peer sends.
+// interface, endpoint and connect announcements, then the function's answer to every packet the
+// peer sends (none where the function gives none).
 #include "pcsim/usbredir/redir_server.h"
 
 #include <poll.h>
@@ -22,6 +23,8 @@ namespace {
 
 constexpr size_t LOGGED_BYTES_MAX = 64;      // a packet's bytes shown in the log, the rest counted
 constexpr uint8_t ENDPOINT_INDEX_IN = 0x10;  // usbredir's endpoint tables: OUT 0-15, then IN 16-31
+// The standard requests that usbredir carries as packets of their own.
+constexpr uint8_t GET_CONFIGURATION = 8, SET_CONFIGURATION = 9, GET_INTERFACE = 10, SET_INTERFACE = 11;
 
 struct held_packet {
     uint64_t id = 0;
@@ -32,7 +35,8 @@ struct held_packet {
 struct session {
     usbredirparser* parser = nullptr;
     int fd = -1;
-    printer_function* printer = nullptr;
+    usb_function* function = nullptr;
+    device_announcement device;
     std::FILE* log = nullptr;
     bool closed = false;
     bool failed = false;
@@ -93,38 +97,40 @@ void log_parser(void* priv, int level, const char* msg) {
     if (level <= usbredirparser_warning) of(priv).line(std::string("usbredir: ") + msg);
 }
 
-// The printer as the peer learns it: one interface, its bulk endpoints, then the device itself.
+// The usbredir endpoint tables' index of an endpoint address.
+int endpoint_index(uint8_t address) { return (address & 0x80 ? ENDPOINT_INDEX_IN : 0) | (address & 0x0F); }
+
+// The function as the peer learns it: one interface, its bulk endpoints, then the device itself.
 void announce(session& s) {
-    const printer_identity& id = s.printer->identity();
+    const device_announcement& d = s.device;
     usb_redir_interface_info_header interfaces{};
     interfaces.interface_count = 1;
-    interfaces.interface[0] = PRINTER_INTERFACE;
-    interfaces.interface_class[0] = USB_CLASS_PRINTER;
-    interfaces.interface_subclass[0] = PRINTER_SUBCLASS;
-    interfaces.interface_protocol[0] = id.protocol;
+    interfaces.interface[0] = 0;
+    interfaces.interface_class[0] = d.interface_class;
+    interfaces.interface_subclass[0] = d.interface_subclass;
+    interfaces.interface_protocol[0] = d.interface_protocol;
     usbredirparser_send_interface_info(s.parser, &interfaces);
 
     usb_redir_ep_info_header endpoints{};
     std::memset(endpoints.type, usb_redir_type_invalid, sizeof endpoints.type);
     endpoints.type[0] = endpoints.type[ENDPOINT_INDEX_IN] = usb_redir_type_control;
-    endpoints.max_packet_size[0] = endpoints.max_packet_size[ENDPOINT_INDEX_IN] = CONTROL_PACKET;
-    endpoints.type[BULK_OUT_ENDPOINT] = usb_redir_type_bulk;
-    endpoints.max_packet_size[BULK_OUT_ENDPOINT] = FULL_SPEED_BULK_PACKET;
-    if (id.protocol == PRINTER_PROTOCOL_BIDIRECTIONAL) {
-        const int in = ENDPOINT_INDEX_IN | (BULK_IN_ENDPOINT & 0x0F);
-        endpoints.type[in] = usb_redir_type_bulk;
-        endpoints.max_packet_size[in] = FULL_SPEED_BULK_PACKET;
+    endpoints.max_packet_size[0] = endpoints.max_packet_size[ENDPOINT_INDEX_IN] = d.control_packet;
+    for (const uint8_t bulk : {d.bulk_out_endpoint, d.bulk_in_endpoint}) {
+        if (bulk == 0) continue;
+        endpoints.type[endpoint_index(bulk)] = usb_redir_type_bulk;
+        endpoints.max_packet_size[endpoint_index(bulk)] = d.bulk_packet;
     }
     usbredirparser_send_ep_info(s.parser, &endpoints);
 
     usb_redir_device_connect_header device{};
     device.speed = usb_redir_speed_full;
-    device.vendor_id = id.vendor_id;
-    device.product_id = id.product_id;
-    device.device_version_bcd = id.device_release;
+    device.device_class = d.device_class;
+    device.vendor_id = d.vendor_id;
+    device.product_id = d.product_id;
+    device.device_version_bcd = d.device_release;
     usbredirparser_send_device_connect(s.parser, &device);
-    s.line(printf_text("connected: printer %04X:%04X, interface class 7 protocol %u", id.vendor_id, id.product_id,
-                       id.protocol));
+    s.line(printf_text("connected: %s %04X:%04X, interface class %u protocol %u", d.what.c_str(), d.vendor_id,
+                       d.product_id, d.interface_class, d.interface_protocol));
 }
 
 void on_hello(void* priv, usb_redir_hello_header* hello) {
@@ -134,31 +140,37 @@ void on_hello(void* priv, usb_redir_hello_header* hello) {
 }
 
 void on_reset(void* priv) {
-    of(priv).printer->bus_reset();
+    of(priv).function->bus_reset();
     of(priv).line("bus reset");
 }
 
 void on_set_configuration(void* priv, uint64_t id, usb_redir_set_configuration_header* h) {
     session& s = of(priv);
-    const control_answer a = s.printer->control({0x00, 9, h->configuration, 0, 0}, nullptr, 0);
+    const control_answer a = s.function->control({0x00, SET_CONFIGURATION, h->configuration, 0, 0}, nullptr, 0);
     s.line("set configuration " + std::to_string(h->configuration) + ": " + (a.stall ? "refused, " : "") + a.note);
+    if (a.unanswered) return;
     usb_redir_configuration_status_header status{static_cast<uint8_t>(a.stall ? usb_redir_inval : usb_redir_success),
-                                                 s.printer->configuration()};
+                                                 s.function->configuration()};
     usbredirparser_send_configuration_status(s.parser, id, &status);
 }
 
 void on_get_configuration(void* priv, uint64_t id) {
     session& s = of(priv);
     s.line("get configuration");
-    usb_redir_configuration_status_header status{usb_redir_success, s.printer->configuration()};
+    const control_answer a = s.function->control({0x80, GET_CONFIGURATION, 0, 0, 1}, nullptr, 0);
+    if (a.unanswered) return;
+    const bool known = !a.stall && a.data.size() == 1;
+    usb_redir_configuration_status_header status{static_cast<uint8_t>(known ? usb_redir_success : usb_redir_inval),
+                                                 static_cast<uint8_t>(known ? a.data[0] : 0)};
     usbredirparser_send_configuration_status(s.parser, id, &status);
 }
 
 void on_set_alt_setting(void* priv, uint64_t id, usb_redir_set_alt_setting_header* h) {
     session& s = of(priv);
-    const control_answer a = s.printer->control({0x01, 11, h->alt, h->interface, 0}, nullptr, 0);
+    const control_answer a = s.function->control({0x01, SET_INTERFACE, h->alt, h->interface, 0}, nullptr, 0);
     s.line(printf_text("set interface %u setting %u: %s%s", h->interface, h->alt, a.stall ? "refused, " : "",
                        a.note.c_str()));
+    if (a.unanswered) return;
     usb_redir_alt_setting_status_header status{static_cast<uint8_t>(a.stall ? usb_redir_inval : usb_redir_success),
                                                h->interface, static_cast<uint8_t>(a.stall ? 0xFF : h->alt)};
     usbredirparser_send_alt_setting_status(s.parser, id, &status);
@@ -167,20 +179,26 @@ void on_set_alt_setting(void* priv, uint64_t id, usb_redir_set_alt_setting_heade
 void on_get_alt_setting(void* priv, uint64_t id, usb_redir_get_alt_setting_header* h) {
     session& s = of(priv);
     s.line(printf_text("get interface %u setting", h->interface));
-    const bool known = h->interface == PRINTER_INTERFACE;
+    const control_answer a = s.function->control({0x81, GET_INTERFACE, 0, h->interface, 1}, nullptr, 0);
+    if (a.unanswered) return;
+    const bool known = !a.stall && a.data.size() == 1;
     usb_redir_alt_setting_status_header status{static_cast<uint8_t>(known ? usb_redir_success : usb_redir_inval),
-                                               h->interface, static_cast<uint8_t>(known ? 0 : 0xFF)};
+                                               h->interface, static_cast<uint8_t>(known ? a.data[0] : 0xFF)};
     usbredirparser_send_alt_setting_status(s.parser, id, &status);
 }
 
 void on_control(void* priv, uint64_t id, usb_redir_control_packet_header* h, uint8_t* data, int data_len) {
     session& s = of(priv);
     const control_setup setup{h->requesttype, h->request, h->value, h->index, h->length};
-    const control_answer a = s.printer->control(setup, data, data_len > 0 ? static_cast<size_t>(data_len) : 0);
+    const control_answer a = s.function->control(setup, data, data_len > 0 ? static_cast<size_t>(data_len) : 0);
     std::string text = printf_text("control %02Xh %02Xh value %04Xh index %04Xh length %u", h->requesttype, h->request,
                                    h->value, h->index, h->length);
     if (data_len > 0) text += ":" + hex_bytes(data, static_cast<size_t>(data_len));
     s.line(text + ": " + (a.stall ? "stall, " : "") + a.note);
+    if (a.unanswered) {
+        if (data) usbredirparser_free_packet_data(s.parser, data);
+        return;
+    }
     usb_redir_control_packet_header reply = *h;
     reply.status = a.stall ? usb_redir_stall : usb_redir_success;
     const bool in = (h->requesttype & 0x80) != 0;
@@ -208,11 +226,11 @@ void send_bulk(session& s, const held_packet& p, uint8_t status, const std::vect
 
 uint8_t redir_status(bulk_verdict v) { return v == bulk_verdict::stall ? usb_redir_stall : usb_redir_success; }
 
-// Offers the held packets to the printer again, oldest first on each pipe, until it NAKs one.
+// Offers the held packets to the function again, oldest first on each pipe, until it NAKs one.
 void retry_held(session& s) {
     while (!s.held_out.empty()) {
         held_packet& p = s.held_out.front();
-        const bulk_answer a = s.printer->bulk_out(p.data.data(), p.data.size());
+        const bulk_answer a = s.function->bulk_out(p.data.data(), p.data.size());
         if (a.verdict == bulk_verdict::nak) break;
         s.line("bulk OUT, the packet held: " + a.note);
         send_bulk(s, p, redir_status(a.verdict), {}, a.verdict == bulk_verdict::ack ? static_cast<uint32_t>(p.data.size()) : 0);
@@ -221,7 +239,7 @@ void retry_held(session& s) {
     while (!s.held_in.empty()) {
         held_packet& p = s.held_in.front();
         const uint32_t max = (static_cast<uint32_t>(p.header.length_high) << 16) | p.header.length;
-        const bulk_answer a = s.printer->bulk_in_again(max);
+        const bulk_answer a = s.function->bulk_in_again(max);
         if (a.verdict == bulk_verdict::nak) break;
         s.line("bulk IN, the packet held: " + a.note + ":" + hex_bytes(a.data.data(), a.data.size()));
         send_bulk(s, p, redir_status(a.verdict), a.data, 0);
@@ -233,7 +251,7 @@ void on_bulk(void* priv, uint64_t id, usb_redir_bulk_packet_header* h, uint8_t* 
     session& s = of(priv);
     held_packet p{id, *h, {}};
     const uint32_t length = (static_cast<uint32_t>(h->length_high) << 16) | h->length;
-    if (h->endpoint == BULK_OUT_ENDPOINT) {
+    if (s.device.bulk_out_endpoint != 0 && h->endpoint == s.device.bulk_out_endpoint) {
         if (data_len > 0) p.data.assign(data, data + data_len);
         std::string text = printf_text("bulk OUT %u bytes:", static_cast<unsigned>(p.data.size())) +
                            hex_bytes(p.data.data(), p.data.size());
@@ -241,7 +259,7 @@ void on_bulk(void* priv, uint64_t id, usb_redir_bulk_packet_header* h, uint8_t* 
             s.line(text + ": held behind an earlier packet");
             s.held_out.push_back(std::move(p));
         } else {
-            const bulk_answer a = s.printer->bulk_out(p.data.data(), p.data.size());
+            const bulk_answer a = s.function->bulk_out(p.data.data(), p.data.size());
             if (a.verdict == bulk_verdict::nak) {
                 s.line(text + ": held, " + a.note);
                 s.held_out.push_back(std::move(p));
@@ -250,8 +268,8 @@ void on_bulk(void* priv, uint64_t id, usb_redir_bulk_packet_header* h, uint8_t* 
                 send_bulk(s, p, redir_status(a.verdict), {}, a.verdict == bulk_verdict::ack ? static_cast<uint32_t>(p.data.size()) : 0);
             }
         }
-    } else if (h->endpoint == BULK_IN_ENDPOINT && s.held_in.empty()) {
-        const bulk_answer a = s.printer->bulk_in(length);
+    } else if (s.device.bulk_in_endpoint != 0 && h->endpoint == s.device.bulk_in_endpoint && s.held_in.empty()) {
+        const bulk_answer a = s.function->bulk_in(length);
         if (a.verdict == bulk_verdict::nak) {
             s.line(printf_text("bulk IN %u: held, %s", static_cast<unsigned>(length), a.note.c_str()));
             s.held_in.push_back(std::move(p));
@@ -261,7 +279,7 @@ void on_bulk(void* priv, uint64_t id, usb_redir_bulk_packet_header* h, uint8_t* 
                                hex_bytes(a.data.data(), a.data.size()).c_str()));
             send_bulk(s, p, redir_status(a.verdict), a.data, 0);
         }
-    } else if (h->endpoint == BULK_IN_ENDPOINT) {
+    } else if (s.device.bulk_in_endpoint != 0 && h->endpoint == s.device.bulk_in_endpoint) {
         s.line(printf_text("bulk IN %u: held behind an earlier packet", static_cast<unsigned>(length)));
         s.held_in.push_back(std::move(p));
     } else {
@@ -292,15 +310,16 @@ void on_filter(void* priv, usbredirfilter_rule* rules, int) {
 }
 
 void on_interrupt_or_iso_start(session& s, const char* what, uint8_t endpoint) {
-    s.line(printf_text("%s on endpoint %02Xh: the printer has none", what, endpoint));
+    s.line(printf_text("%s on endpoint %02Xh: the %s has none", what, endpoint, s.device.what.c_str()));
 }
 
 }  // namespace
 
-serve_end serve_printer(int socket_fd, printer_function& printer, std::FILE* log) {
+serve_end serve_function(int socket_fd, usb_function& function, const char* program, std::FILE* log) {
     session s;
     s.fd = socket_fd;
-    s.printer = &printer;
+    s.function = &function;
+    s.device = function.announcement();
     s.log = log;
     s.parser = usbredirparser_create();
     if (s.parser == nullptr) return serve_end::failed;
@@ -330,7 +349,7 @@ serve_end serve_printer(int socket_fd, printer_function& printer, std::FILE* log
     usbredirparser_caps_set_cap(caps, usb_redir_cap_filter);
     usbredirparser_caps_set_cap(caps, usb_redir_cap_ep_info_max_packet_size);
     usbredirparser_caps_set_cap(caps, usb_redir_cap_64bits_ids);
-    usbredirparser_init(p, "usbprinter", caps, USB_REDIR_CAPS_SIZE, usbredirparser_fl_usb_host);
+    usbredirparser_init(p, program, caps, USB_REDIR_CAPS_SIZE, usbredirparser_fl_usb_host);
 
     while (!s.closed && !s.failed) {
         if (usbredirparser_has_data_to_write(p) && usbredirparser_do_write(p) != 0 && (s.closed || s.failed)) break;

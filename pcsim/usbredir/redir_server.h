@@ -1,12 +1,13 @@
-// Serves one printer_function to the peer on a connected socket over the usbredir protocol, as the
-// side that has the device: it announces the printer, answers every packet (holding a bulk packet
-// the printer NAKs until the printer takes it or the peer cancels it) and logs what it received.
+// Serves one usb_function to the peer on a connected socket over the usbredir protocol, as the
+// side that has the device: it announces the function, answers every packet as the function says
+// (holding a bulk packet it NAKs until it takes it or the peer cancels it; never answering what it
+// leaves unanswered) and logs what it received.
 #ifndef PCSIM_USBREDIR_REDIR_SERVER_H
 #define PCSIM_USBREDIR_REDIR_SERVER_H
 
 #include <cstdio>
 
-#include "pcsim/usbredir/printer_function.h"
+#include "pcsim/usbredir/usb_function.h"
 
 namespace pcsim::usbredir {
 
@@ -15,8 +16,9 @@ enum class serve_end {
     failed,           // a socket error
 };
 
-// Runs until the connection ends; `log` gets one line per packet received.
-serve_end serve_printer(int socket_fd, printer_function& printer, std::FILE* log);
+// Runs until the connection ends; `program` is the version text of the hello, `log` gets one line
+// per packet received.
+serve_end serve_function(int socket_fd, usb_function& function, const char* program, std::FILE* log);
 
 }  // namespace pcsim::usbredir
 

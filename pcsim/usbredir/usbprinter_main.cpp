@@ -1,11 +1,5 @@
 // usbprinter: serves the printer on one port of a machine file as a USB printer over usbredir, on a
 // Unix socket that QEMU's usb-redir device connects to; ends when the peer closes the connection.
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +13,7 @@
 #include "pcsim/devices/field_reader.h"
 #include "pcsim/devices/printer_config.h"
 #include "pcsim/usbredir/printer_function.h"
-#include "pcsim/usbredir/redir_server.h"
+#include "pcsim/usbredir/peer_socket.h"
 
 namespace {
 
@@ -122,37 +116,6 @@ std::string device_id_text(devices::attached_printer& printer) {
     return std::string(t.bytes.begin() + 2, t.bytes.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
-int listen_on(const std::string& path) {
-    sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path) throw std::runtime_error(path + ": longer than a socket path may be");
-    struct stat st{};
-    if (lstat(path.c_str(), &st) == 0) {
-        if (!S_ISSOCK(st.st_mode)) throw std::runtime_error(path + ": exists and is no socket");
-        unlink(path.c_str());
-    }
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size());
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 1) != 0) {
-        const std::string problem = std::strerror(errno);
-        close(fd);
-        throw std::runtime_error(path + ": " + problem);
-    }
-    return fd;
-}
-
-int accept_within(int listener, int seconds, const std::string& path) {
-    pollfd p{listener, POLLIN, 0};
-    int r;
-    do r = poll(&p, 1, seconds * 1000);
-    while (r < 0 && errno == EINTR);
-    if (r == 0) throw std::runtime_error(path + ": no peer connected within " + std::to_string(seconds) + " s");
-    const int fd = r > 0 ? accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
-    if (fd < 0) throw std::runtime_error(path + ": accept: " + std::strerror(errno));
-    return fd;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,28 +125,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usbprinter: %s: %s\n", o.log_path.c_str(), std::strerror(errno));
         return 1;
     }
-    int listener = -1;
     try {
         devices::printer_slot printer = read_printer(o);
         usbredir::printer_identity identity = usbredir::identity_from_device_id(
             device_id_text(*printer), DEFAULT_VENDOR_ID, o.product_id, o.protocol);
         if (o.vendor_id >= 0) identity.vendor_id = static_cast<uint16_t>(o.vendor_id);
         usbredir::printer_function function(*printer, identity);
-        listener = listen_on(o.socket_path);
-        const int peer = accept_within(listener, o.wait_seconds, o.socket_path);
-        close(listener);
-        unlink(o.socket_path.c_str());
-        listener = -1;
-        const usbredir::serve_end end = usbredir::serve_printer(peer, function, log);
-        close(peer);
+        const usbredir::serve_end end = usbredir::serve_one_peer(o.socket_path, o.wait_seconds, function, "usbprinter", log);
         if (log != stderr) std::fclose(log);
         return end == usbredir::serve_end::peer_closed ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "usbprinter: %s\n", e.what());
-        if (listener >= 0) {
-            close(listener);
-            unlink(o.socket_path.c_str());
-        }
         return 1;
     }
 }

@@ -3,7 +3,7 @@
 controllers and devices, its commands in AUTOEXEC.BAT, the keys it types on the machine's keyboards,
 and each file it expects back compared byte for byte (README.md beside this file).
 
-  run_freedos_case.py --dos build/dos CASE_FOLDER
+  run_freedos_case.py --dos build/dos --usbstall build/bin/usbstall CASE_FOLDER
 
 Exit status 0 when every expected file matches, 1 when one differs (a diff is shown, code page 437 as
 UTF-8), 77 (skipped, one line) when FreeDOS, QEMU or the shared harness is missing.
@@ -19,11 +19,10 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.normpath(os.path.join(HERE, "..", ".."))
 HARNESS = os.path.join(REPO, "tests", "freedos")
+sys.path.insert(0, os.path.join(REPO, "tests", "pcsim", "usbredir"))
+import servers  # noqa: E402
 USB_MACHINES = os.path.join(REPO, "tests", "usb_machines")
 SKIPPED = 77
-
-sys.path.insert(0, HERE)
-import stalling_device  # noqa: E402
 
 # What the driver's cases put on the diskette, from the build.
 PROGRAMS = ["HOSTDRV.COM", "PLUGLIST.EXE", "NAMEBOOK.COM", "NAMEBOOK.DAT", "LEXIDESK.COM", "LEXIDESK.DAT",
@@ -51,25 +50,26 @@ def shared_machine(case):
     return lines_of(path)[0] if os.path.isfile(path) else None
 
 
-def machine_arguments(case, work):
-    """The case's QEMU arguments; @STICK@ stands for a fresh blank disk image of the run, @REDIR@
-    for the socket of a device that stalls every control request and @SILENT@ for one of a device
-    that never answers (stalling_device.py), each then served for the run."""
+def machine_arguments(case, work, usbstall):
+    """The case's QEMU arguments and the processes of the devices served for them; @STICK@ stands
+    for a fresh blank disk image of the run, @REDIR@ for the socket of a device that stalls every
+    control request and @SILENT@ for one of a device that never answers (usbstall, --silent)."""
     name = shared_machine(case)
     if name is not None:
         sys.path.insert(0, USB_MACHINES)
         import usb_machines  # noqa: E402
-        return usb_machines.qemu_args(name)
+        return usb_machines.qemu_args(name), []
     stick = os.path.join(work, "stick.img")
     with open(stick, "wb") as f:
         f.truncate(STICK_BYTES)
     stalling, silent = os.path.join(work, "stalling.sock"), os.path.join(work, "silent.sock")
     arguments = [a.replace("@STICK@", stick).replace("@REDIR@", stalling).replace("@SILENT@", silent)
                  for a in lines_of(os.path.join(case, "qemu"))]
-    for path, quiet in ((stalling, False), (silent, True)):
-        if any(path in a for a in arguments):
-            stalling_device.stalling_device(path, silent=quiet)
-    return arguments
+    served = [(path, options) for path, options in ((stalling, []), (silent, ["--silent"]))
+              if any(path in a for a in arguments)]
+    devices = servers.start([[usbstall, "--socket", path, "--log", path + ".log"] + options for path, options in served],
+                            [path for path, _ in served])
+    return arguments, devices
 
 
 def key_rounds(case):
@@ -147,6 +147,7 @@ def readable(data):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dos", required=True)
+    parser.add_argument("--usbstall", required=True)
     parser.add_argument("case")
     args = parser.parse_args()
     if not os.path.isfile(os.path.join(HARNESS, "freedos_pc.py")):
@@ -173,16 +174,22 @@ def main():
         freedos_pc.make_diskette(diskette, directory, tree=tree, autoexec=lines_of(os.path.join(args.case, "autoexec")),
                                  power_off=power_off)
         rounds = key_rounds(args.case)
-        machine, typing = machine_arguments(args.case, work), {}
+        machine, devices = machine_arguments(args.case, work, args.usbstall)
+        typing = {}
         if rounds:
             machine = machine + typing_arguments(work)
             typing = {"qmp": os.path.join(work, "qmp.sock"), "during": typist(freedos_pc, work, rounds)}
-        result = freedos_pc.boot(diskette, timeout=BOOT_SECONDS, extra_args=machine, **typing)
+        try:
+            result = freedos_pc.boot(diskette, timeout=BOOT_SECONDS, extra_args=machine, **typing)
+            # QEMU has ended and closed the devices' sockets: each usbstall ends by itself.
+            served = servers.ended(devices)
+        finally:
+            servers.stop(devices)
         if result.during_error:
             print(f"{args.case}: typing failed: {result.during_error}")
             return 1
-        if result.problem():
-            print(f"{args.case}: {result.problem()}")
+        if result.problem() or served:
+            print(f"{args.case}: {result.problem() or served}")
             return 1
         failed = False
         typed_on_ps2 = "".join(letters for keyboard, letters in rounds if keyboard == "ps2")

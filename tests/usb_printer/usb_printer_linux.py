@@ -19,22 +19,21 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TESTS = os.path.dirname(HERE)
 REPO = os.path.dirname(TESTS)
 sys.path.insert(0, os.path.join(TESTS, "linux_oracle"))
 sys.path.insert(0, os.path.join(TESTS, "freedos"))
+sys.path.insert(0, os.path.join(TESTS, "pcsim", "usbredir"))
 import freedos_pc  # noqa: E402
 import initramfs  # noqa: E402
 import linux_oracle  # noqa: E402
+import servers  # noqa: E402
 
 MODULES = ("usb-common", "usbcore", "uhci-hcd", "usblp")
 CONTROLLER = "piix3-usb-uhci,id=uhci0,addr=01.2"
 BOOT_SECONDS = 120
-SOCKET_SECONDS = 10
-SERVER_END_SECONDS = 15
 # What a printer's log shows of the guest's driver: its class requests, the configuration, every
 # bulk packet and every cancel; the standard requests of enumeration are left out of the transcript.
 LOGGED = ("control A1h", "control 21h", "control 23h", "set configuration", "bulk", "cancel")
@@ -47,22 +46,15 @@ def read_lines(path):
 
 def start_printers(case, usbprinter, work):
     """One usbprinter a line of `printers`, each listening on its socket; (processes, sockets, logs, names)."""
-    processes, sockets, logs, names = [], [], [], []
+    commands, sockets, logs, names = [], [], [], []
     for k, line in enumerate(read_lines(os.path.join(case, "printers"))):
         machine, port, *options = shlex.split(line)
         sockets.append(os.path.join(work, f"printer{k}.sock"))
         logs.append(os.path.join(work, f"printer{k}.log"))
         names.append(f"{port} of {machine}" + (" " + " ".join(options) if options else ""))
-        processes.append(subprocess.Popen([usbprinter, "--machine", os.path.join(REPO, machine), "--port", port,
-                                           "--socket", sockets[-1], "--log", logs[-1], "--wait", str(BOOT_SECONDS)]
-                                          + options, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE))
-    deadline = time.monotonic() + SOCKET_SECONDS
-    while not all(os.path.exists(s) for s in sockets):
-        if time.monotonic() > deadline or any(p.poll() is not None for p in processes):
-            raise RuntimeError("a usbprinter did not come up: " + "; ".join(
-                p.stderr.read().decode(errors="replace").strip() for p in processes if p.poll() is not None))
-        time.sleep(0.05)
-    return processes, sockets, logs, names
+        commands.append([usbprinter, "--machine", os.path.join(REPO, machine), "--port", port,
+                         "--socket", sockets[-1], "--log", logs[-1], "--wait", str(BOOT_SECONDS)] + options)
+    return servers.start(commands, sockets), sockets, logs, names
 
 
 def qemu_printer_args(sockets):
@@ -93,15 +85,12 @@ def transcript(case, usbprinter, lp_exchange, kernel, modules, work):
                                  memory_mb=linux_oracle.MEMORY_MB, qemu=linux_oracle.QEMU)
         if result.problem():
             raise RuntimeError(result.problem())
-        for p in processes:
-            # QEMU has ended: every printer's peer closed its socket, so every usbprinter ends by itself.
-            if p.wait(timeout=SERVER_END_SECONDS) != 0:
-                raise RuntimeError(f"usbprinter ended with {p.returncode}: {p.stderr.read().decode(errors='replace')}")
+        # QEMU has ended: every printer's peer closed its socket, so every usbprinter ends by itself.
+        problem = servers.ended(processes)
+        if problem:
+            raise RuntimeError(problem)
     finally:
-        for p in processes:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
+        servers.stop(processes)
     out = []
     with open(console, encoding="latin-1") as f:
         out += [line.rstrip("\r\n") for line in f if line.startswith("lp: ")]
