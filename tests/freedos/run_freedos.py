@@ -32,6 +32,10 @@ CASES_PER_BOOT = 4
 BOOT_SECONDS = 30
 SECONDS_PER_CASE = 15            # an Epson reset waits out a virtual minute: a few real seconds
 TOOLS = "D:"
+# DOS's own default, which FreeDOS's kernel does not keep: Ctrl-C is looked for in character I/O
+# only, not in every DOS call. No case types Ctrl-C, and pcsim looks for it nowhere; each look costs
+# a BIOS keyboard call, and they made a quarter of a small case's boot (README.md).
+BREAK_CHECKS = "BREAK=OFF"
 # Each case's steps run under RUNSEQ, one EXEC each: through the shell a step cost ten times as much.
 SEQUENCER = "RUNSEQ.EXE"
 STEPS, STEPS_LOG = "STEPS.TXT", "STEPS.LOG"
@@ -61,9 +65,9 @@ def tree_digest(folder):
     return h.hexdigest()
 
 
-def boots_of(cases, work):
+def boots_of(cases, work, jobs):
     """The cases in boots: lists of cases with the same drive C: and DOS version, at most
-    CASES_PER_BOOT each."""
+    CASES_PER_BOOT each, split further while there are fewer boots than `jobs`."""
     groups = {}
     for c in cases:
         key = (tree_digest(os.path.join(work, c.tag.lower())), c.version)
@@ -72,6 +76,10 @@ def boots_of(cases, work):
     for group in groups.values():
         count = -(-len(group) // CASES_PER_BOOT)
         boots += [group[k::count] for k in range(count)]
+    while len(boots) < jobs and any(len(boot) > 1 for boot in boots):
+        widest = max(boots, key=len)
+        boots.remove(widest)
+        boots += [widest[0::2], widest[1::2]]
     return boots
 
 
@@ -112,7 +120,7 @@ def run_boot(directory, options, work, tools_dir, k, cases):
         d = f"{TOOLS}\\{c.tag}"
         commands.append(f"{TOOLS}\\{SEQUENCER} {d}\\{STEPS} {d}\\{STEPS_LOG}")
     diskette, drive_c, drive_d = (os.path.join(boot_dir, name) for name in ("a.img", "c.img", "d.img"))
-    config = [version_line(cases[0].version)] + freedos_pc.DEFAULT_CONFIG
+    config = [version_line(cases[0].version), BREAK_CHECKS] + freedos_pc.DEFAULT_CONFIG
     freedos_pc.make_diskette(diskette, directory, autoexec=commands, config=config,
                              power_off=os.path.join(options.dos, "POWEROFF.COM"))
     freedos_pc.make_hard_disk(drive_c, os.path.join(work, cases[0].tag.lower()))
@@ -140,7 +148,7 @@ def main():
     cases, excluded, failures = run_standins.chosen_cases(options, os.path.join(HERE, "README.md"), "FreeDOS",
                                                           TOOLS, work, tools_dir, freedos_cannot_run)
     start = time.monotonic()
-    boots = boots_of(cases, work)
+    boots = boots_of(cases, work, options.jobs)
     where = {c.tag: k for k, boot in enumerate(boots) for c in boot}
     with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs + 4) as pool:
         pcsim_runs = {c.tag: pool.submit(run_standins.pcsim_run, options, c) for c in cases}
