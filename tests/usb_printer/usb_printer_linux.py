@@ -65,6 +65,25 @@ def qemu_printer_args(sockets):
     return args
 
 
+# What the kernel prints when QEMU's instruction-counted clock corrupted the 64-bit guest (see
+# tests/linux_oracle/README.md): the guest died, so the run judged nothing and is made once more.
+CRASH_SIGNS = ("Kernel panic", "BUG: ", "general protection fault", "double fault", "Oops: ")
+ATTEMPTS = 2
+
+
+class GuestCrashed(RuntimeError):
+    """The guest kernel crashed before the case ended."""
+
+
+def guest_crashed(console):
+    try:
+        with open(console, encoding="latin-1") as f:
+            text = f.read()
+    except OSError:
+        return False
+    return any(sign in text for sign in CRASH_SIGNS)
+
+
 def transcript(case, usbprinter, lp_exchange, kernel, modules, work):
     with open(lp_exchange, "rb") as f:
         helper = f.read()
@@ -84,6 +103,8 @@ def transcript(case, usbprinter, lp_exchange, kernel, modules, work):
         result = freedos_pc.boot(diskette, timeout=BOOT_SECONDS, extra_args=args,
                                  memory_mb=linux_oracle.MEMORY_MB, qemu=linux_oracle.QEMU)
         if result.problem():
+            if guest_crashed(console):
+                raise GuestCrashed(result.problem())
             raise RuntimeError(result.problem())
         # QEMU has ended: every printer's peer closed its socket, so every usbprinter ends by itself.
         problem = servers.ended(processes)
@@ -112,7 +133,17 @@ def main():
     work = tempfile.mkdtemp(prefix="usb_printer_")
     name = os.path.basename(os.path.normpath(options.case))
     try:
-        got = transcript(options.case, options.usbprinter, options.lp_exchange, kernel, modules, work)
+        for attempt in range(1, ATTEMPTS + 1):
+            folder = os.path.join(work, f"run{attempt}")
+            os.makedirs(folder)
+            try:
+                got = transcript(options.case, options.usbprinter, options.lp_exchange, kernel, modules, folder)
+                break
+            except GuestCrashed as e:
+                if attempt == ATTEMPTS:
+                    raise
+                print(f"{name}: the guest kernel crashed ({e}); run {attempt + 1} of {ATTEMPTS}"
+                      f" (the crashed run's files are kept in {folder})")
     except (RuntimeError, subprocess.TimeoutExpired, OSError) as e:
         print(f"{name}: {e}\n(the run's files are kept in {work})")
         return 1
