@@ -206,7 +206,7 @@ void take_controller(pci_function f, uint16_t vendor, uint16_t device, const opt
     }
     const uint8_t index = bus.host_count++;
     host_record& h = bus.hosts[index];
-    h.type_and_bus = HOST_TYPE_UHCI | HOST_ON_PCI;
+    h.type_and_bus = HOST_TYPE_UHCI | USB_HOST_PCI_BUS;
     h.irq = irq;
     h.root_ports = ports;
     h.pci_bus = f.bus;
