@@ -230,7 +230,6 @@ void enumerate_host(usb_host& host, uint16_t pci_vendor, uint16_t pci_device) {
     host.next_address = ROOT_HUB_ADDRESS;
     device_record* root = new_device(host, USB_NO_HUB, 0, 0);
     if (root == nullptr) return;
-    root->hub_port = 0;
     root->vendor = pci_vendor;
     root->product = pci_device;
     root->cls = CLASS_HUB;
