@@ -1,17 +1,17 @@
 // usbprinter: serves the printer on one port of a machine file as a USB printer over usbredir, on a
 // Unix socket that QEMU's usb-redir device connects to; ends when the peer closes the connection.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "pcsim/devices/field_reader.h"
 #include "pcsim/devices/printer_config.h"
+#include "pcsim/host_file.h"
 #include "pcsim/usbredir/printer_function.h"
 #include "pcsim/usbredir/peer_socket.h"
 
@@ -90,11 +90,10 @@ options parse(int argc, char** argv) {
 }
 
 devices::printer_slot read_printer(const options& o) {
-    std::ifstream in(o.machine);
-    if (!in) throw std::runtime_error(o.machine + ": cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
-    const nlohmann::json machine = nlohmann::json::parse(text.str(), nullptr, false);
+    // Only a regular file is read: a FIFO would wait for a writer, a device could give bytes without end.
+    const host_file_bytes file = read_regular_file(o.machine, SIZE_MAX);
+    if (!file.problem.empty()) throw std::runtime_error(o.machine + ": cannot be read");
+    const nlohmann::json machine = nlohmann::json::parse(file.data.begin(), file.data.end(), nullptr, false);
     if (machine.is_discarded() || !machine.is_object()) throw std::runtime_error(o.machine + ": no JSON object");
     if (!machine.contains("printer_driver")) throw std::runtime_error(o.machine + ": no printer_driver section");
     try {
