@@ -117,8 +117,7 @@ control_answer printer_function::standard(const control_setup& s) {
     if (!in && s.request == SET_CONFIGURATION && recipient == RECIPIENT_DEVICE) {
         if (s.value != 0 && s.value != PRINTER_CONFIGURATION) return stall(format("configuration %u: none", s.value));
         configuration_ = static_cast<uint8_t>(s.value);
-        out_halted_ = in_halted_ = false;
-        transfer_.clear();
+        clear_pipes();
         return {false, {}, format("configuration %u", s.value)};
     }
     if (in && s.request == GET_CONFIGURATION && recipient == RECIPIENT_DEVICE) {
@@ -157,8 +156,7 @@ control_answer printer_function::printer_class(const control_setup& s) {
             if (n == 0) break;
             dropped += n;
         }
-        transfer_.clear();
-        out_halted_ = in_halted_ = false;
+        clear_pipes();
         return {false, {}, format("soft reset, %u bytes to send dropped", static_cast<unsigned>(dropped))};
     }
     return stall(format("class request %u of type %02Xh: not supported", s.request, s.request_type));
@@ -209,10 +207,14 @@ bulk_answer printer_function::bulk_in_again(size_t max) {
     return {bulk_verdict::ack, std::move(t.bytes), format("%u bytes sent", static_cast<unsigned>(n))};
 }
 
-void printer_function::bus_reset() {
-    configuration_ = 0;
+void printer_function::clear_pipes() {
     out_halted_ = in_halted_ = false;
     transfer_.clear();
+}
+
+void printer_function::bus_reset() {
+    configuration_ = 0;
+    clear_pipes();
 }
 
 }  // namespace pcsim::usbredir
