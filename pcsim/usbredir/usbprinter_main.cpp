@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -119,22 +118,12 @@ std::string device_id_text(devices::attached_printer& printer) {
 
 int main(int argc, char** argv) {
     const options o = parse(argc, argv);
-    std::FILE* log = stderr;
-    if (!o.log_path.empty() && (log = std::fopen(o.log_path.c_str(), "w")) == nullptr) {
-        std::fprintf(stderr, "usbprinter: %s: %s\n", o.log_path.c_str(), std::strerror(errno));
-        return 1;
-    }
-    try {
+    return usbredir::run_server("usbprinter", o.log_path, [&](std::FILE* log) {
         devices::printer_slot printer = read_printer(o);
         usbredir::printer_identity identity = usbredir::identity_from_device_id(
             device_id_text(*printer), DEFAULT_VENDOR_ID, o.product_id, o.protocol);
         if (o.vendor_id >= 0) identity.vendor_id = static_cast<uint16_t>(o.vendor_id);
         usbredir::printer_function function(*printer, identity);
-        const usbredir::serve_end end = usbredir::serve_one_peer(o.socket_path, o.wait_seconds, function, "usbprinter", log);
-        if (log != stderr) std::fclose(log);
-        return end == usbredir::serve_end::peer_closed ? 0 : 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "usbprinter: %s\n", e.what());
-        return 1;
-    }
+        return usbredir::serve_one_peer(o.socket_path, o.wait_seconds, function, "usbprinter", log);
+    });
 }
