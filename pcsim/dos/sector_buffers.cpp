@@ -25,8 +25,9 @@ void sector_buffers::transfer(const std::string& file, uint64_t end_of_file, uin
                               bool reading) {
     const uint64_t end = std::min<uint64_t>(position + length, end_of_file);
     for (uint64_t start = position / SECTOR_SIZE * SECTOR_SIZE; start < end; start += SECTOR_SIZE) {
-        if (position <= start && start + SECTOR_SIZE <= end) ++sectors_read_;
-        else through_buffer(file, static_cast<uint32_t>(start / SECTOR_SIZE), reading && end == end_of_file &&
+        if (position <= start && start + SECTOR_SIZE <= end) {
+            if (reading) ++sectors_read_;  // a whole sector written goes straight to the disk, unread
+        } else through_buffer(file, static_cast<uint32_t>(start / SECTOR_SIZE), reading && end == end_of_file &&
                                                                                   start + SECTOR_SIZE >= end);
     }
 }
@@ -36,10 +37,7 @@ void sector_buffers::read(const std::string& file, uint32_t file_size, uint32_t 
 }
 
 void sector_buffers::write(const std::string& file, uint32_t position, uint32_t length) {
-    const uint64_t end = static_cast<uint64_t>(position) + length;
-    for (uint64_t start = position / SECTOR_SIZE * SECTOR_SIZE; start < end; start += SECTOR_SIZE)
-        if (position > start || start + SECTOR_SIZE > end)
-            through_buffer(file, static_cast<uint32_t>(start / SECTOR_SIZE), false);
+    transfer(file, UINT64_MAX, position, length, false);
 }
 
 void sector_buffers::load(const std::string& file, uint32_t file_size, uint32_t header_bytes, uint32_t module_offset,

@@ -47,6 +47,7 @@ private:
         bool given_first;  // the file's last sector, from a read that ended there
     };
     void through_buffer(const std::string& file, uint32_t number, bool ends_file);
+    // The sectors of a read or a write, up to `end_of_file` (a write has none), whole or through a buffer.
     void transfer(const std::string& file, uint64_t end_of_file, uint32_t position, uint64_t length, bool reading);
 
     uint16_t count_;

@@ -65,4 +65,20 @@ serve_end serve_one_peer(const std::string& path, int wait_seconds, usb_function
     return end;
 }
 
+int run_server(const char* program, const std::string& log_path, const std::function<serve_end(std::FILE* log)>& serve) {
+    std::FILE* log = log_path.empty() ? stderr : std::fopen(log_path.c_str(), "w");
+    if (log == nullptr) {
+        std::fprintf(stderr, "%s: %s: %s\n", program, log_path.c_str(), std::strerror(errno));
+        return 1;
+    }
+    int status = 1;
+    try {
+        status = serve(log) == serve_end::peer_closed ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", program, e.what());
+    }
+    if (log != stderr) std::fclose(log);
+    return status;
+}
+
 }  // namespace pcsim::usbredir

@@ -3,6 +3,7 @@
 #define PCSIM_USBREDIR_PEER_SOCKET_H
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "pcsim/usbredir/redir_server.h"
@@ -16,6 +17,12 @@ namespace pcsim::usbredir {
 // cannot be made or no peer comes; the socket is gone either way.
 serve_end serve_one_peer(const std::string& path, int wait_seconds, usb_function& function, const char* program,
                          std::FILE* log);
+
+// A server program's run after its options: `serve` called with the log (the file `log_path`, made
+// anew, or standard error when it is empty). 0 when the peer closed the connection; 1 when it did
+// not, or after one line "PROGRAM: problem" on standard error for a log that cannot be made or an
+// exception from `serve`.
+int run_server(const char* program, const std::string& log_path, const std::function<serve_end(std::FILE* log)>& serve);
 
 }  // namespace pcsim::usbredir
 

@@ -77,8 +77,6 @@ void append(std::vector<uint8_t>& out, const T& layout) {
 
 uint8_t string_index(const std::string& s, uint8_t index) { return s.empty() ? 0 : index; }
 
-bool bidirectional(const printer_identity& id) { return id.protocol == PRINTER_PROTOCOL_BIDIRECTIONAL; }
-
 }  // namespace
 
 std::optional<uint16_t> maker_vendor_id(const std::string& manufacturer) {

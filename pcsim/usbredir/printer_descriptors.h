@@ -39,6 +39,9 @@ struct printer_identity {
     std::string serial;                 // string 3, empty = none
 };
 
+// A bidirectional printer has the bulk IN pipe.
+inline bool bidirectional(const printer_identity& id) { return id.protocol == PRINTER_PROTOCOL_BIDIRECTIONAL; }
+
 // The vendor ID of the maker a Device ID's MFG field names (HP, Epson), else nullopt.
 std::optional<uint16_t> maker_vendor_id(const std::string& manufacturer);
 // A Device ID field by key ("MFG" or "MANUFACTURER", "MDL" or "MODEL", "SN" or "SERN"), "" when absent.

@@ -58,7 +58,7 @@ device_announcement printer_function::announcement() const {
     a.interface_subclass = PRINTER_SUBCLASS;
     a.interface_protocol = identity_.protocol;
     a.bulk_out_endpoint = BULK_OUT_ENDPOINT;
-    if (identity_.protocol == PRINTER_PROTOCOL_BIDIRECTIONAL) a.bulk_in_endpoint = BULK_IN_ENDPOINT;
+    if (bidirectional(identity_)) a.bulk_in_endpoint = BULK_IN_ENDPOINT;
     a.bulk_packet = FULL_SPEED_BULK_PACKET;
     return a;
 }
@@ -73,7 +73,7 @@ control_answer printer_function::control(const control_setup& setup, const uint8
 
 bool* printer_function::halt_of(uint16_t endpoint) {
     if (endpoint == BULK_OUT_ENDPOINT) return &out_halted_;
-    if (endpoint == BULK_IN_ENDPOINT && identity_.protocol == PRINTER_PROTOCOL_BIDIRECTIONAL) return &in_halted_;
+    if (endpoint == BULK_IN_ENDPOINT && bidirectional(identity_)) return &in_halted_;
     return nullptr;
 }
 
@@ -117,8 +117,7 @@ control_answer printer_function::standard(const control_setup& s) {
     if (!in && s.request == SET_CONFIGURATION && recipient == RECIPIENT_DEVICE) {
         if (s.value != 0 && s.value != PRINTER_CONFIGURATION) return stall(format("configuration %u: none", s.value));
         configuration_ = static_cast<uint8_t>(s.value);
-        out_halted_ = in_halted_ = false;
-        transfer_.clear();
+        clear_pipes();
         return {false, {}, format("configuration %u", s.value)};
     }
     if (in && s.request == GET_CONFIGURATION && recipient == RECIPIENT_DEVICE) {
@@ -157,8 +156,7 @@ control_answer printer_function::printer_class(const control_setup& s) {
             if (n == 0) break;
             dropped += n;
         }
-        transfer_.clear();
-        out_halted_ = in_halted_ = false;
+        clear_pipes();
         return {false, {}, format("soft reset, %u bytes to send dropped", static_cast<unsigned>(dropped))};
     }
     return stall(format("class request %u of type %02Xh: not supported", s.request, s.request_type));
@@ -188,7 +186,7 @@ bulk_answer printer_function::bulk_out(const uint8_t* data, size_t length) {
 }
 
 bulk_answer printer_function::bulk_in(size_t max) {
-    if (configuration_ == 0 || identity_.protocol != PRINTER_PROTOCOL_BIDIRECTIONAL || in_halted_ || transfer_.empty()) {
+    if (configuration_ == 0 || !bidirectional(identity_) || in_halted_ || transfer_.empty()) {
         return bulk_in_again(max);
     }
     const size_t whole = transfer_.size();
@@ -200,7 +198,7 @@ bulk_answer printer_function::bulk_in(size_t max) {
 
 bulk_answer printer_function::bulk_in_again(size_t max) {
     if (configuration_ == 0) return {bulk_verdict::stall, {}, "bulk IN while not configured"};
-    if (identity_.protocol != PRINTER_PROTOCOL_BIDIRECTIONAL) return {bulk_verdict::stall, {}, "no bulk IN pipe"};
+    if (!bidirectional(identity_)) return {bulk_verdict::stall, {}, "no bulk IN pipe"};
     if (in_halted_) return {bulk_verdict::stall, {}, "bulk IN halted"};
     const uint16_t asked = static_cast<uint16_t>(max < TRANSFER_MAX ? max : TRANSFER_MAX);
     devices::xps_transfer t = printer_.read(asked);
@@ -209,10 +207,14 @@ bulk_answer printer_function::bulk_in_again(size_t max) {
     return {bulk_verdict::ack, std::move(t.bytes), format("%u bytes sent", static_cast<unsigned>(n))};
 }
 
-void printer_function::bus_reset() {
-    configuration_ = 0;
+void printer_function::clear_pipes() {
     out_halted_ = in_halted_ = false;
     transfer_.clear();
+}
+
+void printer_function::bus_reset() {
+    configuration_ = 0;
+    clear_pipes();
 }
 
 }  // namespace pcsim::usbredir

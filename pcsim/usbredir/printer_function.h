@@ -57,6 +57,9 @@ private:
     control_answer standard(const control_setup& setup);
     control_answer printer_class(const control_setup& setup);
     bool* halt_of(uint16_t endpoint);
+    // Both halts cleared and a bulk OUT transfer being received dropped (a new configuration, a
+    // soft reset, a bus reset).
+    void clear_pipes();
     // Hands the bytes received so far to the printer as one write.
     devices::xps_transfer deliver_transfer();
 

@@ -1,17 +1,16 @@
 // usbprinter: serves the printer on one port of a machine file as a USB printer over usbredir, on a
 // Unix socket that QEMU's usb-redir device connects to; ends when the peer closes the connection.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "pcsim/devices/field_reader.h"
 #include "pcsim/devices/printer_config.h"
+#include "pcsim/host_file.h"
 #include "pcsim/usbredir/printer_function.h"
 #include "pcsim/usbredir/peer_socket.h"
 
@@ -90,11 +89,10 @@ options parse(int argc, char** argv) {
 }
 
 devices::printer_slot read_printer(const options& o) {
-    std::ifstream in(o.machine);
-    if (!in) throw std::runtime_error(o.machine + ": cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
-    const nlohmann::json machine = nlohmann::json::parse(text.str(), nullptr, false);
+    // Only a regular file is read: a FIFO would wait for a writer, a device could give bytes without end.
+    const host_file_bytes file = read_regular_file(o.machine, SIZE_MAX);
+    if (!file.problem.empty()) throw std::runtime_error(o.machine + ": cannot be read");
+    const nlohmann::json machine = nlohmann::json::parse(file.data.begin(), file.data.end(), nullptr, false);
     if (machine.is_discarded() || !machine.is_object()) throw std::runtime_error(o.machine + ": no JSON object");
     if (!machine.contains("printer_driver")) throw std::runtime_error(o.machine + ": no printer_driver section");
     try {
@@ -120,22 +118,12 @@ std::string device_id_text(devices::attached_printer& printer) {
 
 int main(int argc, char** argv) {
     const options o = parse(argc, argv);
-    std::FILE* log = stderr;
-    if (!o.log_path.empty() && (log = std::fopen(o.log_path.c_str(), "w")) == nullptr) {
-        std::fprintf(stderr, "usbprinter: %s: %s\n", o.log_path.c_str(), std::strerror(errno));
-        return 1;
-    }
-    try {
+    return usbredir::run_server("usbprinter", o.log_path, [&](std::FILE* log) {
         devices::printer_slot printer = read_printer(o);
         usbredir::printer_identity identity = usbredir::identity_from_device_id(
             device_id_text(*printer), DEFAULT_VENDOR_ID, o.product_id, o.protocol);
         if (o.vendor_id >= 0) identity.vendor_id = static_cast<uint16_t>(o.vendor_id);
         usbredir::printer_function function(*printer, identity);
-        const usbredir::serve_end end = usbredir::serve_one_peer(o.socket_path, o.wait_seconds, function, "usbprinter", log);
-        if (log != stderr) std::fclose(log);
-        return end == usbredir::serve_end::peer_closed ? 0 : 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "usbprinter: %s\n", e.what());
-        return 1;
-    }
+        return usbredir::serve_one_peer(o.socket_path, o.wait_seconds, function, "usbprinter", log);
+    });
 }

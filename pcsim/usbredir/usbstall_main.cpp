@@ -1,8 +1,6 @@
 // usbstall: serves a USB device that stalls every request (or, with --silent, never answers one)
 // over usbredir on a Unix socket, for a host driver's tests of a device that gives it nothing.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "pcsim/usbredir/peer_socket.h"
@@ -49,18 +47,8 @@ int main(int argc, char** argv) {
         usage(stderr);
         return EXIT_USAGE;
     }
-    std::FILE* log = stderr;
-    if (!log_path.empty() && (log = std::fopen(log_path.c_str(), "w")) == nullptr) {
-        std::fprintf(stderr, "usbstall: %s: %s\n", log_path.c_str(), std::strerror(errno));
-        return 1;
-    }
-    try {
+    return usbredir::run_server("usbstall", log_path, [&](std::FILE* log) {
         usbredir::refusing_function device(how, VENDOR_ID, PRODUCT_ID);
-        const usbredir::serve_end end = usbredir::serve_one_peer(socket_path, WAIT_SECONDS, device, "usbstall", log);
-        if (log != stderr) std::fclose(log);
-        return end == usbredir::serve_end::peer_closed ? 0 : 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "usbstall: %s\n", e.what());
-        return 1;
-    }
+        return usbredir::serve_one_peer(socket_path, WAIT_SECONDS, device, "usbstall", log);
+    });
 }

@@ -18,11 +18,11 @@ MACHINE = os.path.join(REPO, "machines", "default.json")
 END_SECONDS = 10
 
 
-def run(usbprinter, work, extra, peer=None):
+def run(usbprinter, work, extra, peer=None, machine=MACHINE):
     """usbprinter on work/p.sock with `extra` options; `peer` gets the socket path once it is there.
     (return code, standard error, log text)."""
     path, log = os.path.join(work, "p.sock"), os.path.join(work, "p.log")
-    p = subprocess.Popen([usbprinter, "--machine", MACHINE, "--socket", path, "--log", log] + extra,
+    p = subprocess.Popen([usbprinter, "--machine", machine, "--socket", path, "--log", log] + extra,
                          stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
     if peer:
         deadline = time.monotonic() + END_SECONDS
@@ -71,6 +71,14 @@ def case_refuses_a_path_that_is_no_socket(usbprinter, work):
 def case_refuses_a_port_without_a_printer(usbprinter, work):
     code, err, _ = run(usbprinter, work, ["--port", "LPT7"])
     return code == 1 and err == f"usbprinter: {MACHINE}: LPT7 has no printer attached\n", f"status {code}, stderr {err!r}"
+
+
+def case_refuses_a_machine_file_that_is_a_fifo(usbprinter, work):
+    # Nobody writes the FIFO: a reader that opened it would wait for ever.
+    fifo = os.path.join(work, "machine.json")
+    os.mkfifo(fifo)
+    code, err, _ = run(usbprinter, work, [], machine=fifo)
+    return code == 1 and err == f"usbprinter: {fifo}: cannot be read\n", f"status {code}, stderr {err!r}"
 
 
 CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
