@@ -56,7 +56,7 @@ RESIDENT_CODE void device_function(const usb_request_block& block, driver_regist
         answer(r, word(d->subclass, d->cls), word(d->usb_version, d->protocol), d->flags & DEVICE_LOW_SPEED);
         break;
     case USB_FN_DEVICE_HUB:
-        answer(r, word(d->hub_address == NO_HUB ? 0 : d->hub_port, d->hub_address), 0, 0);
+        answer(r, word(d->hub_address == USB_NO_HUB ? 0 : d->hub_port, d->hub_address), 0, 0);
         break;
     case USB_FN_DEVICE_POWER: answer(r, d->power_ma, (d->flags & DEVICE_SELF_POWERED) ? 1 : 0, 0); break;
     default: interface_function(block, *d, r); break;

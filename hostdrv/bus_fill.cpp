@@ -7,7 +7,7 @@ device_record* add_device(uint8_t host, uint8_t address) {
     d = device_record{};
     d.host = host;
     d.address = address;
-    d.hub_address = NO_HUB;
+    d.hub_address = USB_NO_HUB;
     d.first_setting = bus.setting_count;
     return &d;
 }

@@ -5,15 +5,15 @@
 
 #include <stdint.h>
 
+#include "frame/usb_driver_interface.h"
+
 constexpr uint8_t HOSTS_MAX = 8;
 constexpr uint8_t DEVICES_MAX = 40;          // over all hosts, root hubs included
 constexpr uint8_t SETTINGS_MAX = 120;        // interface settings over all devices
 constexpr uint8_t ROOT_HUB_ADDRESS = 1;
-constexpr uint8_t NO_HUB = 0xFF;
 
-// host_record.type_and_bus, as function 2 gives it in BX.
+// host_record.type_and_bus, as function 2 gives it in BX (with USB_HOST_PCI_BUS).
 constexpr uint8_t HOST_TYPE_UHCI = 1;
-constexpr uint8_t HOST_ON_PCI = 0x10;
 
 // device_record.flags.
 constexpr uint8_t DEVICE_LOW_SPEED = 0x01;
@@ -49,7 +49,7 @@ struct __attribute__((packed)) device_record {
     uint8_t protocol;          // 08h
     uint8_t usb_version;       // 09h major in bits 7-4, minor in bits 3-0
     uint8_t flags;             // 0Ah DEVICE_ bits
-    uint8_t hub_address;       // 0Bh NO_HUB for a root hub
+    uint8_t hub_address;       // 0Bh USB_NO_HUB for a root hub
     uint8_t hub_port;          // 0Ch counted from 1
     uint8_t configuration;     // 0Dh
     uint16_t power_ma;         // 0Eh

@@ -161,7 +161,7 @@ uint16_t read_status(usb_host& host, device_record& d) {
 // The device's tier: 1 for the root hub, one more for each hub above.
 uint8_t tier_of(const device_record& d) {
     uint8_t tier = 1;
-    for (const device_record* at = &d; at != nullptr && at->hub_address != NO_HUB && tier <= TIER_MAX; ++tier) {
+    for (const device_record* at = &d; at != nullptr && at->hub_address != USB_NO_HUB && tier <= TIER_MAX; ++tier) {
         at = find_device(at->host, at->hub_address);
     }
     return tier;
@@ -228,9 +228,8 @@ void enumerate_device(usb_host& host, device_record& d, uint8_t tier) {
 
 void enumerate_host(usb_host& host, uint16_t pci_vendor, uint16_t pci_device) {
     host.next_address = ROOT_HUB_ADDRESS;
-    device_record* root = new_device(host, NO_HUB, 0, 0);
+    device_record* root = new_device(host, USB_NO_HUB, 0, 0);
     if (root == nullptr) return;
-    root->hub_port = 0;
     root->vendor = pci_vendor;
     root->product = pci_device;
     root->cls = CLASS_HUB;

@@ -67,18 +67,18 @@ void put(uint16_t handle, const char* text) {
 
 void put_out(const char* text) { put(STDOUT_HANDLE, text); }
 
+// At least `digits` digits, filled from the end of the text so that they need no reversing.
 void put_number(uint16_t value, uint16_t base, uint8_t digits) {
     char text[8];
-    uint8_t n = 0;
+    char* const end = text + sizeof text - 1;
+    char* start = end;
+    *end = 0;
     do {
         const uint8_t d = static_cast<uint8_t>(value % base);
-        text[n++] = static_cast<char>(d < 10 ? '0' + d : 'A' + d - 10);
+        *--start = static_cast<char>(d < 10 ? '0' + d : 'A' + d - 10);
         value = static_cast<uint16_t>(value / base);
-    } while ((value != 0 || n < digits) && n < sizeof text - 1);
-    char out[8];
-    for (uint8_t i = 0; i < n; ++i) out[i] = text[n - 1 - i];
-    out[n] = 0;
-    put_out(out);
+    } while ((value != 0 || end - start < digits) && start > text);
+    put_out(start);
 }
 
 uint8_t refuse(uint8_t code, const char* why) {
@@ -206,7 +206,7 @@ void take_controller(pci_function f, uint16_t vendor, uint16_t device, const opt
     }
     const uint8_t index = bus.host_count++;
     host_record& h = bus.hosts[index];
-    h.type_and_bus = HOST_TYPE_UHCI | HOST_ON_PCI;
+    h.type_and_bus = HOST_TYPE_UHCI | USB_HOST_PCI_BUS;
     h.irq = irq;
     h.root_ports = ports;
     h.pci_bus = f.bus;

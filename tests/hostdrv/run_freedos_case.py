@@ -150,6 +150,11 @@ def main():
     parser.add_argument("--usbstall", required=True)
     parser.add_argument("case")
     args = parser.parse_args()
+    expected_names = [name for name in sorted(os.listdir(args.case)) if name.startswith(EXPECTED)]
+    if not expected_names:
+        # A case that compares nothing would pass whatever the driver did.
+        print(f"{args.case}: no {EXPECTED}NAME file to compare")
+        return 1
     if not os.path.isfile(os.path.join(HARNESS, "freedos_pc.py")):
         print("skipped: the shared FreeDOS harness tests/freedos/freedos_pc.py is not there")
         return SKIPPED
@@ -198,9 +203,7 @@ def main():
             # wrote prove nothing of the BIOS's USB keyboard.
             failed = True
             print(f"the PS/2 keyboard got the keys {ps2_letters_seen(work)!r}, not only {typed_on_ps2!r}")
-        for name in sorted(os.listdir(args.case)):
-            if not name.startswith(EXPECTED):
-                continue
+        for name in expected_names:
             dos_name = name[len(EXPECTED):]
             with open(os.path.join(args.case, name), "rb") as f:
                 expected = f.read()

@@ -117,19 +117,25 @@ def run(command):
     return done
 
 
+def boot_linux(kernel, initrd, diskette, console, extra_args, timeout, virtual_clock=VIRTUAL_CLOCK):
+    """freedos_pc.boot's result of `kernel` started with `initrd` on a PC with an empty diskette at
+    `diskette` (made here) and `extra_args`; the guest's console is written to the file `console`."""
+    with open(diskette, "wb") as f:
+        f.truncate(DISKETTE_BYTES)
+    # The harness turns the first serial port off; this one is the guest's ttyS1, its console.
+    args = ["-kernel", kernel, "-initrd", initrd, "-append", KERNEL_COMMAND_LINE, "-no-reboot",
+            "-serial", f"file:{console}"] + list(extra_args)
+    return freedos_pc.boot(diskette, timeout=timeout, extra_args=args, memory_mb=MEMORY_MB, qemu=QEMU,
+                           virtual_clock=virtual_clock)
+
+
 def oracle_report(machine, kernel, modules, usbimport, pcsim, dos, work):
     """PLUGLIST's report on the machine file that usbimport makes of Linux's view of `machine`."""
     initrd = os.path.join(work, "initramfs.cpio")
     initramfs.write_initramfs(initrd, modules)
     diskette = os.path.join(work, "copy.img")
-    with open(diskette, "wb") as f:
-        f.truncate(DISKETTE_BYTES)
     console = os.path.join(work, "console.txt")
-    # The harness turns the first serial port off; this one is the guest's ttyS1, its console.
-    args = ["-kernel", kernel, "-initrd", initrd, "-append", KERNEL_COMMAND_LINE, "-no-reboot",
-            "-serial", f"file:{console}"]
-    result = freedos_pc.boot(diskette, timeout=BOOT_SECONDS, extra_args=args + usb_machines.qemu_args(machine),
-                             memory_mb=MEMORY_MB, qemu=QEMU, virtual_clock=VIRTUAL_CLOCK)
+    result = boot_linux(kernel, initrd, diskette, console, usb_machines.qemu_args(machine), BOOT_SECONDS)
     if result.problem():
         with open(console, encoding="latin-1") as f:
             raise RuntimeError(f"{result.problem()}\nthe end of the guest's console:\n{f.read()[-3000:]}")

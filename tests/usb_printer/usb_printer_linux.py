@@ -24,9 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TESTS = os.path.dirname(HERE)
 REPO = os.path.dirname(TESTS)
 sys.path.insert(0, os.path.join(TESTS, "linux_oracle"))
-sys.path.insert(0, os.path.join(TESTS, "freedos"))
 sys.path.insert(0, os.path.join(TESTS, "pcsim", "usbredir"))
-import freedos_pc  # noqa: E402
 import initramfs  # noqa: E402
 import linux_oracle  # noqa: E402
 import servers  # noqa: E402
@@ -93,15 +91,12 @@ def transcript(case, usbprinter, lp_exchange, kernel, modules, work):
     initramfs.write_initramfs(initrd, modules, MODULES, os.path.join(HERE, "init.sh"),
                               [("bin/lp_exchange", 0o755, helper), ("steps", 0o644, steps)])
     diskette = os.path.join(work, "empty.img")
-    with open(diskette, "wb") as f:
-        f.truncate(linux_oracle.DISKETTE_BYTES)
     console = os.path.join(work, "console.txt")
     processes, sockets, logs, names = start_printers(case, usbprinter, work)
     try:
-        args = ["-kernel", kernel, "-initrd", initrd, "-append", linux_oracle.KERNEL_COMMAND_LINE, "-no-reboot",
-                "-serial", f"file:{console}"] + qemu_printer_args(sockets)
-        result = freedos_pc.boot(diskette, timeout=BOOT_SECONDS, extra_args=args,
-                                 memory_mb=linux_oracle.MEMORY_MB, qemu=linux_oracle.QEMU)
+        # On the virtual clock (README.md here says why).
+        result = linux_oracle.boot_linux(kernel, initrd, diskette, console, qemu_printer_args(sockets),
+                                         BOOT_SECONDS, virtual_clock=True)
         if result.problem():
             if guest_crashed(console):
                 raise GuestCrashed(result.problem())

@@ -109,7 +109,6 @@ uint16_t hub_request(fake_controller& c, fake_device& hub, const usb_setup& s, v
 
 uint16_t control(usb_host& host, const usb_endpoint& e, const usb_setup& s, void* data, uint16_t* done) {
     fake_controller& c = *static_cast<fake_controller*>(host.controller);
-    ++c.transfers;
     *done = 0;
     fake_device* d = answering(c, e.address);
     if (d == nullptr) return ERROR_TIMED_OUT;

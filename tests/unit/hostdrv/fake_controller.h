@@ -52,7 +52,6 @@ struct fake_controller {
     std::vector<std::unique_ptr<fake_device>> root;   // root ports, nullptr where empty
     std::vector<std::string> faults;                  // what no real bus would allow
     uint32_t waited_ms = 0;
-    uint32_t transfers = 0;
 };
 
 // Where the answers read a caller's request block from (offset 0 is its first byte).
