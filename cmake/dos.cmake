@@ -7,7 +7,7 @@
 #     standard library work: there is no C library and no libstdc++ at link time.
 #
 # add_dos_program(<NAME> FORMAT EXE|COM OBJECTS <object-library>... [STACK <bytes>] [LINKER_SCRIPT <file>]
-#                 [LINK_OPTIONS <option>...])
+#                 [LINK_OPTIONS <option>...] [FILE_NAME <file>])
 #     Links the object libraries with frame/link.ld (unused sections dropped), and writes
 #     ${DOS_OUTPUT_DIR}/<NAME>.EXE or <NAME>.COM plus the link map <NAME>.map next to the ELF
 #     file in the calling folder's build directory. Every program needs frame_dos among its
@@ -15,7 +15,8 @@
 #     STACK is the stack size in bytes (multiple of 4, default DOS_DEFAULT_STACK = 4096).
 #     LINKER_SCRIPT replaces frame/link.ld for a program with a layout of its own (a resident
 #     program keeps its resident part first, resident/CMakeLists.txt); it must define the symbols
-#     that mzwrap reads. LINK_OPTIONS go to the link as they stand (-Wl,...).
+#     that mzwrap reads. LINK_OPTIONS go to the link as they stand (-Wl,...). FILE_NAME replaces
+#     <NAME>.EXE|COM as the program's file name (lookups/CMakeLists.txt: EXE programs named .COM).
 #     The target dos_<NAME> builds the program; depend on it to use the file.
 #     An EXE's header asks DOS for exactly: image + cleared data (.bss) + stack, rounded to
 #     paragraphs (minimum = maximum allocation); everything above stays free for child programs.
@@ -32,7 +33,7 @@
 #     link their fakes instead. Makes <folder>_host (a static library of the logic over frame_host),
 #     <folder>_dos and the program <NAME>.EXE (with frame_dos), and copies DOC beside it.
 #
-# Besides, every header of frame/, pluglist/, dyemeter/, lookups/, standins/ and cp437/ (their
+# Besides, every header of frame/, pluglist/, dyemeter/, lookups/, resident/, standins/ and cp437/ (their
 # platform/ folders included) is compiled on its own
 # (target header_check, part of the default build), so each one includes what it uses.
 

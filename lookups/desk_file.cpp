@@ -38,7 +38,10 @@ desk_result search_desk(uint16_t key, uint16_t record_size) {
         if (entry.key != key) continue;
         uint32_t position;
         uint16_t bytes_of_section = static_cast<uint16_t>(entry.end - start);
-        if (entry.end < start + sizeof(desk_section_head) || bytes_of_section > sizeof(desk_section_head) + DESK_SECTION_LIMIT) return desk_damaged;
+        // The one read below takes head and records into desk_section: it bounds the section.
+        if (entry.end < start + sizeof desk_section.head ||
+            bytes_of_section > sizeof desk_section.head + sizeof desk_section.records)
+            return desk_damaged;
         uint16_t length = static_cast<uint16_t>(bytes_of_section - sizeof(desk_section_head));
         desk_section.record_count = static_cast<uint16_t>(length / record_size);
         if (length % record_size != 0 || !dos_lseek(handle, start, SEEK_FROM_START, &position) ||

@@ -74,6 +74,15 @@ uint8_t bit_if(bool condition, uint8_t bit) { return condition ? bit : 0; }
 // The offset a list keeps: 0 for an empty list.
 uint16_t list_offset(size_t count, size_t at) { return count == 0 ? 0 : image::offset(at); }
 
+// Reserves one `Record` for each of `items`, then has `write(at, item)` fill each in order (it may
+// reserve further lists of its own behind); gives the list's offset.
+template <typename Record, typename Item, typename Write>
+uint16_t put_list(image& out, const std::vector<Item>& items, Write write) {
+    const size_t at = out.reserve_records<Record>(items.size());
+    for (size_t k = 0; k < items.size(); ++k) write(at + k * sizeof(Record), items[k]);
+    return list_offset(items.size(), at);
+}
+
 register_patch patch_of(const std::optional<uint16_t>& ax, const std::optional<uint16_t>& bx,
                         const std::optional<uint16_t>& cx, const std::optional<uint16_t>& dx) {
     register_patch p{};
@@ -97,15 +106,12 @@ usb_setting_record setting_record(const usb_setting& s) {
 }
 
 void put_interface(image& out, size_t at, const usb_interface& i) {
-    const size_t settings = out.reserve_records<usb_setting_record>(i.settings.size());
     usb_interface_record r{};
     r.number = i.number;
     r.setting_count = static_cast<uint16_t>(i.settings.size());
-    r.settings = list_offset(i.settings.size(), settings);
+    r.settings = put_list<usb_setting_record>(
+        out, i.settings, [&](size_t s, const usb_setting& setting) { out.put(s, setting_record(setting)); });
     out.put(at, r);
-    for (size_t k = 0; k < i.settings.size(); ++k) {
-        out.put(settings + k * sizeof(usb_setting_record), setting_record(i.settings[k]));
-    }
 }
 
 void put_device(image& out, size_t at, const usb_device& d) {
@@ -128,13 +134,10 @@ void put_device(image& out, size_t at, const usb_device& d) {
     r.hub_address = d.hub_address;
     r.hub_port = d.hub_port;
     r.power_ma = d.power_ma;
-    const size_t interfaces = out.reserve_records<usb_interface_record>(d.interfaces.size());
     r.interface_count = static_cast<uint16_t>(d.interfaces.size());
-    r.interfaces = list_offset(d.interfaces.size(), interfaces);
+    r.interfaces = put_list<usb_interface_record>(
+        out, d.interfaces, [&](size_t i, const usb_interface& interface) { put_interface(out, i, interface); });
     out.put(at, r);
-    for (size_t k = 0; k < d.interfaces.size(); ++k) {
-        put_interface(out, interfaces + k * sizeof(usb_interface_record), d.interfaces[k]);
-    }
 }
 
 void put_host(image& out, size_t at, const usb_host& h) {
@@ -145,11 +148,10 @@ void put_host(image& out, size_t at, const usb_host& h) {
     r.root_ports = h.root_ports;
     r.pci_vendor = h.pci_vendor;
     r.pci_device = h.pci_device;
-    const size_t devices = out.reserve_records<usb_device_record>(h.devices.size());
     r.device_count = static_cast<uint16_t>(h.devices.size());
-    r.devices = list_offset(h.devices.size(), devices);
+    r.devices = put_list<usb_device_record>(
+        out, h.devices, [&](size_t d, const usb_device& device) { put_device(out, d, device); });
     out.put(at, r);
-    for (size_t k = 0; k < h.devices.size(); ++k) put_device(out, devices + k * sizeof(usb_device_record), h.devices[k]);
 }
 
 usb_override_record override_record(const usb_override& o) {
@@ -258,16 +260,11 @@ std::vector<uint8_t> describe_usb_host(const usb_bus& bus) {
     const usb_register_patch& p = bus.install_patch;
     d.install = patch_of(p.ax, p.bx, p.cx, p.dx);
 
-    const size_t hosts = out.reserve_records<usb_host_record>(bus.hosts.size());
-    d.hosts = list_offset(bus.hosts.size(), hosts);
-    for (size_t k = 0; k < bus.hosts.size(); ++k) put_host(out, hosts + k * sizeof(usb_host_record), bus.hosts[k]);
+    d.hosts = put_list<usb_host_record>(out, bus.hosts, [&](size_t h, const usb_host& host) { put_host(out, h, host); });
 
-    const size_t overrides = out.reserve_records<usb_override_record>(bus.overrides.size());
     d.override_count = static_cast<uint16_t>(bus.overrides.size());
-    d.overrides = list_offset(bus.overrides.size(), overrides);
-    for (size_t k = 0; k < bus.overrides.size(); ++k) {
-        out.put(overrides + k * sizeof(usb_override_record), override_record(bus.overrides[k]));
-    }
+    d.overrides = put_list<usb_override_record>(
+        out, bus.overrides, [&](size_t o, const usb_override& entry) { out.put(o, override_record(entry)); });
 
     size_t in_use = 0;
     for (const usb_notify_entry& e : bus.notify_table) in_use += entry_in_use(e) ? 1 : 0;
