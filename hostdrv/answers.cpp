@@ -4,6 +4,7 @@
 
 #include "frame/platform/sections.h"
 #include "hostdrv/bus_table.h"
+#include "hostdrv/transfer_answers.h"
 #include "pluglist/usb_driver.h"
 
 namespace {
@@ -80,7 +81,14 @@ RESIDENT_CODE void table_function(const usb_request_block& block, driver_registe
     if (length < USB_NOTIFY_TABLE_SIZE) r.ax = USB_ERR_SHORT_BUFFER;
 }
 
-RESIDENT_CODE void function_call(const usb_request_block& block, driver_registers& r) {
+// One request block, read as the function it names reads it.
+union request {
+    usb_request_block table;
+    usb_transfer_block transfer;
+};
+
+RESIDENT_CODE void function_call(const request& call, driver_registers& r) {
+    const usb_request_block& block = call.table;
     r.ax = USB_OK;
     answer(r, 0, 0, 0);
     switch (block.function) {
@@ -105,6 +113,8 @@ RESIDENT_CODE void function_call(const usb_request_block& block, driver_register
         else device_function(block, r);
         break;
     case USB_FN_NOTIFY_TABLE: table_function(block, r); break;
+    case USB_FN_CONTROL_TRANSFER:
+    case USB_FN_BULK_TRANSFER: answer_transfer(call.transfer, r); break;
     default: r.ax = USB_ERR_BAD_FUNCTION; break;
     }
 }
@@ -119,8 +129,8 @@ RESIDENT_CODE int answer_driver_call(driver_registers& r) {
         return 1;
     }
     if (r.ax != USB_FUNCTION_CALL) return 0;
-    usb_request_block block;
-    answers_copy_in(&block, seg_off{r.dx, r.ds}, sizeof block);
-    function_call(block, r);
+    request call;
+    answers_copy_in(&call, seg_off{r.dx, r.ds}, sizeof call);
+    function_call(call, r);
     return 1;
 }

@@ -277,6 +277,8 @@ void scan_pci(uint8_t last_bus, const options& o) {
     handover.paragraphs = static_cast<uint16_t>((handover.frames + FRAME_LIST_BYTES + PARAGRAPH - 1) / PARAGRAPH);
     handover.count = bus.host_count;
     for (uint8_t i = 0; i < bus.host_count; ++i) handover.io_bases[i] = bus.hosts[i].io_base;
+    handover.frame_entry = uhci_schedule_entry();
+    uhci_share_frame_list();
     put_out("HOSTDRV: USB host driver installed, ");
     put_number(static_cast<uint16_t>(handover.paragraphs * PARAGRAPH), 10, 1);
     put_out(" bytes resident.\r\n");

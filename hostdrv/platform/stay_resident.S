@@ -1,5 +1,6 @@
 // The last step of the load, resident because it writes the frame list over the load code: the
-// frame list of terminate entries, each controller stopped, given the list and started again,
+// frame list whose entries all lead to the transfers' queue head, each controller stopped, given
+// the list and started again,
 // then INT 21h AX=3100h. Every wait is bounded.
     .code16
 
@@ -8,8 +9,8 @@
     HANDOVER_PARAGRAPHS = 6
     HANDOVER_COUNT = 8
     HANDOVER_IO_BASES = 10
+    HANDOVER_FRAME_ENTRY = 26
     FRAMES = 1024
-    LINK_TERMINATE = 1
     USBCMD = 0
     USBSTS = 2
     FRNUM = 6
@@ -27,7 +28,7 @@ hostdrv_stay_resident:
     movw %ax, %si
     cld
     movw HANDOVER_FRAMES(%si), %di
-    movl $LINK_TERMINATE, %eax
+    movl HANDOVER_FRAME_ENTRY(%si), %eax
     movw $FRAMES, %cx
     rep stosl
     movw HANDOVER_COUNT(%si), %cx

@@ -13,15 +13,18 @@ struct __attribute__((packed)) resident_handover {
     uint16_t paragraphs;       // 06h kept from the PSP on
     uint16_t count;            // 08h controllers
     uint16_t io_bases[HOSTS_MAX]; // 0Ah
+    uint32_t frame_entry;      // 1Ah every entry of the list: the transfers' queue head
 };
 static_assert(__builtin_offsetof(resident_handover, io_bases) == 0x0A, "stay_resident.S reads these offsets");
+static_assert(__builtin_offsetof(resident_handover, frame_entry) == 0x1A, "stay_resident.S reads these offsets");
 
 extern resident_handover handover;
 
 // The load's INT 23h handler: Ctrl-C and Ctrl-Break are ignored until the load ends.
 extern "C" void hostdrv_ignore_break();
 
-// Fills the frame list (over the load code, which is done with), stops each controller, points
+// Fills the frame list (over the load code, which is done with) with the entry that leads to the
+// transfers' queue head, stops each controller, points
 // it at the list, starts it again, and keeps `paragraphs` resident. Does not return.
 extern "C" [[noreturn]] void hostdrv_stay_resident(const resident_handover* h);
 

@@ -1,4 +1,4 @@
-// UHCI host controllers: take-over from the BIOS, reset, schedule, root ports, control transfers.
+// UHCI host controllers: take-over from the BIOS, reset, schedule, root ports, transfers.
 #ifndef HOSTDRV_PLATFORM_UHCI_H
 #define HOSTDRV_PLATFORM_UHCI_H
 
@@ -27,6 +27,12 @@ uint8_t uhci_start(uhci_controller& c);
 // Moves a started controller from the schedule of its enumeration to the idle one, so that the
 // next controller can be enumerated on the first.
 void uhci_park(uhci_controller& c);
+// The frame list entry that leads to the transfers' queue head (resident), for every entry of a
+// frame list on which a controller takes transfers.
+uint32_t uhci_schedule_entry();
+// From the load's last step on, every controller runs on the one resident frame list: each
+// transfer then pauses the other controllers.
+void uhci_share_frame_list();
 // Stops the controller (for /U).
 void uhci_stop(uint16_t io_base);
 
