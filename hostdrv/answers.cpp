@@ -29,7 +29,7 @@ RESIDENT_CODE uint16_t device_status(const device_record& d) {
 
 RESIDENT_CODE void interface_function(const usb_request_block& block, const device_record& d, driver_registers& r) {
     for (uint8_t i = 0; i < d.setting_count; ++i) {
-        const setting_record& s = bus.settings[d.first_setting + i];
+        const setting_record& s = bus->settings[d.first_setting + i];
         if (s.interface != block.interface || s.setting != block.setting) continue;
         uint16_t cx = s.protocol;
         if (s.flags & SETTING_ACTIVE) cx |= USB_IF_ACTIVE;
@@ -94,10 +94,10 @@ RESIDENT_CODE void function_call(const request& call, driver_registers& r) {
     switch (block.function) {
     case USB_FN_HOST_INFO:
     case USB_FN_HOST_PCI_IDS: {
-        if (block.host >= bus.host_count) {
+        if (block.host >= bus->host_count) {
             r.ax = USB_ERR_NO_HOST;
         } else {
-            const host_record& h = bus.hosts[block.host];
+            const host_record& h = bus->hosts[block.host];
             if (block.function == USB_FN_HOST_INFO) answer(r, h.type_and_bus, word(h.root_ports, h.irq), 0);
             else answer(r, h.pci_vendor, h.pci_device, 0);
         }
@@ -109,7 +109,7 @@ RESIDENT_CODE void function_call(const request& call, driver_registers& r) {
     case USB_FN_DEVICE_HUB:
     case USB_FN_DEVICE_POWER:
     case USB_FN_INTERFACE:
-        if (block.host >= bus.host_count) r.ax = USB_ERR_NO_HOST;
+        if (block.host >= bus->host_count) r.ax = USB_ERR_NO_HOST;
         else device_function(block, r);
         break;
     case USB_FN_NOTIFY_TABLE: table_function(block, r); break;

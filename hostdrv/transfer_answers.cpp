@@ -46,7 +46,7 @@ RESIDENT_CODE uint16_t transfer_error(uint16_t result) {
 }
 
 RESIDENT_CODE void answer_transfer(const usb_transfer_block& b, driver_registers& r) {
-    if (b.host >= bus.host_count) {
+    if (b.host >= bus->host_count) {
         r.ax = USB_ERR_NO_HOST;
         return;
     }
@@ -77,13 +77,13 @@ RESIDENT_CODE void answer_transfer(const usb_transfer_block& b, driver_registers
     uint16_t result = TRANSFER_OK;
     if (control) {
         const usb_endpoint e{d->address, d->max_packet_0, low_speed, 0};
-        result = host->ops->control(*host, e, setup, data, time_out, &done);
+        result = host->transfers->control(*host, e, setup, data, time_out, &done);
     } else {
         const usb_endpoint e{d->address, static_cast<uint8_t>(b.packet_size), low_speed,
                              static_cast<uint8_t>(b.endpoint & ENDPOINT_NUMBER)};
         toggle = b.toggle;
         if (length != 0) {
-            result = host->ops->bulk(*host, e, (b.endpoint & USB_ENDPOINT_IN) != 0, data, length, &toggle, time_out,
+            result = host->transfers->bulk(*host, e, (b.endpoint & USB_ENDPOINT_IN) != 0, data, length, &toggle, time_out,
                                      &done);
         }
     }

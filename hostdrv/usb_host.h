@@ -1,6 +1,7 @@
-// One host controller as the enumerator, the hub driver and the transfer answers see it: root
-// ports, control and bulk transfers, and a clock. Each controller type (uhci.cpp now) fills a usb_host_ops of its own; nothing above
-// this interface knows the type's registers or memory structures.
+// One host controller as the enumerator, the hub driver and the transfer functions see it: root
+// ports and a clock for the load, control and bulk transfers that stay resident. Each controller
+// type (uhci.cpp and uhci_transfer.cpp now) fills a usb_host_ops and a usb_transfer_ops of its
+// own; nothing above this interface knows the type's registers or memory structures.
 #ifndef HOSTDRV_USB_HOST_H
 #define HOSTDRV_USB_HOST_H
 
@@ -46,6 +47,7 @@ struct usb_data {
 
 struct usb_host;
 
+// What the load needs to enumerate: the root ports and a clock.
 struct usb_host_ops {
     // 1 when a device is attached to root port `port` (0-based).
     int (*root_port_connected)(usb_host& host, uint8_t port);
@@ -53,6 +55,12 @@ struct usb_host_ops {
     uint16_t (*reset_root_port)(usb_host& host, uint8_t port, uint8_t* low_speed);
     // Disables root port `port`, so that its device no longer answers at address 0.
     void (*disable_root_port)(usb_host& host, uint8_t port);
+    // Waits `ms` milliseconds.
+    void (*wait_ms)(usb_host& host, uint16_t ms);
+};
+
+// The transfers, which stay resident for the class drivers (the load's enumeration uses them too).
+struct usb_transfer_ops {
     // A control transfer with `setup.length` bytes in or out of `data`; `*done` gets the bytes of
     // the data stage that were moved. Gives a transfer result, ERROR_TIMED_OUT when the device
     // still NAKed after `time_out_ms` milliseconds.
@@ -63,12 +71,11 @@ struct usb_host_ops {
     // `*toggle` the endpoint's next toggle, whatever the result.
     uint16_t (*bulk)(usb_host& host, const usb_endpoint& endpoint, bool in, usb_data data, uint16_t length,
                      uint8_t* toggle, uint16_t time_out_ms, uint16_t* done);
-    // Waits `ms` milliseconds.
-    void (*wait_ms)(usb_host& host, uint16_t ms);
 };
 
 struct usb_host {
-    const usb_host_ops* ops;
+    const usb_host_ops* ops;           // the load's alone (nullptr in the resident part)
+    const usb_transfer_ops* transfers;
     void* controller;          // the type's own state
     uint8_t index;             // host index of the table
     uint8_t root_ports;

@@ -5,7 +5,6 @@
 #include "hostdrv/platform/uhci.h"
 
 #include "frame/platform/machine.h"
-#include "frame/platform/sections.h"
 #include "hostdrv/platform/hardware.h"
 #include "hostdrv/platform/uhci_registers.h"
 
@@ -36,10 +35,10 @@ struct schedule {
 
 schedule* the_schedule;
 
-RESIDENT_CODE uint16_t port_register(uint8_t port) { return static_cast<uint16_t>(PORTSC1 + 2 * port); }
+uint16_t port_register(uint8_t port) { return static_cast<uint16_t>(PORTSC1 + 2 * port); }
 
 // Sets and clears bits of a root port's register without clearing its change bits by accident.
-RESIDENT_CODE void change_port(const uhci_controller& c, uint8_t port, uint16_t set, uint16_t clear) {
+void change_port(const uhci_controller& c, uint8_t port, uint16_t set, uint16_t clear) {
     const uint16_t v = uhci_read16(c, port_register(port));
     uhci_write16(c, port_register(port), static_cast<uint16_t>(((v & ~PORT_CHANGES) | set) & ~clear));
 }
@@ -51,6 +50,7 @@ schedule& schedule_memory() {
         const uint32_t aligned = (start + PAGE - 1) & ~(PAGE - 1);
         the_schedule = reinterpret_cast<schedule*>(static_cast<uintptr_t>(aligned - uhci_physical(nullptr)));
         schedule& s = *the_schedule;
+        uhci_clear_schedule();
         const uint32_t entry = uhci_schedule_entry();
         for (uint16_t i = 0; i < FRAMES; ++i) {
             s.active_frames[i] = entry;
@@ -60,7 +60,7 @@ schedule& schedule_memory() {
     return *the_schedule;
 }
 
-RESIDENT_CODE const uhci_controller& of(usb_host& host) { return *static_cast<const uhci_controller*>(host.controller); }
+const uhci_controller& of(usb_host& host) { return *static_cast<const uhci_controller*>(host.controller); }
 
 void run_on(const uhci_controller& c, const uint32_t* frames) {
     uhci_write16(c, USBCMD, 0);
@@ -71,11 +71,11 @@ void run_on(const uhci_controller& c, const uint32_t* frames) {
     uhci_write16(c, USBCMD, CMD_RUN | CMD_CONFIGURED | CMD_MAX_PACKET_64);
 }
 
-RESIDENT_CODE int connected(usb_host& host, uint8_t port) {
+int connected(usb_host& host, uint8_t port) {
     return (uhci_read16(of(host), port_register(port)) & PORT_CONNECTED) != 0;
 }
 
-RESIDENT_CODE uint16_t reset_root_port(usb_host& host, uint8_t port, uint8_t* low_speed) {
+uint16_t reset_root_port(usb_host& host, uint8_t port, uint8_t* low_speed) {
     const uhci_controller& c = of(host);
     change_port(c, port, PORT_RESET_BIT, 0);
     uhci_wait_frames(c, ROOT_RESET_MS);
@@ -95,14 +95,26 @@ RESIDENT_CODE uint16_t reset_root_port(usb_host& host, uint8_t port, uint8_t* lo
     return ERROR_PORT_NOT_ENABLED;
 }
 
-RESIDENT_CODE void disable_root_port(usb_host& host, uint8_t port) { change_port(of(host), port, 0, PORT_ENABLED); }
+void disable_root_port(usb_host& host, uint8_t port) { change_port(of(host), port, 0, PORT_ENABLED); }
 
-RESIDENT_CODE void wait_ms(usb_host& host, uint16_t ms) { uhci_wait_frames(of(host), ms); }
+void wait_ms(usb_host& host, uint16_t ms) { uhci_wait_frames(of(host), ms); }
 
 }  // namespace
 
-RESIDENT_CONST const usb_host_ops UHCI_OPS = {connected, reset_root_port, disable_root_port, uhci_control, uhci_bulk,
-                                             wait_ms};
+// USB's timing in USB's time: a running controller moves its frame counter every millisecond.
+void uhci_wait_frames(const uhci_controller& c, uint16_t ms) {
+    constexpr uint16_t FRAMES_PER_WAIT_MAX = 1000;  // well inside the counter's 2048
+    while (ms > 0) {
+        const uint16_t chunk = ms < FRAMES_PER_WAIT_MAX ? ms : FRAMES_PER_WAIT_MAX;
+        const uint16_t start_frame = uhci_read16(c, FRNUM);
+        const uint32_t bound = chunk * READS_PER_FRAME_MAX;
+        for (uint32_t n = 0; n < bound && ((uhci_read16(c, FRNUM) - start_frame) & FRAME_MASK) < chunk; ++n) {
+        }
+        ms = static_cast<uint16_t>(ms - chunk);
+    }
+}
+
+const usb_host_ops UHCI_OPS = {connected, reset_root_port, disable_root_port, wait_ms};
 
 int uhci_in_use_by_bios(const uhci_controller& c, uint16_t legacy_support, bool io_decoded) {
     if (legacy_support & LEGACY_BIOS_BITS) return 1;

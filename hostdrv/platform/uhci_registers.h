@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "hostdrv/platform/uhci.h"
+#include "hostdrv/transfer_rounds.h"
 
 // Registers, from the I/O base.
 constexpr uint16_t USBCMD = 0x00;
@@ -47,6 +48,18 @@ struct __attribute__((packed, aligned(16))) queue_head {
     uint32_t unused[2];        // 08h
 };
 static_assert(sizeof(queue_head) == 16);
+
+// The transfers' descriptors: the anchor, which every entry of a frame list that takes transfers
+// leads to, and the queue head and descriptors of one round, hung behind the anchor while it runs.
+struct __attribute__((packed, aligned(16))) uhci_descriptors {
+    queue_head anchor;                    // 00h
+    queue_head round;                     // 10h
+    transfer_descriptor tds[ROUND_SLOTS]; // 20h
+    usb_setup setup;                      // the setup stage's bytes
+};
+
+// Where they are: the load's memory while it enumerates, the resident place from its last step on.
+extern uhci_descriptors* uhci_pool;
 
 // Physical address of the program's own memory (segment x 16 + offset).
 uint32_t uhci_physical(const volatile void* p);

@@ -18,14 +18,6 @@ constexpr uint32_t TD_SHORT_PACKET = 1ul << 29;
 constexpr uint32_t TD_LENGTH_MASK = 0x7FF;
 constexpr uint32_t LINK_ADDRESS = ~0xFul;
 
-struct __attribute__((packed, aligned(16))) descriptors {
-    queue_head anchor;                    // 00h every frame list entry leads here
-    queue_head round;                     // 10h behind the anchor while a round runs
-    transfer_descriptor tds[ROUND_SLOTS]; // 20h
-    usb_setup setup;                      // the setup stage's bytes
-};
-
-RESIDENT_BSS descriptors pool;
 // Set by the load's last step: from then on every controller runs on the one resident frame list.
 RESIDENT_BSS uint8_t frame_list_shared;
 
@@ -37,7 +29,7 @@ struct uhci_round {
 };
 
 RESIDENT_CODE const uhci_round& round_of(usb_host& host) { return *static_cast<const uhci_round*>(host.controller); }
-RESIDENT_CODE volatile descriptors& descriptor_pool() { return pool; }
+RESIDENT_CODE volatile uhci_descriptors& descriptor_pool() { return *uhci_pool; }
 
 RESIDENT_CODE void queue(usb_host& host, uint8_t slot, const usb_packet& p) {
     const uhci_round& r = round_of(host);
@@ -45,14 +37,14 @@ RESIDENT_CODE void queue(usb_host& host, uint8_t slot, const usb_packet& p) {
     const uint32_t max = (p.length - 1u) & TD_LENGTH_MASK;    // 0 bytes is 7FFh
     td.token = p.pid | static_cast<uint32_t>(r.endpoint.address) << 8 | static_cast<uint32_t>(r.endpoint.number) << 15 |
                static_cast<uint32_t>(p.toggle) << 19 | max << 21;
-    td.buffer = p.pid == PID_SETUP ? uhci_physical(&pool.setup) : r.data + p.offset;
+    td.buffer = p.pid == PID_SETUP ? uhci_physical(&uhci_pool->setup) : r.data + p.offset;
     td.status = TD_ACTIVE | TD_THREE_ERRORS | TD_LENGTH_MASK | (r.endpoint.low_speed ? TD_LOW_SPEED : 0) |
                 (p.pid == PID_IN ? TD_SHORT_PACKET : 0);
 }
 
 RESIDENT_CODE void start(usb_host&, uint8_t count) {
     __atomic_signal_fence(__ATOMIC_SEQ_CST);   // the setup stage's bytes are written
-    volatile descriptors& d = descriptor_pool();
+    volatile uhci_descriptors& d = descriptor_pool();
     for (uint8_t i = 0; i < count; ++i) {
         d.tds[i].link = i + 1 < count ? uhci_physical(&d.tds[i + 1]) | LINK_DEPTH_FIRST : LINK_TERMINATE;
     }
@@ -85,7 +77,7 @@ RESIDENT_CODE uint16_t next_frame(usb_host& host) {
 // The controller runs only the descriptor that the round's queue head names, and only while it is
 // active: then it may be on the bus in this very frame, whose end is awaited.
 RESIDENT_CODE void stop(usb_host& host) {
-    volatile descriptors& d = descriptor_pool();
+    volatile uhci_descriptors& d = descriptor_pool();
     d.anchor.head = LINK_TERMINATE;
     const uint32_t element = d.round.element;
     const uint32_t first = uhci_physical(&d.tds[0]);
@@ -101,8 +93,8 @@ RESIDENT_CONST const usb_round_ops UHCI_ROUNDS = {queue, start, state, stop, nex
 RESIDENT_CODE uint8_t pause_others(const uhci_controller& c) {
     uint8_t paused = 0;
     if (!frame_list_shared) return 0;
-    for (uint8_t i = 0; i < bus.host_count && i < HOSTS_MAX; ++i) {
-        const host_record& h = bus.hosts[i];
+    for (uint8_t i = 0; i < bus->host_count && i < HOSTS_MAX; ++i) {
+        const host_record& h = bus->hosts[i];
         if ((h.type_and_bus & USB_HOST_TYPE_MASK) != HOST_TYPE_UHCI || h.io_base == c.io_base) continue;
         const uhci_controller other{h.io_base};
         const uint16_t command = uhci_read16(other, USBCMD);
@@ -115,9 +107,9 @@ RESIDENT_CODE uint8_t pause_others(const uhci_controller& c) {
 }
 
 RESIDENT_CODE void resume_others(uint8_t paused) {
-    for (uint8_t i = 0; i < bus.host_count && i < HOSTS_MAX; ++i) {
+    for (uint8_t i = 0; i < bus->host_count && i < HOSTS_MAX; ++i) {
         if (!(paused & 1u << i)) continue;
-        const uhci_controller other{bus.hosts[i].io_base};
+        const uhci_controller other{bus->hosts[i].io_base};
         uhci_write16(other, USBCMD, uhci_read16(other, USBCMD) | CMD_RUN);
     }
 }
@@ -130,7 +122,7 @@ RESIDENT_CODE uint16_t run(usb_host& host, const usb_endpoint& e, usb_data data,
     const uint32_t physical = data.own != nullptr ? uhci_physical(data.own)
                                                   : static_cast<uint32_t>(data.caller.seg) * 16 + data.caller.off;
     uhci_round round{&c, e, physical};
-    usb_host on_round{host.ops, &round, host.index, host.root_ports, host.next_address};
+    usb_host on_round{host.ops, host.transfers, &round, host.index, host.root_ports, host.next_address};
     const uint8_t paused = pause_others(c);
     const uint16_t result = run_transfer(on_round, UHCI_ROUNDS, t, done, toggle);
     resume_others(paused);
@@ -138,6 +130,8 @@ RESIDENT_CODE uint16_t run(usb_host& host, const usb_endpoint& e, usb_data data,
 }
 
 }  // namespace
+
+RESIDENT_BSS uhci_descriptors* uhci_pool;
 
 RESIDENT_CODE uint32_t uhci_physical(const volatile void* p) {
     return static_cast<uint32_t>(machine_own_segment()) * 16 + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
@@ -151,19 +145,6 @@ RESIDENT_CODE void uhci_write16(const uhci_controller& c, uint16_t reg, uint16_t
     port_out16(static_cast<uint16_t>(c.io_base + reg), v);
 }
 
-// USB's timing in USB's time: a running controller moves its frame counter every millisecond.
-RESIDENT_CODE void uhci_wait_frames(const uhci_controller& c, uint16_t ms) {
-    constexpr uint16_t FRAMES_PER_WAIT_MAX = 1000;  // well inside the counter's 2048
-    while (ms > 0) {
-        const uint16_t chunk = ms < FRAMES_PER_WAIT_MAX ? ms : FRAMES_PER_WAIT_MAX;
-        const uint16_t start_frame = uhci_read16(c, FRNUM);
-        const uint32_t bound = chunk * READS_PER_FRAME_MAX;
-        for (uint32_t n = 0; n < bound && ((uhci_read16(c, FRNUM) - start_frame) & FRAME_MASK) < chunk; ++n) {
-        }
-        ms = static_cast<uint16_t>(ms - chunk);
-    }
-}
-
 RESIDENT_CODE int uhci_wait_halted(const uhci_controller& c) {
     for (uint32_t n = 0; n < READS_MAX; ++n) {
         if (uhci_read16(c, USBSTS) & STS_HALTED) return 1;
@@ -171,19 +152,20 @@ RESIDENT_CODE int uhci_wait_halted(const uhci_controller& c) {
     return 0;
 }
 
-uint32_t uhci_schedule_entry() {
-    volatile descriptors& d = descriptor_pool();
+void uhci_clear_schedule() {
+    volatile uhci_descriptors& d = descriptor_pool();
     d.anchor.head = LINK_TERMINATE;
     d.anchor.element = LINK_TERMINATE;
     d.round.element = LINK_TERMINATE;
-    return uhci_physical(&d.anchor) | LINK_QUEUE_HEAD;
 }
+
+uint32_t uhci_schedule_entry() { return uhci_physical(&uhci_pool->anchor) | LINK_QUEUE_HEAD; }
 
 void uhci_share_frame_list() { frame_list_shared = 1; }
 
 RESIDENT_CODE uint16_t uhci_control(usb_host& host, const usb_endpoint& e, const usb_setup& setup, usb_data data,
                                     uint16_t time_out_ms, uint16_t* done) {
-    pool.setup = setup;
+    uhci_pool->setup = setup;
     const usb_transfer t{true, (setup.request_type & REQUEST_IN) != 0, 0, e.max_packet, setup.length, time_out_ms};
     uint8_t toggle = 0;
     return run(host, e, data, t, &toggle, done);
@@ -194,3 +176,5 @@ RESIDENT_CODE uint16_t uhci_bulk(usb_host& host, const usb_endpoint& e, bool in,
     const usb_transfer t{false, in, *toggle, e.max_packet, length, time_out_ms};
     return run(host, e, data, t, toggle, done);
 }
+
+RESIDENT_CONST const usb_transfer_ops UHCI_TRANSFERS = {uhci_control, uhci_bulk};

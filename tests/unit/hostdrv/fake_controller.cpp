@@ -179,7 +179,8 @@ uint16_t bulk(usb_host& host, const usb_endpoint&, bool, usb_data, uint16_t, uin
     return STALL;
 }
 
-const usb_host_ops FAKE_OPS = {connected, reset_root_port, disable_root_port, control, bulk, wait_ms};
+const usb_host_ops FAKE_OPS = {connected, reset_root_port, disable_root_port, wait_ms};
+const usb_transfer_ops FAKE_TRANSFERS = {control, bulk};
 
 }  // namespace
 
@@ -202,7 +203,7 @@ std::unique_ptr<fake_device> make_hub(uint8_t ports) {
 }
 
 usb_host fake_host(fake_controller& c) {
-    return usb_host{&FAKE_OPS, &c, 0, static_cast<uint8_t>(c.root.size()), 0};
+    return usb_host{&FAKE_OPS, &FAKE_TRANSFERS, &c, 0, static_cast<uint8_t>(c.root.size()), 0};
 }
 
 const uint8_t* fake_caller_memory = nullptr;
