@@ -229,7 +229,7 @@ struct mapping_case {
 
 class ErrorMapping : public TransferAnswers, public testing::WithParamInterface<mapping_case> {};
 
-TEST_P(ErrorMapping, GivesTheInterfacesCodeWithTheBytesMovedAndTheToggle) {
+TEST_P(ErrorMapping, GivesTheCodeWithTheBytesMovedAndTheToggle) {
     rec.result = GetParam().result;
     rec.done = 128;
     rec.next_toggle = 1;
