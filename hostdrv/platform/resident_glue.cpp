@@ -8,7 +8,6 @@
 
 RESIDENT_SIGNATURE const char resident_signature[RESIDENT_SIGNATURE_LENGTH] = {'H', 'O', 'S', 'T', 'D', 'R', 'V', '1'};
 
-RESIDENT_SCRATCH resident_handover handover;
 
 RESIDENT_BSS uint16_t transfer_stack_top;
 

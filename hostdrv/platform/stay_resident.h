@@ -38,7 +38,6 @@ static_assert(__builtin_offsetof(resident_handover, io_bases) == 0x0A, "stay_res
 static_assert(__builtin_offsetof(resident_handover, frame_entry) == 0x1A, "stay_resident.S reads these offsets");
 static_assert(__builtin_offsetof(resident_handover, data_bytes) == 0x22, "stay_resident.S reads these offsets");
 
-extern resident_handover handover;
 
 // The load's INT 23h handler: Ctrl-C and Ctrl-Break are ignored until the load ends.
 extern "C" void hostdrv_ignore_break();

@@ -29,6 +29,10 @@ struct uhci_round {
     uint32_t data;
 };
 
+// The round being run and the host its queue functions get: scratch, one transfer at a time.
+RESIDENT_SCRATCH uhci_round round;
+RESIDENT_SCRATCH usb_host on_round;
+
 RESIDENT_CODE const uhci_round& round_of(usb_host& host) { return *static_cast<const uhci_round*>(host.controller); }
 RESIDENT_CODE volatile uhci_descriptors& descriptor_pool() { return *uhci_pool; }
 
@@ -162,8 +166,8 @@ RESIDENT_CODE uint16_t uhci_transfer(usb_host& host, usb_transfer_request& r) {
     uhci_pool->setup = r.setup;
     const uint32_t physical = r.data.own != nullptr ? uhci_physical(r.data.own)
                                                     : static_cast<uint32_t>(r.data.caller.seg) * 16 + r.data.caller.off;
-    uhci_round round{&c, r.endpoint, physical};
-    usb_host on_round{host.ops, host.transfers, &round, host.index, host.root_ports, host.next_address};
+    round = uhci_round{&c, r.endpoint, physical};
+    on_round = usb_host{host.ops, host.transfers, &round, host.index, host.root_ports, host.next_address};
     const uint8_t paused = pause_others(c);
     const uint16_t result = run_transfer(on_round, UHCI_ROUNDS, r.shape, &r.done, &r.shape.toggle);
     resume_others(paused);
