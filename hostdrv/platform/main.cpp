@@ -295,9 +295,10 @@ uint8_t stay_resident() {
     const uint16_t data_to = place(sizeof(placed_data), &free, frames_offset, &behind);
     const uint16_t stack_at = place(TRANSFER_STACK_BYTES, &free, frames_offset, &behind);
     const uint16_t paragraphs = static_cast<uint16_t>((behind + PARAGRAPH - 1) / PARAGRAPH);
-    // The last step writes all that over the load code; the load's data and stack, which it reads
-    // meanwhile, lie above (a load code far smaller than the resident part would break this).
-    if (behind > near_offset(&placed_at_load)) {
+    // The last step writes all that over the load code; it runs from the load's data and reads the
+    // load's copy of the placed data and its stack meanwhile, which lie above (a load code far
+    // smaller than the resident part would break this).
+    if (behind > near_offset(&placed_at_load) || behind > reinterpret_cast<uintptr_t>(hostdrv_stay_resident)) {
         for (uint8_t i = 0; i < bus->host_count; ++i) uhci_stop(bus->hosts[i].io_base);
         return refuse(NOTHING_TO_MANAGE, "the load is smaller than what stays resident: nothing installed.");
     }
