@@ -41,11 +41,11 @@ RESIDENT_CODE uint16_t transfer_error(uint16_t result) {
     if (result == TRANSFER_OK) return USB_OK;
     if (result == ERROR_TIMED_OUT) return USB_ERR_TIMED_OUT;
     const uint8_t status = static_cast<uint8_t>(result);
-    // A packet that three tries left without a handshake has its stalled bit set too.
+    // A packet that three tries left without a handshake has its stalled bit set too, and so has
+    // one that babbled: a stall is the stalled bit alone.
     if (status & STATUS_NO_RESPONSE) return USB_ERR_NO_RESPONSE;
-    if (status & (STATUS_BABBLE | STATUS_BUFFER | STATUS_BIT_STUFF)) return USB_ERR_DATA;
-    if (status & STATUS_STALLED) return USB_ERR_STALLED;
-    return USB_ERR_DATA;
+    const uint8_t data_errors = STATUS_BABBLE | STATUS_BUFFER | STATUS_BIT_STUFF;
+    return (status & (STATUS_STALLED | data_errors)) == STATUS_STALLED ? USB_ERR_STALLED : USB_ERR_DATA;
 }
 
 RESIDENT_CODE void answer_transfer(const usb_transfer_block& b, driver_registers& r) {

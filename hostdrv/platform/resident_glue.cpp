@@ -33,7 +33,8 @@ RESIDENT_CODE resident_call resident_dispatch(uint8_t) {
 RESIDENT_CODE void answers_copy_in(void* dest, seg_off from, uint16_t length) { far_copy_in(dest, from, length); }
 RESIDENT_CODE void answers_copy_out(seg_off to, const void* src, uint16_t length) { far_copy_out(to, src, length); }
 
-// The controller of a transfer, made from the table's record: one call at a time.
+// The controller of a transfer, made from the table's record: one call at a time. Only the
+// transfer function and the controller count for a transfer.
 RESIDENT_BSS uhci_controller transfer_controller;
 RESIDENT_BSS usb_host transfer_host;
 
@@ -41,6 +42,8 @@ RESIDENT_CODE usb_host* answers_transfer_host(uint8_t index) {
     const host_record& h = bus->hosts[index];
     if ((h.type_and_bus & USB_HOST_TYPE_MASK) != HOST_TYPE_UHCI) return nullptr;
     transfer_controller.io_base = h.io_base;
-    transfer_host = usb_host{nullptr, &UHCI_TRANSFERS, &transfer_controller, index, h.root_ports, 0};
+    transfer_host.transfers = &UHCI_TRANSFERS;
+    transfer_host.controller = &transfer_controller;
+    transfer_host.index = index;
     return &transfer_host;
 }

@@ -54,9 +54,11 @@ RESIDENT_CODE void start(usb_host&, uint8_t count) {
     __atomic_signal_fence(__ATOMIC_SEQ_CST);   // the setup stage's bytes are written
     volatile uhci_descriptors& d = descriptor_pool();
     const uint32_t first = uhci_physical(&d.tds[0]);
-    for (uint8_t i = 0; i < count; ++i) {
-        d.tds[i].link = i + 1 < count ? (first + (i + 1u) * sizeof(transfer_descriptor)) | LINK_DEPTH_FIRST
-                                      : LINK_TERMINATE;
+    // Slots behind the round, left active by an earlier one that ended early, are idle now.
+    for (uint8_t i = 0; i < ROUND_SLOTS; ++i) {
+        volatile transfer_descriptor& td = d.tds[i];
+        if (i >= count) td.status = 0;
+        td.link = i + 1 < count ? (first + (i + 1u) * sizeof(transfer_descriptor)) | LINK_DEPTH_FIRST : LINK_TERMINATE;
     }
     d.round.head = LINK_TERMINATE;
     d.round.element = first;
@@ -85,15 +87,18 @@ RESIDENT_CODE uint16_t next_frame(usb_host& host) {
     return 1;
 }
 
-// Unhooked from the anchor, the round's queue is not read in the next frame. The controller runs
-// only the descriptor that the round's queue head names, and only while it is active: then it may
-// be on the bus with it in this very frame, whose end is awaited.
+// Unhooked from the anchor, the round's queue is not read in the next frame; while one of its
+// descriptors is still active the controller may be on the bus with it in this very frame, whose
+// end is awaited.
 RESIDENT_CODE void stop(usb_host& host) {
     volatile uhci_descriptors& d = descriptor_pool();
     d.anchor.head = LINK_TERMINATE;
-    const uint32_t element = d.round.element;
-    const uint32_t slot = ((element & ~0xFul) - uhci_physical(&d.tds[0])) / sizeof(transfer_descriptor);
-    if (!(element & LINK_TERMINATE) && slot < ROUND_SLOTS && (d.tds[slot].status & TD_STATUS_ACTIVE)) next_frame(host);
+    for (uint8_t i = 0; i < ROUND_SLOTS; ++i) {
+        if (d.tds[i].status & TD_STATUS_ACTIVE) {
+            next_frame(host);
+            break;
+        }
+    }
     d.round.element = LINK_TERMINATE;
 }
 
@@ -106,7 +111,7 @@ RESIDENT_CODE uint8_t pause_others(const uhci_controller& c) {
     if (!frame_list_shared) return 0;
     for (uint8_t i = 0; i < bus->host_count && i < HOSTS_MAX; ++i) {
         const host_record& h = bus->hosts[i];
-        if ((h.type_and_bus & USB_HOST_TYPE_MASK) != HOST_TYPE_UHCI || h.io_base == c.io_base) continue;
+        if (h.io_base == c.io_base) continue;   // every host of the table is a UHCI controller
         const uhci_controller other{h.io_base};
         const uint16_t command = uhci_read16(other, USBCMD);
         if (!(command & CMD_RUN)) continue;
