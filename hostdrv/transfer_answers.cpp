@@ -77,7 +77,7 @@ RESIDENT_CODE void answer_transfer(const usb_transfer_block& b, driver_registers
     // Endpoint 0's packet size is the table's; a bulk endpoint's the caller's.
     const uint8_t direction = control ? t.setup.request_type : b.endpoint;
     t.shape.in = (direction & USB_ENDPOINT_IN) != 0;
-    t.shape.toggle = control ? 0 : b.toggle;
+    t.shape.toggle = b.toggle;   // a control transfer's data stage starts at toggle 1 whatever this says
     t.shape.packet_size = control ? d->max_packet_0 : b.packet_size;
     t.shape.time_out_ms = b.time_out_ms != 0 ? b.time_out_ms : USB_TRANSFER_TIME_OUT_MS;
     t.endpoint = usb_endpoint{d->address, 0, static_cast<uint8_t>(d->flags & DEVICE_LOW_SPEED),

@@ -317,10 +317,10 @@ uint8_t stay_resident() {
     handover.data_to = data_to;
     handover.data_bytes = sizeof(placed_data);
     transfer_stack_top = static_cast<uint16_t>(stack_at + TRANSFER_STACK_BYTES);
+    uhci_share_frame_list();
     // From here on the table and the descriptors are where the last step moves them.
     use_placed_data(reinterpret_cast<placed_data*>(static_cast<uintptr_t>(data_to)));
     handover.frame_entry = uhci_schedule_entry();
-    uhci_share_frame_list();
     hostdrv_stay_resident(&handover);
 }
 

@@ -34,7 +34,7 @@ RESIDENT_CODE void answers_copy_in(void* dest, seg_off from, uint16_t length) { 
 RESIDENT_CODE void answers_copy_out(seg_off to, const void* src, uint16_t length) { far_copy_out(to, src, length); }
 
 // The controller of a transfer, made from the table's record: one call at a time. Only the
-// transfer function and the controller count for a transfer.
+// transfer function and the controller count for a transfer (the index is not read).
 RESIDENT_BSS uhci_controller transfer_controller;
 RESIDENT_BSS usb_host transfer_host;
 
@@ -44,6 +44,5 @@ RESIDENT_CODE usb_host* answers_transfer_host(uint8_t index) {
     transfer_controller.io_base = h.io_base;
     transfer_host.transfers = &UHCI_TRANSFERS;
     transfer_host.controller = &transfer_controller;
-    transfer_host.index = index;
     return &transfer_host;
 }

@@ -19,8 +19,6 @@ constexpr uint16_t TD_LENGTH_MASK = 0x7FF;
 constexpr uint8_t TOKEN_MAX_LENGTH_SHIFT = 5;  // in token_high
 constexpr uint8_t TOKEN_TOGGLE_SHIFT = 3;
 
-// Set by the load's last step: from then on every controller runs on the one resident frame list.
-RESIDENT_BSS uint8_t frame_list_shared;
 
 // The round being run: its controller, endpoint, and the physical address of its data.
 struct uhci_round {
@@ -87,9 +85,9 @@ RESIDENT_CODE uint16_t next_frame(usb_host& host) {
     return 1;
 }
 
-// Unhooked from the anchor, the round's queue is not read in the next frame; while one of its
-// descriptors is still active the controller may be on the bus with it in this very frame, whose
-// end is awaited.
+// Unhooked from the anchor, the round's queue is not read in the next frame (nor its queue head,
+// which the next round sets anew); while one of its descriptors is still active the controller
+// may be on the bus with it in this very frame, whose end is awaited.
 RESIDENT_CODE void stop(usb_host& host) {
     volatile uhci_descriptors& d = descriptor_pool();
     d.anchor.head = LINK_TERMINATE;
@@ -99,7 +97,6 @@ RESIDENT_CODE void stop(usb_host& host) {
             break;
         }
     }
-    d.round.element = LINK_TERMINATE;
 }
 
 RESIDENT_CONST const usb_round_ops UHCI_ROUNDS = {queue, start, state, stop, next_frame};
@@ -108,7 +105,7 @@ RESIDENT_CONST const usb_round_ops UHCI_ROUNDS = {queue, start, state, stop, nex
 // others stop at the end of their frame until the transfer is over.
 RESIDENT_CODE uint8_t pause_others(const uhci_controller& c) {
     uint8_t paused = 0;
-    if (!frame_list_shared) return 0;
+    if (!uhci_pool->shared) return 0;
     for (uint8_t i = 0; i < bus->host_count && i < HOSTS_MAX; ++i) {
         const host_record& h = bus->hosts[i];
         if (h.io_base == c.io_base) continue;   // every host of the table is a UHCI controller
@@ -162,7 +159,7 @@ void uhci_clear_schedule() {
 
 uint32_t uhci_schedule_entry() { return uhci_physical(&uhci_pool->anchor) | LINK_QUEUE_HEAD; }
 
-void uhci_share_frame_list() { frame_list_shared = 1; }
+void uhci_share_frame_list() { uhci_pool->shared = 1; }
 
 RESIDENT_CODE uint16_t uhci_transfer(usb_host& host, usb_transfer_request& r) {
     // A transfer may last its whole time-out: the PC's interrupts go on meanwhile.
