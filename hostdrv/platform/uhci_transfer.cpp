@@ -19,7 +19,6 @@ constexpr uint16_t TD_LENGTH_MASK = 0x7FF;
 constexpr uint8_t TOKEN_MAX_LENGTH_SHIFT = 5;  // in token_high
 constexpr uint8_t TOKEN_TOGGLE_SHIFT = 3;
 
-
 // The round being run: its controller, endpoint, and the physical address of its data.
 struct uhci_round {
     const uhci_controller* controller;
@@ -27,7 +26,9 @@ struct uhci_round {
     uint32_t data;
 };
 
-// The round being run and the host its queue functions get: scratch, one transfer at a time.
+// The round being run and the host its queue functions get: scratch, one transfer at a time (the
+// load's enumeration uses them too, once it has read its command tail there; it makes no DOS call
+// while a transfer runs).
 RESIDENT_SCRATCH uhci_round round;
 RESIDENT_SCRATCH usb_host on_round;
 
