@@ -8,12 +8,12 @@
 
 RESIDENT_SIGNATURE const char resident_signature[RESIDENT_SIGNATURE_LENGTH] = {'H', 'O', 'S', 'T', 'D', 'R', 'V', '1'};
 
-
+extern "C" {
 RESIDENT_BSS uint16_t transfer_stack_top;
+}
 
-namespace {
-
-RESIDENT_CODE uint8_t serve() {
+// The call in resident_regs, on the transfers' stack (resident_dispatch, transfer_stack.S).
+extern "C" RESIDENT_CODE uint8_t hostdrv_serve() {
     driver_registers r{resident_regs.ax, resident_regs.bx, resident_regs.cx, resident_regs.dx, resident_regs.ds};
     if (!answer_driver_call(r)) return resident_call_passed_on;
     resident_regs.ax = r.ax;
@@ -22,12 +22,6 @@ RESIDENT_CODE uint8_t serve() {
     resident_regs.dx = r.dx;
     resident_regs.flags &= ~FLAG_CARRY;
     return resident_call_served;
-}
-
-}  // namespace
-
-RESIDENT_CODE resident_call resident_dispatch(uint8_t) {
-    return static_cast<resident_call>(hostdrv_call_on_stack(transfer_stack_top, serve));
 }
 
 RESIDENT_CODE void answers_copy_in(void* dest, seg_off from, uint16_t length) { far_copy_in(dest, from, length); }
