@@ -63,7 +63,7 @@ struct search {
     uint8_t next;                    // the first port not yet looked at
 };
 
-void take(search& s, const usb_printer& device, const printer_setting& setting, uint16_t vendor, uint16_t product) {
+void take(search& s, const usb_printer& device, const printer_setting& setting) {
     uint8_t port = next_port(s.next, s.bios_ports);
     usb_printer p{};
     p.flags = PRINTER_ATTACHED;
@@ -75,11 +75,13 @@ void take(search& s, const usb_printer& device, const printer_setting& setting, 
     p.out_packet = setting.out_packet;
     p.in_endpoint = setting.in_endpoint;
     p.in_packet = setting.in_packet;
+    bool refused = false;
     if (port != NO_PORT && setting.setting != 0) {
         const usb_answer a = printer_control(p, TYPE_STANDARD_INTERFACE, REQUEST_SET_INTERFACE, setting.setting,
                                              setting.interface, seg_off{0, 0}, 0);
-        if (a.ax != USB_OK) port = NO_PORT;
+        refused = a.ax != USB_OK;
     }
+    if (refused) port = NO_PORT;
     if (port != NO_PORT) {
         printers[port] = p;
         s.next = static_cast<uint8_t>(port + 1);
@@ -89,7 +91,7 @@ void take(search& s, const usb_printer& device, const printer_setting& setting, 
         return;
     }
     s.d.found[s.d.count++] = found_printer{device.host, device.address, setting.interface, setting.setting,
-                                           setting.protocol, vendor, product, port};
+                                           setting.protocol, port, refused};
 }
 
 void search_device(search& s, uint8_t host, uint8_t address) {
@@ -105,12 +107,11 @@ void search_device(search& s, uint8_t host, uint8_t address) {
     printer_setting settings[SETTINGS_MAX];
     const uint8_t count = find_printer_settings(configuration, length, settings, SETTINGS_MAX);
     if (count == 0) return;
-    const usb_answer ids = table_call(USB_FN_DEVICE_IDS, host, address);
     for (uint8_t i = 0; i < count; ++i) {
         // The host driver's table names the setting a printer too.
         const usb_answer a = table_call(USB_FN_INTERFACE, host, address, settings[i].interface, settings[i].setting);
         if (a.ax != USB_OK || static_cast<uint8_t>(a.bx) != USB_CLASS_PRINTER) continue;
-        take(s, device, settings[i], ids.bx, ids.cx);
+        take(s, device, settings[i]);
     }
 }
 

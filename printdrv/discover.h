@@ -14,8 +14,8 @@ constexpr uint8_t BIOS_PORTS = 3;                // LPT1-LPT3 in the BIOS data a
 
 struct found_printer {
     uint8_t host, address, interface, setting, protocol;
-    uint16_t vendor, product;
-    uint8_t port;                    // 0-8 (LPT1-LPT9), or NO_PORT: no port left, or its setting refused
+    uint8_t port;                    // 0-8 (LPT1-LPT9), or NO_PORT
+    bool setting_refused;            // NO_PORT because SET_INTERFACE failed; else no port was left
 };
 
 struct discovery {

@@ -124,22 +124,19 @@ void put_printer(const found_printer& f) {
         put_number(f.port + 1, 10, 1);
         put_out(": ");
     }
-    put_out("USB printer ");
-    put_number(f.vendor, 16, 4);
-    put_out("h:");
-    put_number(f.product, 16, 4);
-    put_out("h on host ");
+    put_out("USB printer on host ");
     put_number(f.host, 10, 1);
     put_out(" address ");
     put_number(f.address, 10, 1);
     put_out(", interface ");
     put_number(f.interface, 10, 1);
+    put_out(f.protocol == PRINTER_BIDIRECTIONAL ? ", bidirectional\r\n" : ", unidirectional\r\n");
     if (f.setting != 0) {
-        put_out(" setting ");
+        put_out("          alternate setting ");
         put_number(f.setting, 10, 1);
+        put_out(f.setting_refused ? ": refused by the printer, not served\r\n" : "\r\n");
     }
-    put_out(f.protocol == PRINTER_BIDIRECTIONAL ? ", bidirectional" : ", unidirectional");
-    put_out(f.port != NO_PORT ? ".\r\n" : ": not served (no LPT port left, or its setting refused).\r\n");
+    if (f.port == NO_PORT && !f.setting_refused) put_out("          not served: no LPT port left\r\n");
 }
 
 [[noreturn]] void stay_resident() {

@@ -126,6 +126,8 @@ TEST_F(Search, ASettingThePrinterRefusesLeavesItUnservedAndThePortFree) {
     fake_bus.devices = {printer_at(0, 2, {printer_interface(0, 1), printer_interface(0, 2, 64, 1)}), printer_at(0, 3)};
     fake_bus.devices[0].set_interface_stalls = true;
     EXPECT_EQ(run(), "LPT1=0.3.0 -0.2.0");
+    EXPECT_TRUE(found.found[0].setting_refused);
+    EXPECT_FALSE(found.found[1].setting_refused);
 }
 
 TEST_F(Search, AConfigurationLongerThanTheRoomIsReadAsFarAsItGoes) {
