@@ -25,7 +25,6 @@ sys.path.insert(0, os.path.join(REPO, "tests", "freedos"))
 import disk_traffic  # noqa: E402
 import freedos_pc  # noqa: E402
 import bench_hostdrv  # noqa: E402
-import bench_printdrv  # noqa: E402
 
 PARAGRAPH = 16
 PSP_PARAGRAPHS = 0x10
@@ -208,7 +207,6 @@ def main():
     show_sizes(dos_dir)
     show_resident_sizes(options.build, options.machine)
     bench_hostdrv.show_hostdrv(options.build)
-    bench_printdrv.show_printdrv(options.build)
     if not os.access(pcsim, os.X_OK):
         print(f"\n{pcsim} is not built: no run figures")
         return 1
