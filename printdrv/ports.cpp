@@ -65,7 +65,7 @@ RESIDENT_CODE xps_transfer xps_device_id(uint16_t port, seg_off buffer, uint16_t
     const uint16_t index = static_cast<uint16_t>(p.interface << 8 | p.setting);
     const usb_answer a = printer_control(p, REQUEST_IN | TYPE_CLASS_INTERFACE, GET_DEVICE_ID, 0, index, buffer, length);
     if (a.ax != USB_OK) return {XPS_TIMED_OUT, 0};
-    return {XPS_OK, a.cx};
+    return {XPS_OK, a.cx < length ? a.cx : length};
 }
 
 // The caller's bytes on the bulk OUT pipe; a printer that kept them waiting past the time-out is

@@ -29,7 +29,8 @@ RESIDENT_CODE void start_block(const usb_printer& p, uint8_t function, seg_off b
 }
 
 RESIDENT_CODE usb_answer run(usb_printer& p) {
-    const usb_answer a = usb_gate_call(&block);
+    // With the host driver gone, INT 14h leads to a handler that knows nothing of the block.
+    const usb_answer a = usb_gate_driver_present() ? usb_gate_call(&block) : usb_answer{USB_ERR_NO_HOST, 0, 0, 0};
     if (gone_answer(a.ax)) p.flags |= PRINTER_GONE;
     return a;
 }

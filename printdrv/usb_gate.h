@@ -15,6 +15,9 @@ struct usb_answer {
 };
 
 usb_answer usb_gate_call(const void* request_block);
+// Whether a USB host driver answers INT 14h's installation check (AX=5000h) with the swapped
+// signature words: a host driver removed under PRINTDRV leaves the vector to another handler.
+bool usb_gate_driver_present();
 
 // `own`, an object of PRINTDRV's, as the far address a data stage or the caller's copy uses.
 seg_off usb_gate_far(const void* own);

@@ -1,9 +1,9 @@
-// PRINTDRV's INT 14h call, from the resident part and from the load: AX=5001h, BX=5553h,
-// CX=4221h, DS:DX the request block (regparm: its offset in EAX, the answer record's in EDX);
-// AX, BX, CX and DX of the answer go into the record.
+// PRINTDRV's INT 14h call, from the resident part and from the load: AX as given (5001h, the
+// function call, or 5000h, the installation check), BX=5553h, CX=4221h, DS:DX the request block
+// (regparm: its offset in EAX, the answer record's in EDX, AX in ECX); AX, BX, CX and DX of the
+// answer go into the record.
     .code16
 
-    USB_FUNCTION_CALL = 0x5001
     USB_SIGNATURE_BX = 0x5553
     USB_SIGNATURE_CX = 0x4221
     USB_DRIVER_INT = 0x14
@@ -16,7 +16,7 @@ printdrv_int14:
     pushw %es
     movw %dx, %di
     movw %ax, %dx
-    movw $USB_FUNCTION_CALL, %ax
+    movw %cx, %ax
     movw $USB_SIGNATURE_BX, %bx
     movw $USB_SIGNATURE_CX, %cx
     pushw %di

@@ -4,13 +4,20 @@
 
 #include "frame/platform/machine.h"
 #include "frame/platform/sections.h"
+#include "frame/usb_driver_interface.h"
 
-extern "C" void printdrv_int14(const void* request_block, usb_answer* answer);
+extern "C" void printdrv_int14(const void* request_block, usb_answer* answer, uint16_t ax);
 
 RESIDENT_CODE usb_answer usb_gate_call(const void* request_block) {
     usb_answer a;
-    printdrv_int14(request_block, &a);
+    printdrv_int14(request_block, &a, USB_FUNCTION_CALL);
     return a;
+}
+
+RESIDENT_CODE bool usb_gate_driver_present() {
+    usb_answer a;
+    printdrv_int14(nullptr, &a, USB_INSTALL_CHECK);
+    return a.ax == USB_OK && a.bx == USB_SIGNATURE_CX && a.cx == USB_SIGNATURE_BX;
 }
 
 RESIDENT_CODE seg_off usb_gate_far(const void* own) {

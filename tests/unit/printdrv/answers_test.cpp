@@ -329,6 +329,15 @@ TEST_F(Int17, APrinterGoneFailsEveryLaterCallAtOnce) {
     EXPECT_EQ(test.ax, 0x0000);
 }
 
+TEST_F(Int17, AHostDriverRemovedFirstLeavesThePrintersGone) {
+    fake_bus.driver_present = false;
+    const xps_registers r = call(0x1B20, LPT1, 100, 100);
+    EXPECT_EQ(r.ax, 0x0009);
+    EXPECT_EQ(r.cx, 0);
+    EXPECT_EQ(bios(XPS_BIOS_STATUS, LPT1), 0x30);
+    EXPECT_TRUE(fake_bus.requests.empty());
+}
+
 TEST_F(Int17, PrintACharacterSendsOneByteAndTheStatus) {
     EXPECT_EQ(bios(XPS_BIOS_PRINT, LPT1, 'Z'), 0x90);
     EXPECT_EQ(printer->received, bytes{'Z'});

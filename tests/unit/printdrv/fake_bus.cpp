@@ -278,6 +278,8 @@ usb_answer usb_gate_call(const void* request_block) {
     return b.function == USB_FN_CONTROL_TRANSFER ? control(b, *d) : bulk(b, *d);
 }
 
+bool usb_gate_driver_present() { return fake_bus.driver_present; }
+
 seg_off usb_gate_far(const void* own) {
     own_objects.push_back(own);
     return {0, static_cast<uint16_t>(OWN_SEGMENTS + own_objects.size() - 1)};
