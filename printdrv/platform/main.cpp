@@ -11,6 +11,7 @@
 #include "printdrv/usb_printer.h"
 #include "printer_front/xps_front.h"
 #include "resident/install.h"
+#include "resident/load_text.h"
 #include "resident/resident.h"
 
 RESIDENT_SIGNATURE const char resident_signature[RESIDENT_SIGNATURE_LENGTH] = {'P', 'R', 'I', 'N', 'T', 'D', 'R', 'V'};
@@ -25,7 +26,6 @@ constexpr uint8_t NO_HOST_DRIVER = 4;
 
 constexpr uint8_t DOS_INT = 0x21;
 constexpr uint16_t PARAGRAPH = 16;
-constexpr uint8_t CR = 0x0D;
 constexpr uint16_t UPPER_MEMORY = 0xA000;
 constexpr uint16_t BIOS_DATA_SEGMENT = 0x0040;
 constexpr uint16_t BIOS_PARALLEL_PORTS = 0x0008;   // LPT1-LPT3's I/O bases, a word each
@@ -34,63 +34,26 @@ constexpr uint16_t XPS_SIGNATURE_BX = 0x4C50;
 constexpr uint16_t XPS_SIGNATURE_CX = 0x5421;
 constexpr uint16_t XPS_ALL_PORTS = 0xFFFF;
 
-struct options {
-    bool help;
-    bool remove;
-};
+// The switches, by their bits in load_switches' answer.
+constexpr char SWITCHES[] = "?U";
+constexpr int16_t HELP = 0x01;
+constexpr int16_t REMOVE = 0x02;
 
-char tail[PSP_COMMAND_TAIL_CAPACITY + 1];
 discovery found;
 
-void put(uint16_t handle, const char* text) {
-    uint16_t n = 0;
-    while (text[n] != 0) ++n;
-    dos_write(handle, text, n);
-}
-
-void put_out(const char* text) { put(STDOUT_HANDLE, text); }
-
-// At least `digits` digits, filled from the end of the text.
-void put_number(uint16_t value, uint16_t base, uint8_t digits) {
-    char text[8];
-    char* const end = text + sizeof text - 1;
-    char* start = end;
-    *end = 0;
-    do {
-        const uint8_t d = static_cast<uint8_t>(value % base);
-        *--start = static_cast<char>(d < 10 ? '0' + d : 'A' + d - 10);
-        value = static_cast<uint16_t>(value / base);
-    } while ((value != 0 || end - start < digits) && start > text);
-    put_out(start);
-}
+void put_out(const char* text) { load_put(STDOUT_HANDLE, text); }
+void put_number(uint16_t value) { load_put_number(STDOUT_HANDLE, value, 10, 1); }
 
 uint8_t refuse(uint8_t code, const char* why) {
-    put(STDERR_HANDLE, "PRINTDRV: ");
-    put(STDERR_HANDLE, why);
-    put(STDERR_HANDLE, "\r\n");
+    load_put(STDERR_HANDLE, "PRINTDRV: ");
+    load_put(STDERR_HANDLE, why);
+    load_put(STDERR_HANDLE, "\r\n");
     return code;
 }
 
 void show_usage(uint16_t handle) {
-    put(handle, "Usage: PRINTDRV      serves the USB printers on LPT ports and stays resident\r\n"
-                "       PRINTDRV /U   removes the resident copy\r\n");
-}
-
-// 0 when the command tail holds something else than the switches.
-int read_options(options* o) {
-    *o = options{};
-    dos_copy_command_tail(tail, PSP_COMMAND_TAIL_CAPACITY);
-    tail[PSP_COMMAND_TAIL_CAPACITY] = CR;
-    for (const char* p = tail; *p != CR && *p != 0; ++p) {
-        if (*p == ' ' || *p == '\t') continue;
-        if (p[0] != '/' || p[1] == CR || p[1] == 0) return 0;
-        if (p[1] == '?') o->help = true;
-        else if ((p[1] & ~0x20) == 'U') o->remove = true;
-        else return 0;
-        ++p;
-        if (p[1] != ' ' && p[1] != '\t' && p[1] != CR && p[1] != 0 && p[1] != '/') return 0;
-    }
-    return 1;
+    load_put(handle, "Usage: PRINTDRV      serves the USB printers on LPT ports and stays resident\r\n"
+                     "       PRINTDRV /U   removes the resident copy\r\n");
 }
 
 const resident_hook HOOKS[] = {{PRINTER_INT, resident_entry_17, &resident_old_17}, {DOS_INT, resident_entry_21, &resident_old_21}};
@@ -121,19 +84,19 @@ void put_printer(const found_printer& f) {
     put_out("PRINTDRV: ");
     if (f.port != NO_PORT) {
         put_out("LPT");
-        put_number(f.port + 1, 10, 1);
+        put_number(f.port + 1);
         put_out(": ");
     }
     put_out("USB printer on host ");
-    put_number(f.host, 10, 1);
+    put_number(f.host);
     put_out(" address ");
-    put_number(f.address, 10, 1);
+    put_number(f.address);
     put_out(", interface ");
-    put_number(f.interface, 10, 1);
+    put_number(f.interface);
     put_out(f.protocol == PRINTER_BIDIRECTIONAL ? ", bidirectional\r\n" : ", unidirectional\r\n");
     if (f.setting != 0) {
         put_out("          alternate setting ");
-        put_number(f.setting, 10, 1);
+        put_number(f.setting);
         put_out(f.setting_refused ? ": refused by the printer, not served\r\n" : "\r\n");
     }
     if (f.port == NO_PORT && !f.setting_refused) put_out("          not served: no LPT port left\r\n");
@@ -143,7 +106,7 @@ void put_printer(const found_printer& f) {
     const uint16_t paragraphs =
         static_cast<uint16_t>((reinterpret_cast<uintptr_t>(__resident_end) + PARAGRAPH - 1) / PARAGRAPH);
     put_out("PRINTDRV: USB printer driver installed, ");
-    put_number(static_cast<uint16_t>(paragraphs * PARAGRAPH), 10, 1);
+    put_number(static_cast<uint16_t>(paragraphs * PARAGRAPH));
     put_out(" bytes resident.\r\n");
     // The resident part uses no handles; those the load inherited would each hold a system file
     // table entry until the next boot.
@@ -155,19 +118,19 @@ void put_printer(const found_printer& f) {
 }  // namespace
 
 extern "C" int main() {
-    options o;
-    if (!read_options(&o)) {
+    const int16_t switches = load_switches(SWITCHES);
+    if (switches < 0) {
         refuse(USAGE, "unknown command line.");
         show_usage(STDERR_HANDLE);
         return USAGE;
     }
-    if (o.help) {
+    if (switches & HELP) {
         put_out("PRINTDRV: resident USB printer class driver (INT 17h and the LPTn devices) over\r\n"
                 "          the transfers of the USB host driver (INT 14h): load HOSTDRV first.\r\n");
         show_usage(STDOUT_HANDLE);
         return DONE;
     }
-    if (o.remove) return remove_copy();
+    if (switches & REMOVE) return remove_copy();
     if (resident_find_copy(HOOKS, HOOK_COUNT) != 0) return refuse(RESIDENCE, "already resident; remove it first with /U.");
     // The host driver moves the data straight to PRINTDRV's buffers by their physical address.
     if (machine_own_segment() >= UPPER_MEMORY) {
@@ -190,7 +153,7 @@ extern "C" int main() {
     }
     if (found.unlisted != 0) {
         put_out("PRINTDRV: ");
-        put_number(found.unlisted, 10, 1);
+        put_number(found.unlisted);
         put_out(" more USB printers, not served.\r\n");
     }
     if (!served) return refuse(NO_PRINTER, "no USB printer to serve: nothing installed.");
