@@ -99,6 +99,8 @@ RESIDENT_CODE resident_call open_device() {
         if (h.psp == 0 && slot == nullptr) slot = &h;
     }
     if (slot == nullptr) {
+        // DOS's own device opens without the driver: only its IOCTL query is then not answered.
+        if (how_opened(port) == LPT_DEVICE_DOS_OWN) return resident_call_passed_on;
         fail(ERR_TOO_MANY_OPEN_FILES);
         return resident_call_served;
     }
