@@ -92,7 +92,7 @@ RESIDENT_CODE xps_transfer xps_read(uint16_t port, seg_off buffer, uint16_t leng
     uint16_t moved = take_held(p, buffer, length);
     bool ended = held_ended && p.held_count == 0;
     const uint16_t whole = static_cast<uint16_t>((length - moved) / p.in_packet * p.in_packet);
-    if (whole != 0) {
+    if (!ended && whole != 0) {
         const usb_answer a = printer_bulk(p, true, advanced(buffer, moved), whole, READ_TIME_OUT_MS);
         const uint16_t n = a.cx < whole ? a.cx : whole;
         moved = static_cast<uint16_t>(moved + n);

@@ -274,6 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
         read_row{"whole_packet_answer_ends_at_its_zero_length_packet", {text_bytes(128)}, {200}, {9}, {128}, 0},
         read_row{"zero_length_packet_left_for_the_next_read", {text_bytes(128)}, {128, 10}, {0, 9}, {128, 0}, 0},
         read_row{"small_reads_of_one_packet_take_it_in_pieces", {text_bytes(26)}, {10, 10, 10}, {0, 0, 9}, {10, 10, 6}, 0},
+        read_row{"held_end_of_an_answer_ends_a_longer_read", {text_bytes(26)}, {10, 100}, {0, 9}, {10, 16}, 0},
         read_row{"one_byte_at_a_time", {text_bytes(3)}, {1, 1, 1, 1}, {0, 0, 0, 9}, {1, 1, 1, 0}, READ_TIME_OUT_MS},
         read_row{"long_answer_over_two_reads", {text_bytes(150)}, {100, 100}, {0, 9}, {100, 50}, 0},
         read_row{"two_answers_read_one_after_the_other", {text_bytes(20), text_bytes(30, 'A')}, {50, 50}, {9, 9}, {20, 30}, 0},
