@@ -290,6 +290,18 @@ TEST_F(Int17, ReadsOfAPrinterWithOneBytePacketsStayInTheBuffer) {
     EXPECT_EQ(got(3), text_bytes(3));
 }
 
+TEST_F(Int17, CountsOverstatedByTheHostDriverAreCutToTheLengthAsked) {
+    fake_bus.cx_overstated = 300;
+    EXPECT_EQ(call(0x1B20, LPT1, 10, 10).cx, 10);
+    const xps_registers w = write(text_bytes(5));
+    EXPECT_LE(w.cx, 5);
+    printer->answers.push_back(text_bytes(26));
+    const xps_registers r = read(10);
+    EXPECT_EQ(r.cx, 10);
+    EXPECT_LE(printers[LPT1].held_count, BULK_PACKET_MAX);
+    EXPECT_LE(printers[LPT1].held_start + printers[LPT1].held_count, BULK_PACKET_MAX);
+}
+
 TEST_F(Int17, AStalledReadClearsTheHalt) {
     printer->in_stalls = true;
     const xps_registers r = read(64);

@@ -275,7 +275,9 @@ usb_answer usb_gate_call(const void* request_block) {
     if (!host_known) return fail(USB_ERR_NO_HOST);
     fake_device* d = fake_find(b.host, b.address);
     if (d == nullptr) return fail(USB_ERR_NO_DEVICE);
-    return b.function == USB_FN_CONTROL_TRANSFER ? control(b, *d) : bulk(b, *d);
+    usb_answer a = b.function == USB_FN_CONTROL_TRANSFER ? control(b, *d) : bulk(b, *d);
+    a.cx = static_cast<uint16_t>(a.cx + fake_bus.cx_overstated);
+    return a;
 }
 
 bool usb_gate_driver_present() { return fake_bus.driver_present; }
