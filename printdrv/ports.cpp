@@ -91,6 +91,7 @@ RESIDENT_CODE xps_transfer xps_read(uint16_t port, seg_off buffer, uint16_t leng
     const bool held_ended = p.held_count != 0 && (p.flags & PRINTER_HELD_SHORT);
     uint16_t moved = take_held(p, buffer, length);
     bool ended = held_ended && p.held_count == 0;
+    const uint16_t started = usb_gate_ticks();
     const uint16_t whole = static_cast<uint16_t>((length - moved) / p.in_packet * p.in_packet);
     if (!ended && whole != 0) {
         const usb_answer a = printer_bulk(p, true, advanced(buffer, moved), whole, READ_TIME_OUT_MS);
@@ -98,8 +99,11 @@ RESIDENT_CODE xps_transfer xps_read(uint16_t port, seg_off buffer, uint16_t leng
         moved = static_cast<uint16_t>(moved + n);
         ended = a.ax != USB_OK || n < whole;
     }
-    if (!ended && moved < length) {
-        const usb_answer a = printer_bulk(p, true, usb_gate_far(p.held), p.in_packet, READ_TIME_OUT_MS);
+    // The rest within what is left of the one time-out of the whole read.
+    const uint16_t spent_ticks = static_cast<uint16_t>(usb_gate_ticks() - started);
+    if (!ended && moved < length && spent_ticks < READ_TIME_OUT_MS / MS_PER_TICK) {
+        const uint16_t left_ms = static_cast<uint16_t>(READ_TIME_OUT_MS - spent_ticks * MS_PER_TICK);
+        const usb_answer a = printer_bulk(p, true, usb_gate_far(p.held), p.in_packet, left_ms);
         p.held_start = 0;
         p.held_count = static_cast<uint8_t>(a.cx < p.in_packet ? a.cx : p.in_packet);
         p.flags = static_cast<uint8_t>(p.held_count < p.in_packet ? p.flags | PRINTER_HELD_SHORT : p.flags & ~PRINTER_HELD_SHORT);

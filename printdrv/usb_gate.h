@@ -19,6 +19,10 @@ usb_answer usb_gate_call(const void* request_block);
 // signature words: a host driver removed under PRINTDRV leaves the vector to another handler.
 bool usb_gate_driver_present();
 
+// The BIOS's tick count (0040h:006Ch, 18.2 a second), low word: the clock of a read's one deadline.
+uint16_t usb_gate_ticks();
+constexpr uint16_t MS_PER_TICK = 55;
+
 // `own`, an object of PRINTDRV's, as the far address a data stage or the caller's copy uses.
 seg_off usb_gate_far(const void* own);
 // Copies `length` of PRINTDRV's own bytes to the caller's memory at `to`.

@@ -20,6 +20,13 @@ RESIDENT_CODE bool usb_gate_driver_present() {
     return a.ax == USB_OK && a.bx == USB_SIGNATURE_CX && a.cx == USB_SIGNATURE_BX;
 }
 
+RESIDENT_CODE uint16_t usb_gate_ticks() {
+    constexpr seg_off BIOS_TICKS{0x006C, 0x0040};
+    uint16_t ticks;
+    far_copy_in(&ticks, BIOS_TICKS, sizeof ticks);
+    return ticks;
+}
+
 RESIDENT_CODE seg_off usb_gate_far(const void* own) {
     return seg_off{static_cast<uint16_t>(reinterpret_cast<uintptr_t>(own)), machine_own_segment()};
 }

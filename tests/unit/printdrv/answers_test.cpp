@@ -281,6 +281,17 @@ INSTANTIATE_TEST_SUITE_P(
         read_row{"an_empty_read_moves_nothing", {text_bytes(5)}, {0, 5}, {0, 0}, {0, 5}, 0}),
     row_name{});
 
+TEST_F(Int17, AReadEndsWithinItsOneTimeOutOverBothTransfers) {
+    printer->answers.push_back(text_bytes(128));
+    printer->in_packet_ms = 600;
+    const uint32_t before = fake_bus.clock_ms;
+    const xps_registers r = read(100);
+    EXPECT_EQ(r.ax, 0x0009);
+    EXPECT_EQ(r.cx, 64);
+    // The second packet would have come 1200 ms after the call; the read gives up at its time-out.
+    EXPECT_LE(fake_bus.clock_ms - before, READ_TIME_OUT_MS + MS_PER_TICK);
+}
+
 TEST_F(Int17, ReadsOfAPrinterWithOneBytePacketsStayInTheBuffer) {
     start({interface_descriptor(0, 0, 7, 2, {endpoint_descriptor(0x01, 2, 1), endpoint_descriptor(0x82, 2, 1)})});
     printer->answers.push_back(text_bytes(5));

@@ -179,6 +179,7 @@ usb_answer bulk(const usb_transfer_block& b, fake_device& d) {
             const uint16_t packet = static_cast<uint16_t>(b.buffer_length - moved < b.packet_size ? b.buffer_length - moved : b.packet_size);
             if (d.out_room < packet) {
                 fake_bus.time_out_ms_total += time_out;
+                fake_bus.clock_ms += time_out;
                 return {USB_ERR_TIMED_OUT, 0, moved, toggle};
             }
             d.received.insert(d.received.end(), data + moved, data + moved + packet);
@@ -192,11 +193,15 @@ usb_answer bulk(const usb_transfer_block& b, fake_device& d) {
         halted = true;
         return {USB_ERR_STALLED, 0, 0, toggle};
     }
+    uint32_t waited_ms = 0;
     while (moved < b.buffer_length) {
-        if (d.answers.empty()) {
+        if (d.answers.empty() || waited_ms + d.in_packet_ms > time_out) {
             fake_bus.time_out_ms_total += time_out;
+            fake_bus.clock_ms += time_out - waited_ms;
             return {USB_ERR_TIMED_OUT, 0, moved, toggle};
         }
+        waited_ms += d.in_packet_ms;
+        fake_bus.clock_ms += d.in_packet_ms;
         std::vector<uint8_t>& answer = d.answers.front();
         const size_t packet = answer.size() < b.packet_size ? answer.size() : b.packet_size;
         if (packet > static_cast<size_t>(b.buffer_length - moved)) {
@@ -281,6 +286,8 @@ usb_answer usb_gate_call(const void* request_block) {
 }
 
 bool usb_gate_driver_present() { return fake_bus.driver_present; }
+
+uint16_t usb_gate_ticks() { return static_cast<uint16_t>(fake_bus.clock_ms / MS_PER_TICK); }
 
 seg_off usb_gate_far(const void* own) {
     own_objects.push_back(own);

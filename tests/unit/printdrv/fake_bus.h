@@ -45,6 +45,7 @@ struct fake_device {
     // zero-length packet; with no answer waiting it NAKs.
     std::deque<std::vector<uint8_t>> answers;
     bool in_stalls = false;
+    uint32_t in_packet_ms = 1;            // how long each IN packet takes to come
     bool in_halted = false;
     uint8_t out_toggle = 0, in_toggle = 0;
     bool gone = false;                    // no handshake at all
@@ -59,6 +60,7 @@ struct fake_bus_state {
     std::vector<std::string> requests;    // "21 02 0000 0000 0000" per control request; "OUT 01 5" / "IN 82 64" per bulk
     std::vector<std::string> faults;
     uint32_t time_out_ms_total = 0;       // the waits of the transfers that timed out
+    uint32_t clock_ms = 0;                // the BIOS clock: each transfer's time (a packet 1 ms, a wait its time-out)
 };
 extern fake_bus_state fake_bus;
 
