@@ -69,10 +69,5 @@ void uhci_write16(const uhci_controller& c, uint16_t reg, uint16_t v);
 void uhci_wait_frames(const uhci_controller& c, uint16_t ms);
 // 1 when a stopped controller has halted at the end of its frame (bounded).
 int uhci_wait_halted(const uhci_controller& c);
-// The transfers (uhci_transfer.cpp), as UHCI_OPS names them.
-uint16_t uhci_control(usb_host& host, const usb_endpoint& e, const usb_setup& setup, usb_data data,
-                      uint16_t time_out_ms, uint16_t* done);
-uint16_t uhci_bulk(usb_host& host, const usb_endpoint& e, bool in, usb_data data, uint16_t length, uint8_t* toggle,
-                   uint16_t time_out_ms, uint16_t* done);
 
 #endif

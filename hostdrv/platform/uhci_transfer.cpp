@@ -114,21 +114,6 @@ RESIDENT_CODE void resume_others(uint8_t paused) {
     }
 }
 
-RESIDENT_CODE uint16_t run(usb_host& host, const usb_endpoint& e, usb_data data, const usb_transfer& t, uint8_t* toggle,
-                           uint16_t* done) {
-    // A transfer may last its whole time-out: the PC's interrupts go on meanwhile.
-    machine_enable_interrupts();
-    const uhci_controller& c = *static_cast<const uhci_controller*>(host.controller);
-    const uint32_t physical = data.own != nullptr ? uhci_physical(data.own)
-                                                  : static_cast<uint32_t>(data.caller.seg) * 16 + data.caller.off;
-    uhci_round round{&c, e, physical};
-    usb_host on_round{host.ops, host.transfers, &round, host.index, host.root_ports, host.next_address};
-    const uint8_t paused = pause_others(c);
-    const uint16_t result = run_transfer(on_round, UHCI_ROUNDS, t, done, toggle);
-    resume_others(paused);
-    return result;
-}
-
 }  // namespace
 
 RESIDENT_BSS uhci_descriptors* uhci_pool;
@@ -163,18 +148,19 @@ uint32_t uhci_schedule_entry() { return uhci_physical(&uhci_pool->anchor) | LINK
 
 void uhci_share_frame_list() { frame_list_shared = 1; }
 
-RESIDENT_CODE uint16_t uhci_control(usb_host& host, const usb_endpoint& e, const usb_setup& setup, usb_data data,
-                                    uint16_t time_out_ms, uint16_t* done) {
-    uhci_pool->setup = setup;
-    const usb_transfer t{true, (setup.request_type & REQUEST_IN) != 0, 0, e.max_packet, setup.length, time_out_ms};
-    uint8_t toggle = 0;
-    return run(host, e, data, t, &toggle, done);
+RESIDENT_CODE uint16_t uhci_transfer(usb_host& host, usb_transfer_request& r) {
+    // A transfer may last its whole time-out: the PC's interrupts go on meanwhile.
+    machine_enable_interrupts();
+    const uhci_controller& c = *static_cast<const uhci_controller*>(host.controller);
+    uhci_pool->setup = r.setup;
+    const uint32_t physical = r.data.own != nullptr ? uhci_physical(r.data.own)
+                                                    : static_cast<uint32_t>(r.data.caller.seg) * 16 + r.data.caller.off;
+    uhci_round round{&c, r.endpoint, physical};
+    usb_host on_round{host.ops, host.transfers, &round, host.index, host.root_ports, host.next_address};
+    const uint8_t paused = pause_others(c);
+    const uint16_t result = run_transfer(on_round, UHCI_ROUNDS, r.shape, &r.done, &r.shape.toggle);
+    resume_others(paused);
+    return result;
 }
 
-RESIDENT_CODE uint16_t uhci_bulk(usb_host& host, const usb_endpoint& e, bool in, usb_data data, uint16_t length,
-                                 uint8_t* toggle, uint16_t time_out_ms, uint16_t* done) {
-    const usb_transfer t{false, in, *toggle, e.max_packet, length, time_out_ms};
-    return run(host, e, data, t, toggle, done);
-}
-
-RESIDENT_CONST const usb_transfer_ops UHCI_TRANSFERS = {uhci_control, uhci_bulk};
+RESIDENT_CONST const usb_transfer_ops UHCI_TRANSFERS = {uhci_transfer};
