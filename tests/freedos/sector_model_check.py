@@ -2,8 +2,8 @@
 """pcsim's model of DOS's sector buffers (--stats disk_sectors_read, BUFFERS=20) held against what
 FreeDOS reads from the disk for the same PLUGLIST runs (disk_traffic.py): the default run at the
 console and with its output redirected to a file. The model leaves the FAT out (which of its
-sectors a run needs beyond the boot's depends on where the files' clusters lie on the disk, which
-moves with everything else the package holds), so FreeDOS's FAT reads are taken off its count before
+sectors hold a run's cluster chains, and so which it reads again, moves with everything else the
+package holds), so FreeDOS's FAT reads are taken off its count before
 the two are held together. Beyond that the model must not
 promise less than the real kernel reads, so that a run within its budget in pcsim is within it on
 DOS, and it may lie above by an eighth at most (it leaves out how directory sectors share the
