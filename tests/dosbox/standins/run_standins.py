@@ -446,9 +446,11 @@ def judge(c, case_dir, output_path, pcsim_result, judge_name="DOSBox"):
     marks += [("SCREEN", "SCREEN could not set up the screen"), ("KEYS", "KEYS could not place the keys")]
     for mark, what in marks:
         # The shell creates the file of an IF line's redirection even when the condition is false.
-        if produced(os.path.join(case_dir, mark + ".BAD")):
-            message = produced(os.path.join(case_dir, mark + ".TXT")) or b""
-            problems.append(f"{what}: {message.decode('cp437').strip()}")
+        bad = os.path.join(case_dir, mark + ".BAD")
+        if produced(bad):
+            # What it wrote to standard output, else what the mark says (a driver may tell on standard error).
+            message = (produced(os.path.join(case_dir, mark + ".TXT")) or b"").strip() or produced(bad).strip()
+            problems.append(f"{what}: {message.decode('cp437')}")
     expected_status = int(run_case.read_bytes(os.path.join(c.folder, "expected.status")))
     code = produced(os.path.join(case_dir, "RC.TXT"))
     if code is None:
