@@ -222,7 +222,7 @@ def main():
     measured = [measure(pcsim, label, args, *budgets) for label, args, *budgets in runs]
     failures = sum(failed for failed, _, _ in measured)
     failures += show_freedos_disk(options.build, *measured[0][1:])
-    failures += bench_usb_printer.show_scan(options.build)
+    failures += bench_usb_printer.show_usb_printer(options.build)
     return 1 if failures else 0
 
 

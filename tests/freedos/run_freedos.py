@@ -15,6 +15,7 @@ import argparse
 import concurrent.futures
 import hashlib
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -188,7 +189,8 @@ def main():
     parser.add_argument("--readme", default=os.path.join(HERE, "README.md"),
                         help="the README whose table lists the cases this judge cannot run")
     parser.add_argument("--clock", action="store_true",
-                        help="the BIOS tick count around each program's run, printed with the verdicts")
+                        help="the BIOS tick count around each program's run (and the bytes each driver keeps "
+                             "resident), printed with the verdicts")
     options = parser.parse_args()
     directory = freedos_pc.require_freedos()
     if options.usbprinter:
@@ -219,6 +221,10 @@ def main():
     if options.clock:
         for c in cases:
             print(f"{c.name}: {ticks_of_run(files_of(c)[0])}")
+            for command, mark in ([] if c.stand_ins else c.drivers):
+                kept = re.search(rb"(\d+) bytes resident", run_standins.produced(os.path.join(files_of(c)[0], mark + ".TXT")) or b"")
+                if kept:
+                    print(f"{c.name}: {run_standins.driver_name(command)} {int(kept.group(1))} bytes resident")
     return run_standins.verdicts(options, work, cases, excluded, results, failures, "FreeDOS", files_of,
                                  f"{len(boots)} FreeDOS boots", start)
 
