@@ -4,6 +4,7 @@
 
 #include "frame/platform/sections.h"
 #include "hostdrv/bus_table.h"
+#include "hostdrv/transfer_answers.h"
 #include "pluglist/usb_driver.h"
 
 namespace {
@@ -28,7 +29,7 @@ RESIDENT_CODE uint16_t device_status(const device_record& d) {
 
 RESIDENT_CODE void interface_function(const usb_request_block& block, const device_record& d, driver_registers& r) {
     for (uint8_t i = 0; i < d.setting_count; ++i) {
-        const setting_record& s = bus.settings[d.first_setting + i];
+        const setting_record& s = bus->settings[d.first_setting + i];
         if (s.interface != block.interface || s.setting != block.setting) continue;
         uint16_t cx = s.protocol;
         if (s.flags & SETTING_ACTIVE) cx |= USB_IF_ACTIVE;
@@ -80,16 +81,23 @@ RESIDENT_CODE void table_function(const usb_request_block& block, driver_registe
     if (length < USB_NOTIFY_TABLE_SIZE) r.ax = USB_ERR_SHORT_BUFFER;
 }
 
-RESIDENT_CODE void function_call(const usb_request_block& block, driver_registers& r) {
+// One request block, read as the function it names reads it.
+union request {
+    usb_request_block table;
+    usb_transfer_block transfer;
+};
+
+RESIDENT_CODE void function_call(const request& call, driver_registers& r) {
+    const usb_request_block& block = call.table;
     r.ax = USB_OK;
     answer(r, 0, 0, 0);
     switch (block.function) {
     case USB_FN_HOST_INFO:
     case USB_FN_HOST_PCI_IDS: {
-        if (block.host >= bus.host_count) {
+        if (block.host >= bus->host_count) {
             r.ax = USB_ERR_NO_HOST;
         } else {
-            const host_record& h = bus.hosts[block.host];
+            const host_record& h = bus->hosts[block.host];
             if (block.function == USB_FN_HOST_INFO) answer(r, h.type_and_bus, word(h.root_ports, h.irq), 0);
             else answer(r, h.pci_vendor, h.pci_device, 0);
         }
@@ -101,10 +109,12 @@ RESIDENT_CODE void function_call(const usb_request_block& block, driver_register
     case USB_FN_DEVICE_HUB:
     case USB_FN_DEVICE_POWER:
     case USB_FN_INTERFACE:
-        if (block.host >= bus.host_count) r.ax = USB_ERR_NO_HOST;
+        if (block.host >= bus->host_count) r.ax = USB_ERR_NO_HOST;
         else device_function(block, r);
         break;
     case USB_FN_NOTIFY_TABLE: table_function(block, r); break;
+    case USB_FN_CONTROL_TRANSFER:
+    case USB_FN_BULK_TRANSFER: answer_transfer(call.transfer, r); break;
     default: r.ax = USB_ERR_BAD_FUNCTION; break;
     }
 }
@@ -119,8 +129,8 @@ RESIDENT_CODE int answer_driver_call(driver_registers& r) {
         return 1;
     }
     if (r.ax != USB_FUNCTION_CALL) return 0;
-    usb_request_block block;
-    answers_copy_in(&block, seg_off{r.dx, r.ds}, sizeof block);
-    function_call(block, r);
+    request call;
+    answers_copy_in(&call, seg_off{r.dx, r.ds}, sizeof call);
+    function_call(call, r);
     return 1;
 }

@@ -3,11 +3,11 @@
 
 #include "frame/platform/sections.h"
 
-RESIDENT_BSS bus_table bus;
+RESIDENT_BSS bus_table* bus;
 
 RESIDENT_CODE device_record* find_device(uint8_t host, uint8_t address) {
-    for (uint8_t i = 0; i < bus.device_count; ++i) {
-        device_record& d = bus.devices[i];
+    for (uint8_t i = 0; i < bus->device_count; ++i) {
+        device_record& d = bus->devices[i];
         if (d.host == host && d.address == address) return &d;
     }
     return nullptr;

@@ -80,8 +80,9 @@ struct bus_table {
     setting_record settings[SETTINGS_MAX];
 };
 
-// The one table, resident.
-extern bus_table bus;
+// The one table. The load fills it in its own memory; its last step moves it to its resident
+// place, beside the frame list (hostdrv/platform/stay_resident.h), and points `bus` there.
+extern bus_table* bus;
 
 // The device at `address` of host `host`, or nullptr.
 device_record* find_device(uint8_t host, uint8_t address);

@@ -3,6 +3,8 @@
 // driver for each hub, tier after tier.
 #include "hostdrv/enumerate.h"
 
+#include "frame/usb_transfer_interface.h"
+
 namespace {
 
 constexpr uint8_t ADDRESS_MAX = 127;
@@ -25,7 +27,7 @@ uint16_t request(usb_host& host, const usb_endpoint& endpoint, uint8_t type, uin
                  uint16_t index, uint16_t length, void* data, uint16_t* done) {
     const usb_setup setup{type, request, value, index, length};
     uint16_t moved = 0;
-    const uint16_t result = host.ops->control(host, endpoint, setup, data, &moved);
+    const uint16_t result = host.transfers->control(host, endpoint, setup, usb_data{data, {}}, USB_TRANSFER_TIME_OUT_MS, &moved);
     if (done != nullptr) *done = moved;
     return result;
 }
@@ -172,7 +174,7 @@ uint8_t tier_of(const device_record& d) {
 uint16_t device_request(usb_host& host, const device_record& device, uint8_t type, uint8_t req, uint16_t value,
                         uint16_t index, uint16_t length, void* data, uint16_t* done) {
     const usb_endpoint endpoint{device.address, device.max_packet_0,
-                                static_cast<uint8_t>(device.flags & DEVICE_LOW_SPEED)};
+                                static_cast<uint8_t>(device.flags & DEVICE_LOW_SPEED), 0};
     return request(host, endpoint, type, req, value, index, length, data, done);
 }
 
@@ -208,10 +210,10 @@ void enumerate_device(usb_host& host, device_record& d, uint8_t tier) {
         fail_device(d, STEP_PORT, ERROR_HUB_TOO_DEEP);
         return;
     }
-    const usb_endpoint at_0{0, FIRST_PACKET, static_cast<uint8_t>(d.flags & DEVICE_LOW_SPEED)};
+    const usb_endpoint at_0{0, FIRST_PACKET, static_cast<uint8_t>(d.flags & DEVICE_LOW_SPEED), 0};
     uint16_t r = read_device_descriptor(host, d, at_0);
     if (r != TRANSFER_OK) return fail_device(d, STEP_DEVICE_DESCRIPTOR, r);
-    const usb_endpoint packet_0{0, d.max_packet_0, at_0.low_speed};
+    const usb_endpoint packet_0{0, d.max_packet_0, at_0.low_speed, 0};
     r = request(host, packet_0, TYPE_STANDARD_DEVICE, SET_ADDRESS, d.address, 0, 0, nullptr, nullptr);
     if (r != TRANSFER_OK) return fail_device(d, STEP_SET_ADDRESS, r);
     host.ops->wait_ms(host, SET_ADDRESS_RECOVERY_MS);
@@ -237,7 +239,7 @@ void enumerate_host(usb_host& host, uint16_t pci_vendor, uint16_t pci_device) {
     root->configuration = 1;
     // Powered by the PC, and passing on a device's remote wake-up (the controller's resume detect).
     root->flags |= DEVICE_SELF_POWERED | DEVICE_WAKEUP_CAPABLE;
-    if (add_setting(*root, 0, 0, CLASS_HUB, 0, 0)) bus.settings[root->first_setting].flags |= SETTING_OWNED;
+    if (add_setting(*root, 0, 0, CLASS_HUB, 0, 0)) bus->settings[root->first_setting].flags |= SETTING_OWNED;
     for (uint8_t port = 0; port < host.root_ports && port < ROOT_PORTS_MAX; ++port) {
         if (!host.ops->root_port_connected(host, port)) continue;
         device_record* d = new_device(host, ROOT_HUB_ADDRESS, static_cast<uint8_t>(port + 1), 0);
@@ -254,8 +256,8 @@ void enumerate_host(usb_host& host, uint16_t pci_vendor, uint16_t pci_device) {
     }
     // Then the hubs in the order they were found, the ones found behind them included: a tier's
     // devices get their addresses before the next tier's, as other hosts give them.
-    for (uint8_t i = 0; i < bus.device_count; ++i) {
-        device_record& hub = bus.devices[i];
+    for (uint8_t i = 0; i < bus->device_count; ++i) {
+        device_record& hub = bus->devices[i];
         if (hub.host != host.index || hub.cls != CLASS_HUB || hub.address == ROOT_HUB_ADDRESS) continue;
         if (hub.flags & DEVICE_FAILED) continue;
         enumerate_hub(host, hub, tier_of(hub));

@@ -83,7 +83,7 @@ uint16_t enumerate_port(usb_host& host, const device_record& hub, uint8_t port, 
 
 void enumerate_hub(usb_host& host, device_record& hub, uint8_t tier) {
     for (uint8_t i = 0; i < hub.setting_count; ++i) {
-        setting_record& s = bus.settings[hub.first_setting + i];
+        setting_record& s = bus->settings[hub.first_setting + i];
         if (s.cls == CLASS_HUB) s.flags |= SETTING_OWNED;
     }
     hub_descriptor descriptor{};

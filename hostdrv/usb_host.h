@@ -1,11 +1,13 @@
-// One host controller as the enumerator and the hub driver see it: root ports, control transfers
-// and a clock. Each controller type (uhci.cpp now) fills a usb_host_ops of its own; nothing above
-// this interface knows the type's registers or memory structures.
+// One host controller as the enumerator, the hub driver and the transfer functions see it: root
+// ports and a clock for the load, control and bulk transfers that stay resident. Each controller
+// type (uhci.cpp and uhci_transfer.cpp now) fills a usb_host_ops and a usb_transfer_ops of its
+// own; nothing above this interface knows the type's registers or memory structures.
 #ifndef HOSTDRV_USB_HOST_H
 #define HOSTDRV_USB_HOST_H
 
 #include <stdint.h>
 
+#include "frame/far.h"
 #include "hostdrv/usb_requests.h"
 
 // A transfer's result: TRANSFER_OK, TRANSFER_STATUS with the status byte of the hardware's
@@ -27,15 +29,25 @@ constexpr uint16_t ERROR_STALLED = 0x0010;
 constexpr uint16_t ERROR_OVER_CURRENT = 0x0011;
 constexpr uint16_t ERROR_HUB_TOO_DEEP = 0x0013;
 
-// Endpoint 0 of a device.
+// An endpoint of a device: endpoint 0 for control transfers, or a bulk endpoint (its number in
+// bits 3-0); its packet size; the device's speed.
 struct usb_endpoint {
     uint8_t address;
     uint8_t max_packet;
     uint8_t low_speed;
+    uint8_t number;
+};
+
+// Where a transfer's data stage goes: the driver's own memory (`own`, the enumeration's buffers)
+// or, when that is nullptr, a caller's buffer in conventional memory (the class drivers').
+struct usb_data {
+    void* own;
+    seg_off caller;
 };
 
 struct usb_host;
 
+// What the load needs to enumerate: the root ports and a clock.
 struct usb_host_ops {
     // 1 when a device is attached to root port `port` (0-based).
     int (*root_port_connected)(usb_host& host, uint8_t port);
@@ -43,16 +55,27 @@ struct usb_host_ops {
     uint16_t (*reset_root_port)(usb_host& host, uint8_t port, uint8_t* low_speed);
     // Disables root port `port`, so that its device no longer answers at address 0.
     void (*disable_root_port)(usb_host& host, uint8_t port);
-    // A control transfer with `setup.length` bytes in or out of `data`; `*done` gets the bytes of
-    // the data stage that were moved. Gives a transfer result; never waits longer than its time-out.
-    uint16_t (*control)(usb_host& host, const usb_endpoint& endpoint, const usb_setup& setup, void* data,
-                        uint16_t* done);
     // Waits `ms` milliseconds.
     void (*wait_ms)(usb_host& host, uint16_t ms);
 };
 
+// The transfers, which stay resident for the class drivers (the load's enumeration uses them too).
+struct usb_transfer_ops {
+    // A control transfer with `setup.length` bytes in or out of `data`; `*done` gets the bytes of
+    // the data stage that were moved. Gives a transfer result, ERROR_TIMED_OUT when the device
+    // still NAKed after `time_out_ms` milliseconds.
+    uint16_t (*control)(usb_host& host, const usb_endpoint& endpoint, const usb_setup& setup, usb_data data,
+                        uint16_t time_out_ms, uint16_t* done);
+    // A bulk transfer of `length` bytes in or out of `data` (IN when `in`), its first packet with
+    // data toggle `*toggle`; an IN transfer ends at a short packet. `*done` gets the bytes moved and
+    // `*toggle` the endpoint's next toggle, whatever the result.
+    uint16_t (*bulk)(usb_host& host, const usb_endpoint& endpoint, bool in, usb_data data, uint16_t length,
+                     uint8_t* toggle, uint16_t time_out_ms, uint16_t* done);
+};
+
 struct usb_host {
-    const usb_host_ops* ops;
+    const usb_host_ops* ops;           // the load's alone (nullptr in the resident part)
+    const usb_transfer_ops* transfers;
     void* controller;          // the type's own state
     uint8_t index;             // host index of the table
     uint8_t root_ports;

@@ -188,6 +188,8 @@ void port_out32(uint16_t port, uint32_t value) {
     asm volatile("outl %0, %w1" :: "a"(value), "Nd"(port));
 }
 
+RESIDENT_ROUTINE("machine_enable_interrupts") void machine_enable_interrupts() { asm volatile("sti" ::: "memory"); }
+
 // The callee may change AX, BX, CX, DX, DI, ES, FLAGS (and, being 16-bit code, the upper halves
 // of any 32-bit register), so everything is saved; its far address sits on the stack for LCALLW.
 void far_call_with_dx(seg_off target, const void* ds_dx_data) {

@@ -65,4 +65,7 @@ uint16_t port_in16(uint16_t port);
 void port_out16(uint16_t port, uint16_t value);
 void port_out32(uint16_t port, uint32_t value);
 
+// STI: a resident handler that waits long (a USB transfer's time-out) lets the PC's interrupts in.
+void machine_enable_interrupts();
+
 #endif

@@ -128,8 +128,10 @@ uint8_t remove_copy() {
     }
     // The copy's table lies where this program has its own; its controllers stop before its
     // memory goes back to DOS.
-    far_copy_in(&bus, seg_off{near_offset(&bus), copy}, sizeof bus);
-    for (uint8_t i = 0; i < bus.host_count && i < HOSTS_MAX; ++i) uhci_stop(bus.hosts[i].io_base);
+    bus_table* copy_table = nullptr;
+    far_copy_in(&copy_table, seg_off{near_offset(&bus), copy}, sizeof copy_table);
+    far_copy_in(bus, seg_off{near_offset(copy_table), copy}, sizeof *bus);
+    for (uint8_t i = 0; i < bus->host_count && i < HOSTS_MAX; ++i) uhci_stop(bus->hosts[i].io_base);
     resident_remove(copy, HOOKS, HOOK_COUNT);
     put_out("HOSTDRV: controllers stopped, removed from memory.\r\n");
     return DONE;
@@ -146,8 +148,8 @@ void put_pci_name(pci_function f) {
 // The devices of `host` besides its root hub, and among them those that failed.
 uint8_t count_devices(uint8_t host, uint8_t flag) {
     uint8_t n = 0;
-    for (uint8_t i = 0; i < bus.device_count; ++i) {
-        const device_record& d = bus.devices[i];
+    for (uint8_t i = 0; i < bus->device_count; ++i) {
+        const device_record& d = bus->devices[i];
         if (d.host == host && d.address != ROOT_HUB_ADDRESS && (d.flags & flag) == flag) ++n;
     }
     return n;
@@ -181,7 +183,7 @@ void take_controller(pci_function f, uint16_t vendor, uint16_t device, const opt
         put_out("no I/O ports assigned: left alone.\r\n");
         return;
     }
-    if (bus.host_count >= HOSTS_MAX) {
+    if (bus->host_count >= HOSTS_MAX) {
         put_out("more controllers than the driver holds: left alone.\r\n");
         return;
     }
@@ -204,8 +206,8 @@ void take_controller(pci_function f, uint16_t vendor, uint16_t device, const opt
         put_out("does not come out of its reset: left alone.\r\n");
         return;
     }
-    const uint8_t index = bus.host_count++;
-    host_record& h = bus.hosts[index];
+    const uint8_t index = bus->host_count++;
+    host_record& h = bus->hosts[index];
     h.type_and_bus = HOST_TYPE_UHCI | USB_HOST_PCI_BUS;
     h.irq = irq;
     h.root_ports = ports;
@@ -214,7 +216,7 @@ void take_controller(pci_function f, uint16_t vendor, uint16_t device, const opt
     h.pci_vendor = vendor;
     h.pci_device = device;
     h.io_base = c.io_base;
-    usb_host host{&UHCI_OPS, &c, index, ports, 0};
+    usb_host host{&UHCI_OPS, &UHCI_TRANSFERS, &c, index, ports, 0};
     enumerate_host(host, vendor, device);
     uhci_park(c);
     put_out("host ");
@@ -267,26 +269,53 @@ void scan_pci(uint8_t last_bus, const options& o) {
     }
 }
 
+// The placed data as the load fills it; the last step moves it.
+placed_data placed_at_load;
+
+// Where the frame list and the placed data go: the list on the first 4 KiB boundary behind the
+// resident part, the data in the slack in front of it when it fits there, else behind the list.
+// At worst the slack is 4095 bytes and the data fills none of it.
 [[noreturn]] void stay_resident() {
     const uint16_t own = machine_own_segment();
     const uint32_t segment_base = static_cast<uint32_t>(own) * PARAGRAPH;
-    const uint32_t end = segment_base + near_offset(__resident_end);
-    const uint32_t frames = (end + PAGE - 1) & ~(PAGE - 1);
-    handover.frames_physical = frames;
-    handover.frames = static_cast<uint16_t>(frames - segment_base);
-    handover.paragraphs = static_cast<uint16_t>((handover.frames + FRAME_LIST_BYTES + PARAGRAPH - 1) / PARAGRAPH);
-    handover.count = bus.host_count;
-    for (uint8_t i = 0; i < bus.host_count; ++i) handover.io_bases[i] = bus.hosts[i].io_base;
+    const uint16_t fixed_end = near_offset(__resident_end);
+    const uint16_t data_at = static_cast<uint16_t>((fixed_end + PARAGRAPH - 1) & ~(PARAGRAPH - 1));
+    const uint32_t frames = (segment_base + fixed_end + PAGE - 1) & ~(PAGE - 1);
+    const uint16_t frames_offset = static_cast<uint16_t>(frames - segment_base);
+    const bool in_slack = data_at + sizeof(placed_data) <= frames_offset;
+    const uint16_t data_to = in_slack ? data_at : static_cast<uint16_t>(frames_offset + FRAME_LIST_BYTES);
+    const uint16_t end = in_slack ? static_cast<uint16_t>(frames_offset + FRAME_LIST_BYTES)
+                                  : static_cast<uint16_t>(data_to + sizeof(placed_data));
+    const uint16_t paragraphs = static_cast<uint16_t>((end + PARAGRAPH - 1) / PARAGRAPH);
     put_out("HOSTDRV: USB host driver installed, ");
-    put_number(static_cast<uint16_t>(handover.paragraphs * PARAGRAPH), 10, 1);
+    put_number(static_cast<uint16_t>(paragraphs * PARAGRAPH), 10, 1);
     put_out(" bytes resident.\r\n");
+    // The handover lies in the PSP's scratch bytes, which the install clears.
     resident_install(HOOKS, HOOK_COUNT);
+    handover.frames_physical = frames;
+    handover.frames = frames_offset;
+    handover.paragraphs = paragraphs;
+    handover.count = bus->host_count;
+    for (uint8_t i = 0; i < bus->host_count; ++i) handover.io_bases[i] = bus->hosts[i].io_base;
+    handover.data_from = near_offset(&placed_at_load);
+    handover.data_to = data_to;
+    handover.data_bytes = sizeof(placed_data);
+    // From here on the table and the descriptors are where the last step moves them.
+    use_placed_data(reinterpret_cast<placed_data*>(static_cast<uintptr_t>(data_to)));
+    handover.frame_entry = uhci_schedule_entry();
+    uhci_share_frame_list();
     hostdrv_stay_resident(&handover);
 }
 
 }  // namespace
 
+void use_placed_data(placed_data* at) {
+    bus = &at->table;
+    uhci_pool = &at->descriptors;
+}
+
 extern "C" int main() {
+    use_placed_data(&placed_at_load);
     options o;
     if (!read_options(&o)) {
         refuse(USAGE, "unknown command line.");
@@ -315,6 +344,6 @@ extern "C" int main() {
     if (!pci_bios_present(&last_bus)) return refuse(NOTHING_TO_MANAGE, "no PCI BIOS: nothing installed.");
     dos_set_vector(BREAK_INT, seg_off{entry_offset(hostdrv_ignore_break), machine_own_segment()});
     scan_pci(last_bus, o);
-    if (bus.host_count == 0) return refuse(NOTHING_TO_MANAGE, "no UHCI controller to manage: nothing installed.");
+    if (bus->host_count == 0) return refuse(NOTHING_TO_MANAGE, "no UHCI controller to manage: nothing installed.");
     stay_resident();
 }

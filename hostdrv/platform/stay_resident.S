@@ -1,5 +1,6 @@
-// The last step of the load, resident because it writes the frame list over the load code: the
-// frame list of terminate entries, each controller stopped, given the list and started again,
+// The last step of the load, resident because it writes over the load code: the placed data
+// moved to its place, the frame list whose entries all lead to the transfers' queue head, each controller stopped, given
+// the list and started again,
 // then INT 21h AX=3100h. Every wait is bounded.
     .code16
 
@@ -8,8 +9,11 @@
     HANDOVER_PARAGRAPHS = 6
     HANDOVER_COUNT = 8
     HANDOVER_IO_BASES = 10
+    HANDOVER_FRAME_ENTRY = 26
+    HANDOVER_DATA_FROM = 30
+    HANDOVER_DATA_TO = 32
+    HANDOVER_DATA_BYTES = 34
     FRAMES = 1024
-    LINK_TERMINATE = 1
     USBCMD = 0
     USBSTS = 2
     FRNUM = 6
@@ -25,9 +29,25 @@
     .globl hostdrv_stay_resident
 hostdrv_stay_resident:
     movw %ax, %si
+    // The placed data first, as a move that may overlap (the list is filled behind it).
+    pushw %si
+    movw HANDOVER_DATA_BYTES(%si), %cx
+    movw HANDOVER_DATA_TO(%si), %di
+    movw HANDOVER_DATA_FROM(%si), %si
     cld
+    cmpw %si, %di
+    jbe 5f
+    addw %cx, %si
+    decw %si
+    addw %cx, %di
+    decw %di
+    std
+5:
+    rep movsb
+    cld
+    popw %si
     movw HANDOVER_FRAMES(%si), %di
-    movl $LINK_TERMINATE, %eax
+    movl HANDOVER_FRAME_ENTRY(%si), %eax
     movw $FRAMES, %cx
     rep stosl
     movw HANDOVER_COUNT(%si), %cx

@@ -1,4 +1,4 @@
-// UHCI host controllers: take-over from the BIOS, reset, schedule, root ports, control transfers.
+// UHCI host controllers: take-over from the BIOS, reset, schedule, root ports, transfers.
 #ifndef HOSTDRV_PLATFORM_UHCI_H
 #define HOSTDRV_PLATFORM_UHCI_H
 
@@ -27,6 +27,14 @@ uint8_t uhci_start(uhci_controller& c);
 // Moves a started controller from the schedule of its enumeration to the idle one, so that the
 // next controller can be enumerated on the first.
 void uhci_park(uhci_controller& c);
+// Empties the transfers' queue heads (uhci_pool), before a controller first runs on them.
+void uhci_clear_schedule();
+// The frame list entry that leads to the transfers' queue heads, for every entry of a frame list
+// on which a controller takes transfers.
+uint32_t uhci_schedule_entry();
+// From the load's last step on, every controller runs on the one resident frame list: each
+// transfer then pauses the other controllers.
+void uhci_share_frame_list();
 // Stops the controller (for /U).
 void uhci_stop(uint16_t io_base);
 
@@ -35,5 +43,6 @@ void uhci_stop(uint16_t io_base);
 int uhci_schedule_fits(uint32_t free_bytes);
 
 extern const usb_host_ops UHCI_OPS;
+extern const usb_transfer_ops UHCI_TRANSFERS;   // resident
 
 #endif

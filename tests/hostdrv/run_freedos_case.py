@@ -3,7 +3,8 @@
 controllers and devices, its commands in AUTOEXEC.BAT, the keys it types on the machine's keyboards,
 and each file it expects back compared byte for byte (README.md beside this file).
 
-  run_freedos_case.py --dos build/dos --usbstall build/bin/usbstall CASE_FOLDER
+  run_freedos_case.py --dos build/dos --usbstall build/bin/usbstall --usbprinter build/bin/usbprinter
+                      --machines machines CASE_FOLDER
 
 Exit status 0 when every expected file matches, 1 when one differs (a diff is shown, code page 437 as
 UTF-8), 77 (skipped, one line) when FreeDOS, QEMU or the shared harness is missing.
@@ -26,7 +27,7 @@ SKIPPED = 77
 
 # What the driver's cases put on the diskette, from the build.
 PROGRAMS = ["HOSTDRV.COM", "PLUGLIST.EXE", "NAMEBOOK.COM", "NAMEBOOK.DAT", "LEXIDESK.COM", "LEXIDESK.DAT",
-            "LEGSUP.COM", "KEYLOG.COM"]
+            "LEGSUP.COM", "KEYLOG.COM", "XFERTEST.COM"]
 BOOT_SECONDS = 60
 STICK_BYTES = 1 << 20
 EXPECTED = "expected."
@@ -50,10 +51,11 @@ def shared_machine(case):
     return lines_of(path)[0] if os.path.isfile(path) else None
 
 
-def machine_arguments(case, work, usbstall):
+def machine_arguments(case, work, usbstall, usbprinter, machines):
     """The case's QEMU arguments and the processes of the devices served for them; @STICK@ stands
     for a fresh blank disk image of the run, @REDIR@ for the socket of a device that stalls every
-    control request and @SILENT@ for one of a device that never answers (usbstall, --silent)."""
+    control request, @SILENT@ for one of a device that never answers (usbstall, --silent) and
+    @EPSON@ for the Epson-like printer on LPT3 of machines/default.json (usbprinter)."""
     name = shared_machine(case)
     if name is not None:
         sys.path.insert(0, USB_MACHINES)
@@ -63,11 +65,14 @@ def machine_arguments(case, work, usbstall):
     with open(stick, "wb") as f:
         f.truncate(STICK_BYTES)
     stalling, silent = os.path.join(work, "stalling.sock"), os.path.join(work, "silent.sock")
+    epson = os.path.join(work, "epson.sock")
     arguments = [a.replace("@STICK@", stick).replace("@REDIR@", stalling).replace("@SILENT@", silent)
-                 for a in lines_of(os.path.join(case, "qemu"))]
-    served = [(path, options) for path, options in ((stalling, []), (silent, ["--silent"]))
+                 .replace("@EPSON@", epson) for a in lines_of(os.path.join(case, "qemu"))]
+    printer = [usbprinter, "--machine", os.path.join(machines, "default.json"), "--port", "LPT3"]
+    served = [(path, command) for path, command in ((stalling, [usbstall]), (silent, [usbstall, "--silent"]),
+                                                    (epson, printer))
               if any(path in a for a in arguments)]
-    devices = servers.start([[usbstall, "--socket", path, "--log", path + ".log"] + options for path, options in served],
+    devices = servers.start([command + ["--socket", path, "--log", path + ".log"] for path, command in served],
                             [path for path, _ in served])
     return arguments, devices
 
@@ -148,6 +153,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dos", required=True)
     parser.add_argument("--usbstall", required=True)
+    parser.add_argument("--usbprinter", required=True)
+    parser.add_argument("--machines", required=True)
     parser.add_argument("case")
     args = parser.parse_args()
     expected_names = [name for name in sorted(os.listdir(args.case)) if name.startswith(EXPECTED)]
@@ -179,7 +186,7 @@ def main():
         freedos_pc.make_diskette(diskette, directory, tree=tree, autoexec=lines_of(os.path.join(args.case, "autoexec")),
                                  power_off=power_off)
         rounds = key_rounds(args.case)
-        machine, devices = machine_arguments(args.case, work, args.usbstall)
+        machine, devices = machine_arguments(args.case, work, args.usbstall, args.usbprinter, args.machines)
         typing = {}
         if rounds:
             machine = machine + typing_arguments(work)

@@ -41,8 +41,10 @@ class Enumeration : public testing::Test {
 protected:
     fake_controller controller;
     void SetUp() override {
-        bus = bus_table{};
-        bus.host_count = 1;
+        static bus_table table;
+        table = bus_table{};
+        bus = &table;
+        bus->host_count = 1;
     }
     void run() {
         usb_host host = fake_host(controller);
@@ -250,7 +252,7 @@ TEST_F(Enumeration, DevicesBeyondTheTableAreLeftOutWithoutBeingReset) {
         for (auto& leaf : port->ports) leaf = make_device(0x1111, 0, {{0, 0, 3, 0, 0}});
     }
     run();
-    EXPECT_EQ(bus.device_count, DEVICES_MAX);
+    EXPECT_EQ(bus->device_count, DEVICES_MAX);
     EXPECT_FALSE(controller.root[0]->ports[7]->ports[7]->enabled);
     EXPECT_EQ(call(USB_FN_DEVICE_STATUS, DEVICES_MAX).bx, 0x0001);
 }

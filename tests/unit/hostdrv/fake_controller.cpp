@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "hostdrv/answers.h"
+#include "hostdrv/transfer_answers.h"
 
 namespace {
 
@@ -107,9 +108,12 @@ uint16_t hub_request(fake_controller& c, fake_device& hub, const usb_setup& s, v
     return STALL;
 }
 
-uint16_t control(usb_host& host, const usb_endpoint& e, const usb_setup& s, void* data, uint16_t* done) {
+uint16_t control(usb_host& host, const usb_endpoint& e, const usb_setup& s, usb_data buffer, uint16_t,
+                 uint16_t* done) {
     fake_controller& c = *static_cast<fake_controller*>(host.controller);
+    void* data = buffer.own;
     *done = 0;
+    if (data == nullptr && s.length != 0) c.faults.push_back("the enumeration's data outside its own memory");
     fake_device* d = answering(c, e.address);
     if (d == nullptr) return ERROR_TIMED_OUT;
     if (e.low_speed != d->low_speed) c.faults.push_back("a transfer at the wrong speed");
@@ -169,7 +173,14 @@ void disable_root_port(usb_host& host, uint8_t port) {
 
 void wait_ms(usb_host& host, uint16_t ms) { static_cast<fake_controller*>(host.controller)->waited_ms += ms; }
 
-const usb_host_ops FAKE_OPS = {connected, reset_root_port, disable_root_port, control, wait_ms};
+uint16_t bulk(usb_host& host, const usb_endpoint&, bool, usb_data, uint16_t, uint8_t*, uint16_t, uint16_t* done) {
+    static_cast<fake_controller*>(host.controller)->faults.push_back("a bulk transfer while enumerating");
+    *done = 0;
+    return STALL;
+}
+
+const usb_host_ops FAKE_OPS = {connected, reset_root_port, disable_root_port, wait_ms};
+const usb_transfer_ops FAKE_TRANSFERS = {control, bulk};
 
 }  // namespace
 
@@ -192,10 +203,13 @@ std::unique_ptr<fake_device> make_hub(uint8_t ports) {
 }
 
 usb_host fake_host(fake_controller& c) {
-    return usb_host{&FAKE_OPS, &c, 0, static_cast<uint8_t>(c.root.size()), 0};
+    return usb_host{&FAKE_OPS, &FAKE_TRANSFERS, &c, 0, static_cast<uint8_t>(c.root.size()), 0};
 }
 
 const uint8_t* fake_caller_memory = nullptr;
+usb_host* fake_transfer_host = nullptr;
+
+usb_host* answers_transfer_host(uint8_t index) { return index == 0 ? fake_transfer_host : nullptr; }
 
 // The caller's memory of an INT 14h call: the test's block, by offset; the segment is not used.
 void answers_copy_in(void* dest, seg_off from, uint16_t length) {

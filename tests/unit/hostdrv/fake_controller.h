@@ -57,6 +57,9 @@ struct fake_controller {
 // Where the answers read a caller's request block from (offset 0 is its first byte).
 extern const uint8_t* fake_caller_memory;
 
+// The controller that the transfer functions get for host 0 (none for any other).
+extern usb_host* fake_transfer_host;
+
 // A usb_host over `c`, host index 0.
 usb_host fake_host(fake_controller& c);
 

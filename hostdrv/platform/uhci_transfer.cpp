@@ -1,0 +1,180 @@
+// UHCI transfers, resident: every frame list entry leads to one queue head, the anchor; while a
+// round runs, the queue head of its transfer descriptors hangs behind the anchor, and taking it
+// off again unhooks it there, so that what the descriptors say is final one frame later. The
+// controllers that share the frame list with the one that runs a transfer are paused meanwhile.
+#include "frame/platform/machine.h"
+#include "frame/platform/sections.h"
+#include "hostdrv/bus_table.h"
+#include "hostdrv/platform/uhci_registers.h"
+#include "hostdrv/transfer_rounds.h"
+
+namespace {
+
+constexpr uint32_t TD_ACTIVE = 1ul << 23;
+constexpr uint32_t TD_ERRORS = 0x7Eul << 16 & ~(1ul << 19);   // stall, buffer, babble, CRC/time-out, bit stuff
+constexpr uint32_t TD_LOW_SPEED = 1ul << 26;
+constexpr uint32_t TD_THREE_ERRORS = 3ul << 27;
+constexpr uint32_t TD_SHORT_PACKET = 1ul << 29;
+constexpr uint32_t TD_LENGTH_MASK = 0x7FF;
+constexpr uint32_t LINK_ADDRESS = ~0xFul;
+
+// Set by the load's last step: from then on every controller runs on the one resident frame list.
+RESIDENT_BSS uint8_t frame_list_shared;
+
+// The round being run: its controller, endpoint, and the physical address of its data.
+struct uhci_round {
+    const uhci_controller* controller;
+    usb_endpoint endpoint;
+    uint32_t data;
+};
+
+RESIDENT_CODE const uhci_round& round_of(usb_host& host) { return *static_cast<const uhci_round*>(host.controller); }
+RESIDENT_CODE volatile uhci_descriptors& descriptor_pool() { return *uhci_pool; }
+
+RESIDENT_CODE void queue(usb_host& host, uint8_t slot, const usb_packet& p) {
+    const uhci_round& r = round_of(host);
+    volatile transfer_descriptor& td = descriptor_pool().tds[slot];
+    const uint32_t max = (p.length - 1u) & TD_LENGTH_MASK;    // 0 bytes is 7FFh
+    td.token = p.pid | static_cast<uint32_t>(r.endpoint.address) << 8 | static_cast<uint32_t>(r.endpoint.number) << 15 |
+               static_cast<uint32_t>(p.toggle) << 19 | max << 21;
+    td.buffer = p.pid == PID_SETUP ? uhci_physical(&uhci_pool->setup) : r.data + p.offset;
+    td.status = TD_ACTIVE | TD_THREE_ERRORS | TD_LENGTH_MASK | (r.endpoint.low_speed ? TD_LOW_SPEED : 0) |
+                (p.pid == PID_IN ? TD_SHORT_PACKET : 0);
+}
+
+RESIDENT_CODE void start(usb_host&, uint8_t count) {
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);   // the setup stage's bytes are written
+    volatile uhci_descriptors& d = descriptor_pool();
+    for (uint8_t i = 0; i < count; ++i) {
+        d.tds[i].link = i + 1 < count ? uhci_physical(&d.tds[i + 1]) | LINK_DEPTH_FIRST : LINK_TERMINATE;
+    }
+    d.round.head = LINK_TERMINATE;
+    d.round.element = uhci_physical(&d.tds[0]);
+    // Every descriptor is in memory before the anchor shows the controller the first.
+    d.anchor.head = uhci_physical(&d.round) | LINK_QUEUE_HEAD;
+}
+
+RESIDENT_CODE uint16_t state(usb_host&, uint8_t slot, uint16_t* actual) {
+    const uint32_t s = descriptor_pool().tds[slot].status;
+    if (s & TD_ACTIVE) return PACKET_WAITING;
+    if (s & TD_ERRORS) return static_cast<uint16_t>(TRANSFER_STATUS | (s >> 16 & 0xFF));
+    *actual = static_cast<uint16_t>((s + 1) & TD_LENGTH_MASK);
+    return TRANSFER_OK;
+}
+
+// The next frame by the frame counter; a halted controller runs nothing more, so its time is up.
+RESIDENT_CODE uint16_t next_frame(usb_host& host) {
+    const uhci_controller& c = *round_of(host).controller;
+    const uint16_t start_frame = uhci_read16(c, FRNUM);
+    for (uint32_t n = 0; n < READS_PER_FRAME_MAX; ++n) {
+        const uint16_t passed = (uhci_read16(c, FRNUM) - start_frame) & FRAME_MASK;
+        if (passed != 0) return passed;
+        if (uhci_read16(c, USBSTS) & STS_HALTED) return UINT16_MAX;
+    }
+    return 1;
+}
+
+// The controller runs only the descriptor that the round's queue head names, and only while it is
+// active: then it may be on the bus in this very frame, whose end is awaited.
+RESIDENT_CODE void stop(usb_host& host) {
+    volatile uhci_descriptors& d = descriptor_pool();
+    d.anchor.head = LINK_TERMINATE;
+    const uint32_t element = d.round.element;
+    const uint32_t first = uhci_physical(&d.tds[0]);
+    const uint32_t slot = ((element & LINK_ADDRESS) - first) / sizeof(transfer_descriptor);
+    if (!(element & LINK_TERMINATE) && slot < ROUND_SLOTS && (d.tds[slot].status & TD_ACTIVE)) next_frame(host);
+    d.round.element = LINK_TERMINATE;
+}
+
+RESIDENT_CONST const usb_round_ops UHCI_ROUNDS = {queue, start, state, stop, next_frame};
+
+// A queue head in the shared frame list is run by every running controller, on its own bus: the
+// others stop at the end of their frame until the transfer is over.
+RESIDENT_CODE uint8_t pause_others(const uhci_controller& c) {
+    uint8_t paused = 0;
+    if (!frame_list_shared) return 0;
+    for (uint8_t i = 0; i < bus->host_count && i < HOSTS_MAX; ++i) {
+        const host_record& h = bus->hosts[i];
+        if ((h.type_and_bus & USB_HOST_TYPE_MASK) != HOST_TYPE_UHCI || h.io_base == c.io_base) continue;
+        const uhci_controller other{h.io_base};
+        const uint16_t command = uhci_read16(other, USBCMD);
+        if (!(command & CMD_RUN)) continue;
+        uhci_write16(other, USBCMD, command & ~CMD_RUN);
+        uhci_wait_halted(other);
+        paused = static_cast<uint8_t>(paused | 1u << i);
+    }
+    return paused;
+}
+
+RESIDENT_CODE void resume_others(uint8_t paused) {
+    for (uint8_t i = 0; i < bus->host_count && i < HOSTS_MAX; ++i) {
+        if (!(paused & 1u << i)) continue;
+        const uhci_controller other{bus->hosts[i].io_base};
+        uhci_write16(other, USBCMD, uhci_read16(other, USBCMD) | CMD_RUN);
+    }
+}
+
+RESIDENT_CODE uint16_t run(usb_host& host, const usb_endpoint& e, usb_data data, const usb_transfer& t, uint8_t* toggle,
+                           uint16_t* done) {
+    // A transfer may last its whole time-out: the PC's interrupts go on meanwhile.
+    machine_enable_interrupts();
+    const uhci_controller& c = *static_cast<const uhci_controller*>(host.controller);
+    const uint32_t physical = data.own != nullptr ? uhci_physical(data.own)
+                                                  : static_cast<uint32_t>(data.caller.seg) * 16 + data.caller.off;
+    uhci_round round{&c, e, physical};
+    usb_host on_round{host.ops, host.transfers, &round, host.index, host.root_ports, host.next_address};
+    const uint8_t paused = pause_others(c);
+    const uint16_t result = run_transfer(on_round, UHCI_ROUNDS, t, done, toggle);
+    resume_others(paused);
+    return result;
+}
+
+}  // namespace
+
+RESIDENT_BSS uhci_descriptors* uhci_pool;
+
+RESIDENT_CODE uint32_t uhci_physical(const volatile void* p) {
+    return static_cast<uint32_t>(machine_own_segment()) * 16 + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+RESIDENT_CODE uint16_t uhci_read16(const uhci_controller& c, uint16_t reg) {
+    return port_in16(static_cast<uint16_t>(c.io_base + reg));
+}
+
+RESIDENT_CODE void uhci_write16(const uhci_controller& c, uint16_t reg, uint16_t v) {
+    port_out16(static_cast<uint16_t>(c.io_base + reg), v);
+}
+
+RESIDENT_CODE int uhci_wait_halted(const uhci_controller& c) {
+    for (uint32_t n = 0; n < READS_MAX; ++n) {
+        if (uhci_read16(c, USBSTS) & STS_HALTED) return 1;
+    }
+    return 0;
+}
+
+void uhci_clear_schedule() {
+    volatile uhci_descriptors& d = descriptor_pool();
+    d.anchor.head = LINK_TERMINATE;
+    d.anchor.element = LINK_TERMINATE;
+    d.round.element = LINK_TERMINATE;
+}
+
+uint32_t uhci_schedule_entry() { return uhci_physical(&uhci_pool->anchor) | LINK_QUEUE_HEAD; }
+
+void uhci_share_frame_list() { frame_list_shared = 1; }
+
+RESIDENT_CODE uint16_t uhci_control(usb_host& host, const usb_endpoint& e, const usb_setup& setup, usb_data data,
+                                    uint16_t time_out_ms, uint16_t* done) {
+    uhci_pool->setup = setup;
+    const usb_transfer t{true, (setup.request_type & REQUEST_IN) != 0, 0, e.max_packet, setup.length, time_out_ms};
+    uint8_t toggle = 0;
+    return run(host, e, data, t, &toggle, done);
+}
+
+RESIDENT_CODE uint16_t uhci_bulk(usb_host& host, const usb_endpoint& e, bool in, usb_data data, uint16_t length,
+                                 uint8_t* toggle, uint16_t time_out_ms, uint16_t* done) {
+    const usb_transfer t{false, in, *toggle, e.max_packet, length, time_out_ms};
+    return run(host, e, data, t, toggle, done);
+}
+
+RESIDENT_CONST const usb_transfer_ops UHCI_TRANSFERS = {uhci_control, uhci_bulk};
