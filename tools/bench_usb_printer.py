@@ -32,7 +32,7 @@ def show_usb_printer(build):
         print("  not built")
         return 0
     kept = (end + PARAGRAPH - 1) // PARAGRAPH * PARAGRAPH
-    print(f"  resident part (PSP, code, data, stack)   {kept} bytes{against(kept, RESIDENT_BUDGET)}")
+    print(f"  {'resident part (PSP, code, data, stack)':<42}{kept} bytes{against(kept, RESIDENT_BUDGET)}")
     failures = 1 if kept > RESIDENT_BUDGET else 0
     return failures + show_scan(build)
 
@@ -61,10 +61,11 @@ def show_scan(build):
     resident = RESIDENT.search(done.stdout)
     if resident:
         size = int(resident.group(1))
-        print(f"  resident on FreeDOS in QEMU, two printers {size} bytes{against(size, RESIDENT_BUDGET)}")
+        print(f"  {'resident on FreeDOS, two printers':<42}{size} bytes{against(size, RESIDENT_BUDGET)}")
     ticks = int(found.group(1))
     ms = round(ticks * MS_PER_TICK)
-    print(f"  DYEMETER's default scan, two printers    {ticks} ticks = {ms} ms of virtual time (to a tick){against(ms, SCAN_MS_BUDGET)}")
+    label = "DYEMETER's default scan, two printers"
+    print(f"  {label:<42}{ticks} ticks = {ms} ms of virtual time (to a tick){against(ms, SCAN_MS_BUDGET)}")
     if done.returncode != 0:
         print("  the run did not give pcsim's report:\n    " + done.stdout.strip().replace("\n", "\n    "))
         return 1
