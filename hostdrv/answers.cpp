@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint16_t ZERO_CHUNK = 64;
+constexpr uint16_t ZERO_CHUNK = 16;
 
 RESIDENT_CODE uint16_t word(uint8_t high, uint8_t low) { return static_cast<uint16_t>(high << 8 | low); }
 
@@ -119,6 +119,10 @@ RESIDENT_CODE void function_call(const request& call, driver_registers& r) {
     }
 }
 
+// The caller's request block, copied in: scratch, since one call is answered at a time and a
+// transfer's call goes deep enough on the resident stack without it.
+RESIDENT_SCRATCH request call;
+
 }  // namespace
 
 RESIDENT_CODE int answer_driver_call(driver_registers& r) {
@@ -129,7 +133,6 @@ RESIDENT_CODE int answer_driver_call(driver_registers& r) {
         return 1;
     }
     if (r.ax != USB_FUNCTION_CALL) return 0;
-    request call;
     answers_copy_in(&call, seg_off{r.dx, r.ds}, sizeof call);
     function_call(call, r);
     return 1;

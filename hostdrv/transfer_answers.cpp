@@ -71,21 +71,18 @@ RESIDENT_CODE void answer_transfer(const usb_transfer_block& b, driver_registers
     }
     const uint16_t time_out = b.time_out_ms != 0 ? b.time_out_ms : USB_TRANSFER_TIME_OUT_MS;
     const usb_data data{nullptr, seg_off{b.buffer_offset, b.buffer_segment}};
-    const uint8_t low_speed = d->flags & DEVICE_LOW_SPEED;
+    // Endpoint 0's packet size is the table's; a bulk endpoint's the caller's.
+    const usb_endpoint e{d->address, static_cast<uint8_t>(control ? d->max_packet_0 : b.packet_size),
+                         static_cast<uint8_t>(d->flags & DEVICE_LOW_SPEED),
+                         static_cast<uint8_t>(control ? 0 : b.endpoint & ENDPOINT_NUMBER)};
     uint16_t done = 0;
-    uint8_t toggle = 0;
+    uint8_t toggle = control ? 0 : b.toggle;
     uint16_t result = TRANSFER_OK;
     if (control) {
-        const usb_endpoint e{d->address, d->max_packet_0, low_speed, 0};
         result = host->transfers->control(*host, e, setup, data, time_out, &done);
-    } else {
-        const usb_endpoint e{d->address, static_cast<uint8_t>(b.packet_size), low_speed,
-                             static_cast<uint8_t>(b.endpoint & ENDPOINT_NUMBER)};
-        toggle = b.toggle;
-        if (length != 0) {
-            result = host->transfers->bulk(*host, e, (b.endpoint & USB_ENDPOINT_IN) != 0, data, length, &toggle, time_out,
-                                     &done);
-        }
+    } else if (length != 0) {
+        result = host->transfers->bulk(*host, e, (b.endpoint & USB_ENDPOINT_IN) != 0, data, length, &toggle, time_out,
+                                       &done);
     }
     r.ax = transfer_error(result);
     r.cx = done;

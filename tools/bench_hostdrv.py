@@ -37,6 +37,23 @@ def resident_end(elf):
     return int(found.group(1), 16) if found else None
 
 
+def placed_bytes(elf):
+    """The size of the data the load places beside the frame list (its load-time copy)."""
+    out = subprocess.run(["nm", "-S", elf], capture_output=True, text=True).stdout
+    found = re.search(r"^[0-9a-f]+ ([0-9a-f]+) \w \S*placed_at_load\S*$", out, re.M)
+    return int(found.group(1), 16) if found else 0
+
+
+def kept_bytes(end, placed, psp):
+    """What the load keeps with its PSP at physical address `psp` (platform/main.cpp's stay_resident):
+    the frame list on the first 4 KiB boundary behind the resident part, the placed data in the
+    slack in front of it when it fits, else behind the list."""
+    data_at = (end + PARAGRAPH - 1) // PARAGRAPH * PARAGRAPH
+    frames = (psp + end + FRAME_LIST - 1) // FRAME_LIST * FRAME_LIST - psp
+    kept = frames + FRAME_LIST if data_at + placed <= frames else frames + FRAME_LIST + placed
+    return (kept + PARAGRAPH - 1) // PARAGRAPH * PARAGRAPH
+
+
 def freedos_load(dos_dir):
     """(ticks from load to resident, the load's text), or a reason why there is no run."""
     if not os.path.isfile(os.path.join(HARNESS, "freedos_pc.py")):
@@ -76,10 +93,12 @@ def show_hostdrv(build):
     if end is None:
         print("  not built")
         return
-    worst = (end + (FRAME_LIST - 1) + FRAME_LIST + PARAGRAPH - 1) // PARAGRAPH * PARAGRAPH
-    print(f"  resident part (PSP, code, table, stack)  {end} bytes")
-    print(f"  resident with the frame list, worst case  {worst} bytes (the list's 4 KiB boundary as far as it"
-          f" can be){against(worst, RESIDENT_BUDGET)}")
+    placed = placed_bytes(os.path.join(build, "hostdrv", "HOSTDRV.elf"))
+    worst = max(kept_bytes(end, placed, psp) for psp in range(0, FRAME_LIST, PARAGRAPH))
+    print(f"  resident part (PSP, code, stack)          {end} bytes")
+    print(f"  placed data (table, descriptors)          {placed} bytes, in the frame list's slack or behind it")
+    print(f"  resident with the frame list, worst case  {worst} bytes (over every place DOS may load it)"
+          f"{against(worst, RESIDENT_BUDGET)}")
     run = freedos_load(dos_dir)
     if isinstance(run, str):
         print(f"  no FreeDOS run: {run}")

@@ -210,6 +210,26 @@ int refusals(uint8_t host, uint8_t address) {
     return 0;
 }
 
+// The untouched bytes at the bottom of `length` bytes at `offset` of the driver's segment:
+// what its resident stack never reached.
+int untouched(const char* cursor) {
+    const uint16_t offset = take_hex(&cursor);
+    const uint16_t length = take_hex(&cursor);
+    const uint16_t segment = far_peek16({USB_DRIVER_INT * 4 + 2, 0});
+    uint16_t n = 0;
+    // The link fills the stack's bytes with two-byte no-operations (66h 90h).
+    while (n + 1 < length && far_peek8({static_cast<uint16_t>(offset + n), segment}) == 0x66 &&
+           far_peek8({static_cast<uint16_t>(offset + n + 1), segment}) == 0x90) {
+        n = static_cast<uint16_t>(n + 2);
+    }
+    put_text("untouched: ");
+    put_decimal(n);
+    put_line_end();
+    for (uint16_t i = 0; i < 32; ++i) buffer[i] = far_peek8({static_cast<uint16_t>(offset + i), segment});
+    put_hex_bytes(32);
+    return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -226,6 +246,7 @@ int main() {
     case 'I': return bulk(cursor, host, address, true);
     case 'D': return device_descriptor(host, address);
     case 'V': return refusals(host, address);
+    case 'S': return untouched(cursor);
     default: put_line("usage: XFERTEST C|O|I|D|V host address ..."); return 2;
     }
 }
