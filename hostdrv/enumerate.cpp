@@ -25,10 +25,10 @@ uint8_t configuration_buffer[CONFIGURATION_BUFFER_SIZE];
 
 uint16_t request(usb_host& host, const usb_endpoint& endpoint, uint8_t type, uint8_t request, uint16_t value,
                  uint16_t index, uint16_t length, void* data, uint16_t* done) {
-    const usb_setup setup{type, request, value, index, length};
-    uint16_t moved = 0;
-    const uint16_t result = host.transfers->control(host, endpoint, setup, usb_data{data, {}}, USB_TRANSFER_TIME_OUT_MS, &moved);
-    if (done != nullptr) *done = moved;
+    usb_transfer_request r{{true, (type & REQUEST_IN) != 0, 0, endpoint.max_packet, length, USB_TRANSFER_TIME_OUT_MS},
+                           endpoint, usb_data{data, {}}, usb_setup{type, request, value, index, length}, 0};
+    const uint16_t result = host.transfers->transfer(host, r);
+    if (done != nullptr) *done = r.done;
     return result;
 }
 

@@ -69,22 +69,15 @@ RESIDENT_CODE void answer_transfer(const usb_transfer_block& b, driver_registers
         r.ax = USB_ERR_BAD_TRANSFER;
         return;
     }
-    const uint16_t time_out = b.time_out_ms != 0 ? b.time_out_ms : USB_TRANSFER_TIME_OUT_MS;
-    const usb_data data{nullptr, seg_off{b.buffer_offset, b.buffer_segment}};
     // Endpoint 0's packet size is the table's; a bulk endpoint's the caller's.
-    const usb_endpoint e{d->address, static_cast<uint8_t>(control ? d->max_packet_0 : b.packet_size),
-                         static_cast<uint8_t>(d->flags & DEVICE_LOW_SPEED),
-                         static_cast<uint8_t>(control ? 0 : b.endpoint & ENDPOINT_NUMBER)};
-    uint16_t done = 0;
-    uint8_t toggle = control ? 0 : b.toggle;
-    uint16_t result = TRANSFER_OK;
-    if (control) {
-        result = host->transfers->control(*host, e, setup, data, time_out, &done);
-    } else if (length != 0) {
-        result = host->transfers->bulk(*host, e, (b.endpoint & USB_ENDPOINT_IN) != 0, data, length, &toggle, time_out,
-                                       &done);
-    }
+    usb_transfer_request t{{control, control ? (setup.request_type & REQUEST_IN) != 0 : (b.endpoint & USB_ENDPOINT_IN) != 0,
+                            static_cast<uint8_t>(control ? 0 : b.toggle), control ? d->max_packet_0 : b.packet_size,
+                            length, b.time_out_ms != 0 ? b.time_out_ms : USB_TRANSFER_TIME_OUT_MS},
+                           {d->address, 0, static_cast<uint8_t>(d->flags & DEVICE_LOW_SPEED),
+                            static_cast<uint8_t>(control ? 0 : b.endpoint & ENDPOINT_NUMBER)},
+                           {nullptr, seg_off{b.buffer_offset, b.buffer_segment}}, setup, 0};
+    const uint16_t result = length != 0 || control ? host->transfers->transfer(*host, t) : TRANSFER_OK;
     r.ax = transfer_error(result);
-    r.cx = done;
-    r.dx = toggle;
+    r.cx = t.done;
+    r.dx = control ? 0 : t.shape.toggle;
 }

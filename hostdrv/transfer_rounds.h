@@ -43,17 +43,6 @@ struct usb_round_ops {
     uint16_t (*next_frame)(usb_host& host);
 };
 
-// What a transfer is: control (the type has queued the setup stage's bytes) or bulk, its
-// direction, data length and packet size, the toggle of its first data packet, its time-out.
-struct usb_transfer {
-    bool control;
-    bool in;
-    uint8_t toggle;
-    uint16_t packet_size;      // 1-64
-    uint16_t length;
-    uint16_t time_out_ms;
-};
-
 // Runs `t` round after round: TRANSFER_OK, TRANSFER_STATUS with the status byte of the packet
 // that failed, or ERROR_TIMED_OUT when packets were still waiting at the time-out. `*done` gets
 // the data bytes moved, `*toggle` the toggle of the next data packet, whatever the result.

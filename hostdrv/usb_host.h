@@ -59,18 +59,33 @@ struct usb_host_ops {
     void (*wait_ms)(usb_host& host, uint16_t ms);
 };
 
+// What a transfer is: control (with a setup stage) or bulk, its direction, the toggle of its
+// first data packet, its packet size, data length and time-out.
+struct usb_transfer {
+    bool control;
+    bool in;                   // control: the setup packet's direction
+    uint8_t toggle;            // bulk; afterwards the endpoint's next toggle
+    uint16_t packet_size;      // 1-64
+    uint16_t length;           // control: the setup packet's wLength
+    uint16_t time_out_ms;
+};
+
+// One transfer as the controller interface runs it.
+struct usb_transfer_request {
+    usb_transfer shape;
+    usb_endpoint endpoint;     // device address, speed, endpoint number (0 for control); the
+                               // packet size is the shape's
+    usb_data data;
+    usb_setup setup;           // control
+    uint16_t done;             // afterwards: the bytes of the data stage moved, whatever the result
+};
+
 // The transfers, which stay resident for the class drivers (the load's enumeration uses them too).
 struct usb_transfer_ops {
-    // A control transfer with `setup.length` bytes in or out of `data`; `*done` gets the bytes of
-    // the data stage that were moved. Gives a transfer result, ERROR_TIMED_OUT when the device
-    // still NAKed after `time_out_ms` milliseconds.
-    uint16_t (*control)(usb_host& host, const usb_endpoint& endpoint, const usb_setup& setup, usb_data data,
-                        uint16_t time_out_ms, uint16_t* done);
-    // A bulk transfer of `length` bytes in or out of `data` (IN when `in`), its first packet with
-    // data toggle `*toggle`; an IN transfer ends at a short packet. `*done` gets the bytes moved and
-    // `*toggle` the endpoint's next toggle, whatever the result.
-    uint16_t (*bulk)(usb_host& host, const usb_endpoint& endpoint, bool in, usb_data data, uint16_t length,
-                     uint8_t* toggle, uint16_t time_out_ms, uint16_t* done);
+    // Runs a control transfer (its setup stage, `shape.length` bytes in or out of `data`, its
+    // status stage) or a bulk transfer (an IN one ends at a short packet). Gives a transfer
+    // result, ERROR_TIMED_OUT when the device still NAKed after `shape.time_out_ms` milliseconds.
+    uint16_t (*transfer)(usb_host& host, usb_transfer_request& request);
 };
 
 struct usb_host {

@@ -9,6 +9,7 @@
 #include "frame/platform/dos_layout.h"
 #include "frame/platform/machine.h"
 #include "resident/install.h"
+#include "resident/load_text.h"
 #include "resident/resident.h"
 #include "standins/description.h"
 #include "standins/resident.h"
@@ -25,34 +26,17 @@ char tail[TAIL_BUFFER];
 // that writes them refuses to (standins/description.h).
 uint8_t description_buffer[DESCRIPTION_LENGTH_MAX];
 
-void put(uint16_t handle, const char* text) {
-    uint16_t n = 0;
-    while (text[n] != 0) ++n;
-    dos_write(handle, text, n);
-}
-
 void say(const standin_program& p, uint16_t handle, const char* text) {
-    put(handle, p.name);
-    put(handle, ": ");
-    put(handle, text);
-    put(handle, "\r\n");
+    load_put(handle, p.name);
+    load_put(handle, ": ");
+    load_put(handle, text);
+    load_put(handle, "\r\n");
 }
 
 uint8_t refuse(const standin_program& p, uint8_t code, const char* why) {
     say(p, STDERR_HANDLE, why);
     if (code == LOAD_REFUSED) say(p, STDERR_HANDLE, "nothing installed.");
     return code;
-}
-
-void format_decimal(char* out, uint16_t value) {
-    char digits[6];
-    uint16_t n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (n > 0) *out++ = digits[--n];
-    *out = 0;
 }
 
 // The words of the command tail, NUL-terminated in place; gives their number (at most 2 kept).
@@ -81,11 +65,11 @@ int16_t is_switch(const char* word, char letter) {
 }
 
 void show_usage(const standin_program& p, uint16_t handle) {
-    put(handle, "Usage: ");
-    put(handle, p.name);
-    put(handle, " FILE.DSC   loads the description and stays resident\r\n       ");
-    put(handle, p.name);
-    put(handle, " /U         removes the resident copy\r\n");
+    load_put(handle, "Usage: ");
+    load_put(handle, p.name);
+    load_put(handle, " FILE.DSC   loads the description and stays resident\r\n       ");
+    load_put(handle, p.name);
+    load_put(handle, " /U         removes the resident copy\r\n");
 }
 
 uint8_t remove_copy(const standin_program& p) {
@@ -179,14 +163,12 @@ int16_t check_header(const standin_program& p, const description_file& file, con
 [[noreturn]] void stay_resident(const standin_program& p, const description_file& file) {
     const uint32_t kept = reinterpret_cast<uintptr_t>(__resident_end) + file.length;
     const uint16_t paragraphs = static_cast<uint16_t>((kept + PARAGRAPH - 1) / PARAGRAPH);
-    char size[8];
-    format_decimal(size, static_cast<uint16_t>(paragraphs * PARAGRAPH));
-    put(STDOUT_HANDLE, p.name);
-    put(STDOUT_HANDLE, ": ");
-    put(STDOUT_HANDLE, p.title);
-    put(STDOUT_HANDLE, " stand-in installed, ");
-    put(STDOUT_HANDLE, size);
-    put(STDOUT_HANDLE, " bytes resident.\r\n");
+    load_put(STDOUT_HANDLE, p.name);
+    load_put(STDOUT_HANDLE, ": ");
+    load_put(STDOUT_HANDLE, p.title);
+    load_put(STDOUT_HANDLE, " stand-in installed, ");
+    load_put_number(STDOUT_HANDLE, static_cast<uint16_t>(paragraphs * PARAGRAPH), 10, 1);
+    load_put(STDOUT_HANDLE, " bytes resident.\r\n");
     // The resident part uses no handles. Those the load inherited (the console, a file its output was
     // redirected to) are closed: left open, each load would hold a system file table entry until the
     // next boot, and after a few loads (FILES=20) no program could open a file any more.
@@ -218,10 +200,10 @@ uint8_t standin_main(const standin_program& p) {
         return LOAD_USAGE;
     }
     if (words[0][0] == '/' && words[0][1] == '?' && words[0][2] == 0) {
-        put(STDOUT_HANDLE, p.name);
-        put(STDOUT_HANDLE, ": stands in for the ");
-        put(STDOUT_HANDLE, p.title);
-        put(STDOUT_HANDLE, ", answering from a machine description.\r\n");
+        load_put(STDOUT_HANDLE, p.name);
+        load_put(STDOUT_HANDLE, ": stands in for the ");
+        load_put(STDOUT_HANDLE, p.title);
+        load_put(STDOUT_HANDLE, ", answering from a machine description.\r\n");
         show_usage(p, STDOUT_HANDLE);
         return LOAD_DONE;
     }

@@ -44,14 +44,26 @@ def placed_bytes(elf):
     return int(found.group(1), 16) if found else 0
 
 
-def kept_bytes(end, placed, psp):
+def transfer_stack_bytes():
+    """The transfers' stack, placed as the data is (TRANSFER_STACK_BYTES of platform/stay_resident.h)."""
+    with open(os.path.join(REPO, "hostdrv", "platform", "stay_resident.h"), encoding="utf-8") as f:
+        found = re.search(r"TRANSFER_STACK_BYTES = (\d+);", f.read())
+    return int(found.group(1)) if found else 0
+
+
+def kept_bytes(end, pieces, psp):
     """What the load keeps with its PSP at physical address `psp` (platform/main.cpp's stay_resident):
-    the frame list on the first 4 KiB boundary behind the resident part, the placed data in the
-    slack in front of it when it fits, else behind the list."""
-    data_at = (end + PARAGRAPH - 1) // PARAGRAPH * PARAGRAPH
+    the frame list on the first 4 KiB boundary behind the resident part, each placed piece in turn in
+    the slack in front of it where it fits, else behind the list."""
+    free = (end + PARAGRAPH - 1) // PARAGRAPH * PARAGRAPH
     frames = (psp + end + FRAME_LIST - 1) // FRAME_LIST * FRAME_LIST - psp
-    kept = frames + FRAME_LIST if data_at + placed <= frames else frames + FRAME_LIST + placed
-    return (kept + PARAGRAPH - 1) // PARAGRAPH * PARAGRAPH
+    behind = frames + FRAME_LIST
+    for piece in pieces:
+        if free + piece <= frames:
+            free += piece
+        else:
+            behind += piece
+    return (behind + PARAGRAPH - 1) // PARAGRAPH * PARAGRAPH
 
 
 def freedos_load(dos_dir):
@@ -93,10 +105,11 @@ def show_hostdrv(build):
     if end is None:
         print("  not built")
         return
-    placed = placed_bytes(os.path.join(build, "hostdrv", "HOSTDRV.elf"))
-    worst = max(kept_bytes(end, placed, psp) for psp in range(0, FRAME_LIST, PARAGRAPH))
-    print(f"  resident part (PSP, code, stack)          {end} bytes")
-    print(f"  placed data (table, descriptors)          {placed} bytes, in the frame list's slack or behind it")
+    pieces = [placed_bytes(os.path.join(build, "hostdrv", "HOSTDRV.elf")), transfer_stack_bytes()]
+    worst = max(kept_bytes(end, pieces, psp) for psp in range(0, FRAME_LIST, PARAGRAPH))
+    print(f"  resident part (PSP, code, entry stack)    {end} bytes")
+    print(f"  placed: table and descriptors, stack      {pieces[0]} and {pieces[1]} bytes, in the frame list's"
+          f" slack or behind it")
     print(f"  resident with the frame list, worst case  {worst} bytes (over every place DOS may load it)"
           f"{against(worst, RESIDENT_BUDGET)}")
     run = freedos_load(dos_dir)

@@ -272,21 +272,29 @@ void scan_pci(uint8_t last_bus, const options& o) {
 // The placed data as the load fills it; the last step moves it.
 placed_data placed_at_load;
 
-// Where the frame list and the placed data go: the list on the first 4 KiB boundary behind the
-// resident part, the data in the slack in front of it when it fits there, else behind the list.
-// At worst the slack is 4095 bytes and the data fills none of it.
+// Places `bytes` in the slack from `*free` up to the frame list when they fit, else behind the
+// list at `*behind`; gives the offset.
+uint16_t place(uint16_t bytes, uint16_t* free, uint16_t frames_offset, uint16_t* behind) {
+    uint16_t* at = *free + bytes <= frames_offset ? free : behind;
+    const uint16_t offset = *at;
+    *at = static_cast<uint16_t>(*at + bytes);
+    return offset;
+}
+
+// Where the frame list and the placed pieces go: the list on the first 4 KiB boundary behind the
+// resident part; the data and the transfers' stack in the slack in front of it where they fit,
+// else behind the list. At worst the slack is 4095 bytes and holds both.
 [[noreturn]] void stay_resident() {
     const uint16_t own = machine_own_segment();
     const uint32_t segment_base = static_cast<uint32_t>(own) * PARAGRAPH;
     const uint16_t fixed_end = near_offset(__resident_end);
-    const uint16_t data_at = static_cast<uint16_t>((fixed_end + PARAGRAPH - 1) & ~(PARAGRAPH - 1));
     const uint32_t frames = (segment_base + fixed_end + PAGE - 1) & ~(PAGE - 1);
     const uint16_t frames_offset = static_cast<uint16_t>(frames - segment_base);
-    const bool in_slack = data_at + sizeof(placed_data) <= frames_offset;
-    const uint16_t data_to = in_slack ? data_at : static_cast<uint16_t>(frames_offset + FRAME_LIST_BYTES);
-    const uint16_t end = in_slack ? static_cast<uint16_t>(frames_offset + FRAME_LIST_BYTES)
-                                  : static_cast<uint16_t>(data_to + sizeof(placed_data));
-    const uint16_t paragraphs = static_cast<uint16_t>((end + PARAGRAPH - 1) / PARAGRAPH);
+    uint16_t free = static_cast<uint16_t>((fixed_end + PARAGRAPH - 1) & ~(PARAGRAPH - 1));
+    uint16_t behind = static_cast<uint16_t>(frames_offset + FRAME_LIST_BYTES);
+    const uint16_t data_to = place(sizeof(placed_data), &free, frames_offset, &behind);
+    const uint16_t stack_at = place(TRANSFER_STACK_BYTES, &free, frames_offset, &behind);
+    const uint16_t paragraphs = static_cast<uint16_t>((behind + PARAGRAPH - 1) / PARAGRAPH);
     put_out("HOSTDRV: USB host driver installed, ");
     put_number(static_cast<uint16_t>(paragraphs * PARAGRAPH), 10, 1);
     put_out(" bytes resident.\r\n");
@@ -300,6 +308,7 @@ placed_data placed_at_load;
     handover.data_from = near_offset(&placed_at_load);
     handover.data_to = data_to;
     handover.data_bytes = sizeof(placed_data);
+    transfer_stack_top = static_cast<uint16_t>(stack_at + TRANSFER_STACK_BYTES);
     // From here on the table and the descriptors are where the last step moves them.
     use_placed_data(reinterpret_cast<placed_data*>(static_cast<uintptr_t>(data_to)));
     handover.frame_entry = uhci_schedule_entry();

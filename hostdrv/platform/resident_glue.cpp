@@ -10,7 +10,11 @@ RESIDENT_SIGNATURE const char resident_signature[RESIDENT_SIGNATURE_LENGTH] = {'
 
 RESIDENT_SCRATCH resident_handover handover;
 
-RESIDENT_CODE resident_call resident_dispatch(uint8_t) {
+RESIDENT_BSS uint16_t transfer_stack_top;
+
+namespace {
+
+RESIDENT_CODE uint8_t serve() {
     driver_registers r{resident_regs.ax, resident_regs.bx, resident_regs.cx, resident_regs.dx, resident_regs.ds};
     if (!answer_driver_call(r)) return resident_call_passed_on;
     resident_regs.ax = r.ax;
@@ -19,6 +23,12 @@ RESIDENT_CODE resident_call resident_dispatch(uint8_t) {
     resident_regs.dx = r.dx;
     resident_regs.flags &= ~FLAG_CARRY;
     return resident_call_served;
+}
+
+}  // namespace
+
+RESIDENT_CODE resident_call resident_dispatch(uint8_t) {
+    return static_cast<resident_call>(hostdrv_call_on_stack(transfer_stack_top, serve));
 }
 
 RESIDENT_CODE void answers_copy_in(void* dest, seg_off from, uint16_t length) { far_copy_in(dest, from, length); }

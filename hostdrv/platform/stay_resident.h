@@ -18,6 +18,11 @@ struct __attribute__((aligned(16))) placed_data {
 // Points the table and the transfers' descriptors at `at`.
 void use_placed_data(placed_data* at);
 
+// The stack a served call runs on (transfer_stack.S), placed beside the frame list as the data is.
+constexpr uint16_t TRANSFER_STACK_BYTES = 512;
+extern uint16_t transfer_stack_top;
+extern "C" uint8_t hostdrv_call_on_stack(uint16_t top, uint8_t (*function)());
+
 struct __attribute__((packed)) resident_handover {
     uint32_t frames_physical;  // 00h the resident frame list, 4 KiB-aligned
     uint16_t frames;           // 04h its offset in the program's segment

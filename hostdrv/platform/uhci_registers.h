@@ -34,10 +34,15 @@ constexpr uint16_t FRAME_MASK = 0x07FF;
 constexpr uint32_t READS_PER_FRAME_MAX = 20000;  // a stopped frame counter still ends a wait
 constexpr uint32_t READS_MAX = 100000;
 
+// A transfer descriptor, its control and status and its token each in the parts that the driver
+// writes and reads on their own.
 struct __attribute__((packed, aligned(16))) transfer_descriptor {
     uint32_t link;             // 00h next TD or QH, LINK_ bits
-    uint32_t status;           // 04h actual length, status, control
-    uint32_t token;            // 08h PID, address, endpoint, toggle, maximum length
+    uint16_t actual;           // 04h bits 10-0: the bytes moved less 1 (7FFh: none)
+    uint8_t status;            // 06h TD_STATUS_ bits
+    uint8_t control;           // 07h TD_CONTROL_ bits
+    uint16_t token_low;        // 08h PID, device address, bit 0 of the endpoint
+    uint16_t token_high;       // 0Ah bits 3-1 of the endpoint, data toggle, maximum length less 1
     uint32_t buffer;           // 0Ch physical address
 };
 static_assert(sizeof(transfer_descriptor) == 16);
@@ -69,10 +74,5 @@ void uhci_write16(const uhci_controller& c, uint16_t reg, uint16_t v);
 void uhci_wait_frames(const uhci_controller& c, uint16_t ms);
 // 1 when a stopped controller has halted at the end of its frame (bounded).
 int uhci_wait_halted(const uhci_controller& c);
-// The transfers (uhci_transfer.cpp), as UHCI_OPS names them.
-uint16_t uhci_control(usb_host& host, const usb_endpoint& e, const usb_setup& setup, usb_data data,
-                      uint16_t time_out_ms, uint16_t* done);
-uint16_t uhci_bulk(usb_host& host, const usb_endpoint& e, bool in, usb_data data, uint16_t length, uint8_t* toggle,
-                   uint16_t time_out_ms, uint16_t* done);
 
 #endif

@@ -10,13 +10,14 @@
 
 namespace {
 
-constexpr uint32_t TD_ACTIVE = 1ul << 23;
-constexpr uint32_t TD_ERRORS = 0x7Eul << 16 & ~(1ul << 19);   // stall, buffer, babble, CRC/time-out, bit stuff
-constexpr uint32_t TD_LOW_SPEED = 1ul << 26;
-constexpr uint32_t TD_THREE_ERRORS = 3ul << 27;
-constexpr uint32_t TD_SHORT_PACKET = 1ul << 29;
-constexpr uint32_t TD_LENGTH_MASK = 0x7FF;
-constexpr uint32_t LINK_ADDRESS = ~0xFul;
+constexpr uint8_t TD_STATUS_ACTIVE = 0x80;
+constexpr uint8_t TD_STATUS_ERRORS = 0x76;     // stall, buffer, babble, CRC/time-out, bit stuff (not NAK)
+constexpr uint8_t TD_CONTROL_SHORT_PACKET = 0x20;
+constexpr uint8_t TD_CONTROL_THREE_ERRORS = 0x18;
+constexpr uint8_t TD_CONTROL_LOW_SPEED = 0x04;
+constexpr uint16_t TD_LENGTH_MASK = 0x7FF;
+constexpr uint8_t TOKEN_MAX_LENGTH_SHIFT = 5;  // in token_high
+constexpr uint8_t TOKEN_TOGGLE_SHIFT = 3;
 
 // Set by the load's last step: from then on every controller runs on the one resident frame list.
 RESIDENT_BSS uint8_t frame_list_shared;
@@ -34,31 +35,37 @@ RESIDENT_CODE volatile uhci_descriptors& descriptor_pool() { return *uhci_pool; 
 RESIDENT_CODE void queue(usb_host& host, uint8_t slot, const usb_packet& p) {
     const uhci_round& r = round_of(host);
     volatile transfer_descriptor& td = descriptor_pool().tds[slot];
-    const uint32_t max = (p.length - 1u) & TD_LENGTH_MASK;    // 0 bytes is 7FFh
-    td.token = p.pid | static_cast<uint32_t>(r.endpoint.address) << 8 | static_cast<uint32_t>(r.endpoint.number) << 15 |
-               static_cast<uint32_t>(p.toggle) << 19 | max << 21;
+    const uint8_t number = r.endpoint.number;
+    td.actual = TD_LENGTH_MASK;
+    td.token_low = static_cast<uint16_t>(p.pid | r.endpoint.address << 8 | (number & 1) << 15);
+    td.token_high = static_cast<uint16_t>(number >> 1 | p.toggle << TOKEN_TOGGLE_SHIFT |
+                                          ((p.length - 1u) & TD_LENGTH_MASK) << TOKEN_MAX_LENGTH_SHIFT);  // 0 bytes: 7FFh
     td.buffer = p.pid == PID_SETUP ? uhci_physical(&uhci_pool->setup) : r.data + p.offset;
-    td.status = TD_ACTIVE | TD_THREE_ERRORS | TD_LENGTH_MASK | (r.endpoint.low_speed ? TD_LOW_SPEED : 0) |
-                (p.pid == PID_IN ? TD_SHORT_PACKET : 0);
+    td.control = static_cast<uint8_t>(TD_CONTROL_THREE_ERRORS | (r.endpoint.low_speed ? TD_CONTROL_LOW_SPEED : 0) |
+                                      (p.pid == PID_IN ? TD_CONTROL_SHORT_PACKET : 0));
+    td.status = TD_STATUS_ACTIVE;
 }
 
 RESIDENT_CODE void start(usb_host&, uint8_t count) {
     __atomic_signal_fence(__ATOMIC_SEQ_CST);   // the setup stage's bytes are written
     volatile uhci_descriptors& d = descriptor_pool();
+    const uint32_t first = uhci_physical(&d.tds[0]);
     for (uint8_t i = 0; i < count; ++i) {
-        d.tds[i].link = i + 1 < count ? uhci_physical(&d.tds[i + 1]) | LINK_DEPTH_FIRST : LINK_TERMINATE;
+        d.tds[i].link = i + 1 < count ? (first + (i + 1u) * sizeof(transfer_descriptor)) | LINK_DEPTH_FIRST
+                                      : LINK_TERMINATE;
     }
     d.round.head = LINK_TERMINATE;
-    d.round.element = uhci_physical(&d.tds[0]);
+    d.round.element = first;
     // Every descriptor is in memory before the anchor shows the controller the first.
     d.anchor.head = uhci_physical(&d.round) | LINK_QUEUE_HEAD;
 }
 
 RESIDENT_CODE uint16_t state(usb_host&, uint8_t slot, uint16_t* actual) {
-    const uint32_t s = descriptor_pool().tds[slot].status;
-    if (s & TD_ACTIVE) return PACKET_WAITING;
-    if (s & TD_ERRORS) return static_cast<uint16_t>(TRANSFER_STATUS | (s >> 16 & 0xFF));
-    *actual = static_cast<uint16_t>((s + 1) & TD_LENGTH_MASK);
+    const volatile transfer_descriptor& td = descriptor_pool().tds[slot];
+    const uint8_t s = td.status;
+    if (s & TD_STATUS_ACTIVE) return PACKET_WAITING;
+    if (s & TD_STATUS_ERRORS) return static_cast<uint16_t>(TRANSFER_STATUS | s);
+    *actual = static_cast<uint16_t>((td.actual + 1) & TD_LENGTH_MASK);
     return TRANSFER_OK;
 }
 
@@ -74,15 +81,15 @@ RESIDENT_CODE uint16_t next_frame(usb_host& host) {
     return 1;
 }
 
-// The controller runs only the descriptor that the round's queue head names, and only while it is
-// active: then it may be on the bus in this very frame, whose end is awaited.
+// Unhooked from the anchor, the round's queue is not read in the next frame. The controller runs
+// only the descriptor that the round's queue head names, and only while it is active: then it may
+// be on the bus with it in this very frame, whose end is awaited.
 RESIDENT_CODE void stop(usb_host& host) {
     volatile uhci_descriptors& d = descriptor_pool();
     d.anchor.head = LINK_TERMINATE;
     const uint32_t element = d.round.element;
-    const uint32_t first = uhci_physical(&d.tds[0]);
-    const uint32_t slot = ((element & LINK_ADDRESS) - first) / sizeof(transfer_descriptor);
-    if (!(element & LINK_TERMINATE) && slot < ROUND_SLOTS && (d.tds[slot].status & TD_ACTIVE)) next_frame(host);
+    const uint32_t slot = ((element & ~0xFul) - uhci_physical(&d.tds[0])) / sizeof(transfer_descriptor);
+    if (!(element & LINK_TERMINATE) && slot < ROUND_SLOTS && (d.tds[slot].status & TD_STATUS_ACTIVE)) next_frame(host);
     d.round.element = LINK_TERMINATE;
 }
 
@@ -112,21 +119,6 @@ RESIDENT_CODE void resume_others(uint8_t paused) {
         const uhci_controller other{bus->hosts[i].io_base};
         uhci_write16(other, USBCMD, uhci_read16(other, USBCMD) | CMD_RUN);
     }
-}
-
-RESIDENT_CODE uint16_t run(usb_host& host, const usb_endpoint& e, usb_data data, const usb_transfer& t, uint8_t* toggle,
-                           uint16_t* done) {
-    // A transfer may last its whole time-out: the PC's interrupts go on meanwhile.
-    machine_enable_interrupts();
-    const uhci_controller& c = *static_cast<const uhci_controller*>(host.controller);
-    const uint32_t physical = data.own != nullptr ? uhci_physical(data.own)
-                                                  : static_cast<uint32_t>(data.caller.seg) * 16 + data.caller.off;
-    uhci_round round{&c, e, physical};
-    usb_host on_round{host.ops, host.transfers, &round, host.index, host.root_ports, host.next_address};
-    const uint8_t paused = pause_others(c);
-    const uint16_t result = run_transfer(on_round, UHCI_ROUNDS, t, done, toggle);
-    resume_others(paused);
-    return result;
 }
 
 }  // namespace
@@ -163,18 +155,19 @@ uint32_t uhci_schedule_entry() { return uhci_physical(&uhci_pool->anchor) | LINK
 
 void uhci_share_frame_list() { frame_list_shared = 1; }
 
-RESIDENT_CODE uint16_t uhci_control(usb_host& host, const usb_endpoint& e, const usb_setup& setup, usb_data data,
-                                    uint16_t time_out_ms, uint16_t* done) {
-    uhci_pool->setup = setup;
-    const usb_transfer t{true, (setup.request_type & REQUEST_IN) != 0, 0, e.max_packet, setup.length, time_out_ms};
-    uint8_t toggle = 0;
-    return run(host, e, data, t, &toggle, done);
+RESIDENT_CODE uint16_t uhci_transfer(usb_host& host, usb_transfer_request& r) {
+    // A transfer may last its whole time-out: the PC's interrupts go on meanwhile.
+    machine_enable_interrupts();
+    const uhci_controller& c = *static_cast<const uhci_controller*>(host.controller);
+    uhci_pool->setup = r.setup;
+    const uint32_t physical = r.data.own != nullptr ? uhci_physical(r.data.own)
+                                                    : static_cast<uint32_t>(r.data.caller.seg) * 16 + r.data.caller.off;
+    uhci_round round{&c, r.endpoint, physical};
+    usb_host on_round{host.ops, host.transfers, &round, host.index, host.root_ports, host.next_address};
+    const uint8_t paused = pause_others(c);
+    const uint16_t result = run_transfer(on_round, UHCI_ROUNDS, r.shape, &r.done, &r.shape.toggle);
+    resume_others(paused);
+    return result;
 }
 
-RESIDENT_CODE uint16_t uhci_bulk(usb_host& host, const usb_endpoint& e, bool in, usb_data data, uint16_t length,
-                                 uint8_t* toggle, uint16_t time_out_ms, uint16_t* done) {
-    const usb_transfer t{false, in, *toggle, e.max_packet, length, time_out_ms};
-    return run(host, e, data, t, toggle, done);
-}
-
-RESIDENT_CONST const usb_transfer_ops UHCI_TRANSFERS = {uhci_control, uhci_bulk};
+RESIDENT_CONST const usb_transfer_ops UHCI_TRANSFERS = {uhci_transfer};

@@ -16,6 +16,7 @@ import re
 import socket
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -37,6 +38,7 @@ EXPECTED = "expected."
 USB_KEYBOARD_DISPLAY = "screen"
 KEYBOARDS = ("usb", "ps2")
 SIGNAL_SECONDS = 30
+UNPLUG_POLLS = 100
 
 
 def lines_of(path):
@@ -87,6 +89,39 @@ def key_rounds(case):
         if len(r) != 2 or r[0] not in KEYBOARDS or not re.fullmatch(r"[a-z0-9]+", r[1]):
             raise ValueError(f"{path}: '{' '.join(r)}' is not a keyboard ({', '.join(KEYBOARDS)}) and small letters or digits")
     return rounds
+
+
+def unplugged_device(case):
+    """The QEMU id of the device the case unplugs when XFERTEST U asks (its `unplug` file), or None."""
+    path = os.path.join(case, "unplug")
+    return lines_of(path)[0] if os.path.isfile(path) else None
+
+
+def unplugger(freedos_pc, work, device):
+    """Unplugs `device` (QMP device_del) when XFERTEST sends "R" on COM1, waits until QEMU says it
+    is gone, then sends a byte back."""
+    def unplug():
+        qmp = freedos_pc.qmp_client(os.path.join(work, "qmp.sock"))
+        signal = socket.socket(socket.AF_UNIX)
+        signal.settimeout(SIGNAL_SECONDS)
+        signal.connect(os.path.join(work, "signal.sock"))
+        qmp.command("cont")
+        got = b""
+        while got != b"R":
+            got = signal.recv(1)
+            if not got:
+                raise RuntimeError("COM1 closed before XFERTEST asked for the unplug")
+        qmp.command("device_del", id=device)
+        for _ in range(UNPLUG_POLLS):
+            if device not in [child["name"] for child in qmp.command("qom-list", path="/machine/peripheral")]:
+                break
+            time.sleep(0.05)
+        else:
+            raise RuntimeError(f"QEMU still has {device} after device_del")
+        signal.sendall(b"S")
+        qmp.close()
+        signal.close()
+    return unplug
 
 
 def typing_arguments(work):
@@ -186,11 +221,13 @@ def main():
         freedos_pc.make_diskette(diskette, directory, tree=tree, autoexec=lines_of(os.path.join(args.case, "autoexec")),
                                  power_off=power_off)
         rounds = key_rounds(args.case)
+        unplugged = unplugged_device(args.case)
         machine, devices = machine_arguments(args.case, work, args.usbstall, args.usbprinter, args.machines)
         typing = {}
-        if rounds:
+        if rounds or unplugged:
             machine = machine + typing_arguments(work)
-            typing = {"qmp": os.path.join(work, "qmp.sock"), "during": typist(freedos_pc, work, rounds)}
+            during = typist(freedos_pc, work, rounds) if rounds else unplugger(freedos_pc, work, unplugged)
+            typing = {"qmp": os.path.join(work, "qmp.sock"), "during": during}
         try:
             result = freedos_pc.boot(diskette, timeout=BOOT_SECONDS, extra_args=machine, **typing)
             # QEMU has ended and closed the devices' sockets: each usbstall ends by itself.
@@ -198,7 +235,7 @@ def main():
         finally:
             servers.stop(devices)
         if result.during_error:
-            print(f"{args.case}: typing failed: {result.during_error}")
+            print(f"{args.case}: {'typing' if rounds else 'the unplug'} failed: {result.during_error}")
             return 1
         if result.problem() or served:
             print(f"{args.case}: {result.problem() or served}")

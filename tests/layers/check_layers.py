@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The DOS programs' layers as the tree shows them: logic never includes a platform header.
 
-Every file of frame/, pluglist/, dyemeter/, lookups/ and hostdrv/ outside a platform/ folder is logic and
-is built for the host as well; a header of a platform/ folder (the machine seam, the layouts
-that only the services read) is for the platform alone. Prints each include that crosses the
+Every file of frame/, pluglist/, dyemeter/, lookups/, hostdrv/, printdrv/ and printer_front/ outside
+a platform/ folder is logic and is built for the host as well; a header of a platform/ folder (the
+machine seam, the layouts that only the services read) is for the platform alone. Prints each include that crosses the
 line and fails; with --selftest, first shows that a crossing include is caught.
 """
 import os
@@ -11,7 +11,7 @@ import re
 import sys
 import tempfile
 
-AREAS = ("frame", "pluglist", "dyemeter", "lookups", "hostdrv")
+AREAS = ("frame", "pluglist", "dyemeter", "lookups", "hostdrv", "printdrv", "printer_front")
 # The marks of what stays resident are attributes alone and compile on the host unchanged: logic
 # that stays resident carries them.
 ALLOWED = {"frame/platform/sections.h"}

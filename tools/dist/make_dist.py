@@ -28,8 +28,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PACKAGE = "PLUGDYE"
-PROGRAMS = ["PLUGLIST.EXE", "DYEMETER.EXE", "NAMEBOOK.COM", "NAMEBOOK.DAT", "LEXIDESK.COM", "LEXIDESK.DAT", "HOSTDRV.COM"]
-MANUALS = ["PLUGLIST.DOC", "DYEMETER.DOC", "HOSTDRV.DOC"]
+PROGRAMS = ["PLUGLIST.EXE", "DYEMETER.EXE", "NAMEBOOK.COM", "NAMEBOOK.DAT", "LEXIDESK.COM", "LEXIDESK.DAT", "HOSTDRV.COM", "PRINTDRV.COM"]
+MANUALS = ["PLUGLIST.DOC", "DYEMETER.DOC", "HOSTDRV.DOC", "PRINTDRV.DOC"]
 # The stand-in drivers and their descriptions of machines/default.json, in a folder of their own.
 STANDINS = ["USBSTAND.COM", "LPTSTAND.COM", "USBHOST.DSC", "PRINTERS.DSC"]
 # DOC pages kept here as plain text and written as DOS text.

@@ -5,6 +5,8 @@
 //   XFERTEST I host address endpoint toggle length time-out                      bulk IN
 //   XFERTEST D host address     the device descriptor by a control transfer, beside the table's answers
 //   XFERTEST V host address     request blocks the driver must refuse, each with its answer
+//   XFERTEST U                  asks the host over COM1 to unplug a device ("R"), waits for its byte
+//   XFERTEST S 0 0 offset length   what the driver's resident stack left untouched of its bottom
 // Time-outs are decimal milliseconds; an IN or OUT also says whether it took no longer than its
 // time-out and one BIOS tick (55 ms) more.
 #include "frame/far.h"
@@ -19,6 +21,12 @@ namespace {
 constexpr uint16_t BUFFER_SIZE = 1024;
 constexpr uint16_t MS_PER_TICK = 55;
 constexpr uint16_t CONVENTIONAL_END_SEGMENT = 0xA000;
+constexpr uint16_t COM1 = 0x3F8;
+constexpr uint16_t LINE_STATUS = COM1 + 5;
+constexpr uint8_t DATA_READY = 0x01;
+constexpr uint8_t TRANSMITTER_EMPTY = 0x20;
+constexpr uint16_t SEND_TRIES = 10000;
+constexpr uint32_t SIGNAL_TICKS = 546;     // 30 seconds
 
 uint8_t buffer[BUFFER_SIZE];
 
@@ -230,6 +238,23 @@ int untouched(const char* cursor) {
     return 0;
 }
 
+// The host unplugs the device when it reads "R" on COM1, then sends a byte back.
+int unplug() {
+    for (uint16_t i = 0; i < SEND_TRIES && (port_in8(LINE_STATUS) & TRANSMITTER_EMPTY) == 0; ++i) {
+    }
+    port_out8(COM1, 'R');
+    const uint32_t before = ticks();
+    while ((port_in8(LINE_STATUS) & DATA_READY) == 0) {
+        if (ticks() - before > SIGNAL_TICKS) {
+            put_line("no signal from the host");
+            return 1;
+        }
+    }
+    port_in8(COM1);
+    put_line("unplugged");
+    return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -247,6 +272,7 @@ int main() {
     case 'D': return device_descriptor(host, address);
     case 'V': return refusals(host, address);
     case 'S': return untouched(cursor);
+    case 'U': return unplug();
     default: put_line("usage: XFERTEST C|O|I|D|V host address ..."); return 2;
     }
 }

@@ -108,12 +108,9 @@ uint16_t hub_request(fake_controller& c, fake_device& hub, const usb_setup& s, v
     return STALL;
 }
 
-uint16_t control(usb_host& host, const usb_endpoint& e, const usb_setup& s, usb_data buffer, uint16_t,
-                 uint16_t* done) {
+uint16_t control(usb_host& host, const usb_endpoint& e, const usb_setup& s, void* data, uint16_t* done) {
     fake_controller& c = *static_cast<fake_controller*>(host.controller);
-    void* data = buffer.own;
     *done = 0;
-    if (data == nullptr && s.length != 0) c.faults.push_back("the enumeration's data outside its own memory");
     fake_device* d = answering(c, e.address);
     if (d == nullptr) return ERROR_TIMED_OUT;
     if (e.low_speed != d->low_speed) c.faults.push_back("a transfer at the wrong speed");
@@ -173,14 +170,24 @@ void disable_root_port(usb_host& host, uint8_t port) {
 
 void wait_ms(usb_host& host, uint16_t ms) { static_cast<fake_controller*>(host.controller)->waited_ms += ms; }
 
-uint16_t bulk(usb_host& host, const usb_endpoint&, bool, usb_data, uint16_t, uint8_t*, uint16_t, uint16_t* done) {
-    static_cast<fake_controller*>(host.controller)->faults.push_back("a bulk transfer while enumerating");
-    *done = 0;
-    return STALL;
+uint16_t transfer(usb_host& host, usb_transfer_request& r) {
+    fake_controller& c = *static_cast<fake_controller*>(host.controller);
+    r.done = 0;
+    if (!r.shape.control) {
+        c.faults.push_back("a bulk transfer while enumerating");
+        return STALL;
+    }
+    if (r.data.own == nullptr && r.setup.length != 0) c.faults.push_back("the enumeration's data outside its own memory");
+    if (r.shape.length != r.setup.length || r.shape.in != ((r.setup.request_type & REQUEST_IN) != 0)) {
+        c.faults.push_back("a transfer whose shape is not its setup packet's");
+    }
+    usb_endpoint e = r.endpoint;
+    e.max_packet = static_cast<uint8_t>(r.shape.packet_size);
+    return control(host, e, r.setup, r.data.own, &r.done);
 }
 
 const usb_host_ops FAKE_OPS = {connected, reset_root_port, disable_root_port, wait_ms};
-const usb_transfer_ops FAKE_TRANSFERS = {control, bulk};
+const usb_transfer_ops FAKE_TRANSFERS = {transfer};
 
 }  // namespace
 

@@ -13,20 +13,9 @@
 
 namespace {
 
-struct asked_transfer {
-    bool control = false;
-    usb_endpoint endpoint{};
-    usb_setup setup{};
-    bool in = false;
-    seg_off buffer{};
-    uint16_t length = 0;
-    uint8_t toggle = 0;
-    uint16_t time_out = 0;
-};
-
 // What the recording controller was asked, and what it answers.
 struct recording {
-    std::vector<asked_transfer> asked;
+    std::vector<usb_transfer_request> asked;
     uint16_t result = TRANSFER_OK;
     uint16_t done = 0;
     uint8_t next_toggle = 0;
@@ -34,37 +23,15 @@ struct recording {
 
 recording* recorder;
 
-uint16_t control(usb_host&, const usb_endpoint& e, const usb_setup& s, usb_data data, uint16_t time_out,
-                 uint16_t* done) {
-    asked_transfer a;
-    a.control = true;
-    a.endpoint = e;
-    a.setup = s;
-    a.buffer = data.caller;
-    a.length = s.length;
-    a.time_out = time_out;
-    EXPECT_EQ(data.own, nullptr) << "a caller's buffer";
-    recorder->asked.push_back(a);
-    *done = recorder->done;
+uint16_t transfer(usb_host&, usb_transfer_request& r) {
+    EXPECT_EQ(r.data.own, nullptr) << "a caller's buffer";
+    recorder->asked.push_back(r);
+    r.shape.toggle = recorder->next_toggle;
+    r.done = recorder->done;
     return recorder->result;
 }
 
-uint16_t bulk(usb_host&, const usb_endpoint& e, bool in, usb_data data, uint16_t length, uint8_t* toggle,
-              uint16_t time_out, uint16_t* done) {
-    asked_transfer a;
-    a.endpoint = e;
-    a.in = in;
-    a.buffer = data.caller;
-    a.length = length;
-    a.toggle = *toggle;
-    a.time_out = time_out;
-    recorder->asked.push_back(a);
-    *toggle = recorder->next_toggle;
-    *done = recorder->done;
-    return recorder->result;
-}
-
-const usb_transfer_ops RECORDING = {control, bulk};
+const usb_transfer_ops RECORDING = {transfer};
 
 struct answer {
     uint16_t ax, bx, cx, dx;
@@ -136,17 +103,17 @@ TEST_F(TransferAnswers, ABulkTransferIsAskedWithTheCallersFields) {
     EXPECT_EQ(a.dx, 0);
     EXPECT_EQ(a.bx, 0);
     ASSERT_EQ(rec.asked.size(), 1u);
-    const asked_transfer& t = rec.asked[0];
-    EXPECT_FALSE(t.control);
-    EXPECT_TRUE(t.in);
+    const usb_transfer_request& t = rec.asked[0];
+    EXPECT_FALSE(t.shape.control);
+    EXPECT_TRUE(t.shape.in);
     EXPECT_EQ(t.endpoint.address, 2);
     EXPECT_EQ(t.endpoint.number, 2);
-    EXPECT_EQ(t.endpoint.max_packet, 64);
-    EXPECT_EQ(t.toggle, 1);
-    EXPECT_EQ(t.length, 300);
-    EXPECT_EQ(t.time_out, 250);
-    EXPECT_EQ(t.buffer.seg, 0x2000);
-    EXPECT_EQ(t.buffer.off, 0x0100);
+    EXPECT_EQ(t.shape.packet_size, 64);
+    EXPECT_EQ(t.shape.toggle, 1);
+    EXPECT_EQ(t.shape.length, 300);
+    EXPECT_EQ(t.shape.time_out_ms, 250);
+    EXPECT_EQ(t.data.caller.seg, 0x2000);
+    EXPECT_EQ(t.data.caller.off, 0x0100);
 }
 
 TEST_F(TransferAnswers, AControlTransferTakesEndpoint0AndTheSpeedFromTheTableAndTime0AsASecond) {
@@ -156,15 +123,17 @@ TEST_F(TransferAnswers, AControlTransferTakesEndpoint0AndTheSpeedFromTheTableAnd
     EXPECT_EQ(a.cx, 4);
     EXPECT_EQ(a.dx, 0);
     ASSERT_EQ(rec.asked.size(), 1u);
-    const asked_transfer& t = rec.asked[0];
-    EXPECT_TRUE(t.control);
+    const usb_transfer_request& t = rec.asked[0];
+    EXPECT_TRUE(t.shape.control);
+    EXPECT_TRUE(t.shape.in) << "the setup packet's direction";
+    EXPECT_EQ(t.shape.length, 4) << "the setup packet's length";
     EXPECT_EQ(t.endpoint.address, 3);
     EXPECT_EQ(t.endpoint.number, 0);
-    EXPECT_EQ(t.endpoint.max_packet, 8);
+    EXPECT_EQ(t.shape.packet_size, 8);
     EXPECT_EQ(t.endpoint.low_speed, 1);
     EXPECT_EQ(t.setup.request_type, 0xA1);
     EXPECT_EQ(t.setup.length, 4);
-    EXPECT_EQ(t.time_out, USB_TRANSFER_TIME_OUT_MS);
+    EXPECT_EQ(t.shape.time_out_ms, USB_TRANSFER_TIME_OUT_MS);
 }
 
 TEST_F(TransferAnswers, AnEmptyBulkTransferMovesNothingAndKeepsTheToggle) {
