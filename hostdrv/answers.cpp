@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint16_t ZERO_CHUNK = 16;
 
 RESIDENT_CODE uint16_t word(uint8_t high, uint8_t low) { return static_cast<uint16_t>(high << 8 | low); }
 
@@ -71,11 +70,10 @@ RESIDENT_CODE void table_function(const usb_request_block& block, driver_registe
         r.ax = USB_ERR_NO_HOST;
         return;
     }
-    RESIDENT_CONST static const uint8_t zeros[ZERO_CHUNK] = {};
+    RESIDENT_CONST static const uint8_t zero = 0;
     const uint16_t length = block.buffer_length < USB_NOTIFY_TABLE_SIZE ? block.buffer_length : USB_NOTIFY_TABLE_SIZE;
-    for (uint16_t at = 0; at < length; at += ZERO_CHUNK) {
-        const uint16_t n = length - at < ZERO_CHUNK ? length - at : ZERO_CHUNK;
-        answers_copy_out(seg_off{static_cast<uint16_t>(block.buffer_offset + at), block.buffer_segment}, zeros, n);
+    for (uint16_t at = 0; at < length; ++at) {
+        answers_copy_out(seg_off{static_cast<uint16_t>(block.buffer_offset + at), block.buffer_segment}, &zero, 1);
     }
     r.cx = length;
     if (length < USB_NOTIFY_TABLE_SIZE) r.ax = USB_ERR_SHORT_BUFFER;

@@ -32,17 +32,20 @@ RESIDENT_CODE bool bulk_fields_valid(const usb_transfer_block& b) {
            b.packet_size != 0 && b.packet_size <= PACKET_SIZE_MAX;
 }
 
+// The transfer being answered: scratch, as the request block's copy is.
+RESIDENT_SCRATCH usb_transfer_request request;
+
 }  // namespace
 
 RESIDENT_CODE uint16_t transfer_error(uint16_t result) {
     if (result == TRANSFER_OK) return USB_OK;
     if (result == ERROR_TIMED_OUT) return USB_ERR_TIMED_OUT;
     const uint8_t status = static_cast<uint8_t>(result);
-    // A packet that three tries left without a handshake has its stalled bit set too.
+    // A packet that three tries left without a handshake has its stalled bit set too, and so has
+    // one that babbled: a stall is the stalled bit alone.
     if (status & STATUS_NO_RESPONSE) return USB_ERR_NO_RESPONSE;
-    if (status & (STATUS_BABBLE | STATUS_BUFFER | STATUS_BIT_STUFF)) return USB_ERR_DATA;
-    if (status & STATUS_STALLED) return USB_ERR_STALLED;
-    return USB_ERR_DATA;
+    const uint8_t data_errors = STATUS_BABBLE | STATUS_BUFFER | STATUS_BIT_STUFF;
+    return (status & (STATUS_STALLED | data_errors)) == STATUS_STALLED ? USB_ERR_STALLED : USB_ERR_DATA;
 }
 
 RESIDENT_CODE void answer_transfer(const usb_transfer_block& b, driver_registers& r) {
@@ -62,21 +65,26 @@ RESIDENT_CODE void answer_transfer(const usb_transfer_block& b, driver_registers
         return;
     }
     const bool control = b.function == USB_FN_CONTROL_TRANSFER;
-    usb_setup setup;
-    __builtin_memcpy(&setup, b.setup, sizeof setup);
-    const uint16_t length = control ? setup.length : b.buffer_length;
-    if (!in_conventional_memory(b.buffer_segment, b.buffer_offset, length) || (!control && !bulk_fields_valid(b))) {
+    usb_transfer_request& t = request;
+    __builtin_memcpy(&t.setup, b.setup, sizeof t.setup);
+    t.shape.control = control;
+    t.shape.length = control ? t.setup.length : b.buffer_length;
+    if (!in_conventional_memory(b.buffer_segment, b.buffer_offset, t.shape.length) ||
+        (!control && !bulk_fields_valid(b))) {
         r.ax = USB_ERR_BAD_TRANSFER;
         return;
     }
     // Endpoint 0's packet size is the table's; a bulk endpoint's the caller's.
-    usb_transfer_request t{{control, control ? (setup.request_type & REQUEST_IN) != 0 : (b.endpoint & USB_ENDPOINT_IN) != 0,
-                            static_cast<uint8_t>(control ? 0 : b.toggle), control ? d->max_packet_0 : b.packet_size,
-                            length, b.time_out_ms != 0 ? b.time_out_ms : USB_TRANSFER_TIME_OUT_MS},
-                           {d->address, 0, static_cast<uint8_t>(d->flags & DEVICE_LOW_SPEED),
-                            static_cast<uint8_t>(control ? 0 : b.endpoint & ENDPOINT_NUMBER)},
-                           {nullptr, seg_off{b.buffer_offset, b.buffer_segment}}, setup, 0};
-    const uint16_t result = length != 0 || control ? host->transfers->transfer(*host, t) : TRANSFER_OK;
+    const uint8_t direction = control ? t.setup.request_type : b.endpoint;
+    t.shape.in = (direction & USB_ENDPOINT_IN) != 0;
+    t.shape.toggle = b.toggle;   // a control transfer's data stage starts at toggle 1 whatever this says
+    t.shape.packet_size = control ? d->max_packet_0 : b.packet_size;
+    t.shape.time_out_ms = b.time_out_ms != 0 ? b.time_out_ms : USB_TRANSFER_TIME_OUT_MS;
+    t.endpoint = usb_endpoint{d->address, 0, static_cast<uint8_t>(d->flags & DEVICE_LOW_SPEED),
+                              static_cast<uint8_t>(control ? 0 : b.endpoint & ENDPOINT_NUMBER)};
+    t.data = usb_data{nullptr, seg_off{b.buffer_offset, b.buffer_segment}};
+    t.done = 0;
+    const uint16_t result = t.shape.length != 0 || control ? host->transfers->transfer(*host, t) : TRANSFER_OK;
     r.ax = transfer_error(result);
     r.cx = t.done;
     r.dx = control ? 0 : t.shape.toggle;

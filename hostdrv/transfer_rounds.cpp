@@ -83,7 +83,7 @@ RESIDENT_CODE uint16_t read_round(usb_host& host, const usb_round_ops& ops, cons
 RESIDENT_CODE uint16_t run_transfer(usb_host& host, const usb_round_ops& ops, const usb_transfer& t, uint16_t* done,
                                     uint8_t* toggle) {
     progress p{0, static_cast<uint8_t>(t.control ? 1 : t.toggle), t.control, t.control, false};
-    uint16_t elapsed = 0;
+    uint32_t elapsed = 0;     // at most the time-out and one wait more: no wrap
     uint16_t result = TRANSFER_OK;
     // Every round moves the transfer on (a stage, a packet, or the end of the data stage) or ends
     // it; every wait adds at least a millisecond to `elapsed`.
@@ -105,9 +105,7 @@ RESIDENT_CODE uint16_t run_transfer(usb_host& host, const usb_round_ops& ops, co
                 result = state;
                 break;
             }
-            // Saturates rather than wraps, so that a long wait ends the transfer.
-            const uint16_t passed = ops.next_frame(host);
-            elapsed = static_cast<uint16_t>(elapsed + passed < elapsed ? UINT16_MAX : elapsed + passed);
+            elapsed += ops.next_frame(host);
         }
         ops.stop(host);
     }

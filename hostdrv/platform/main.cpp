@@ -284,7 +284,7 @@ uint16_t place(uint16_t bytes, uint16_t* free, uint16_t frames_offset, uint16_t*
 // Where the frame list and the placed pieces go: the list on the first 4 KiB boundary behind the
 // resident part; the data and the transfers' stack in the slack in front of it where they fit,
 // else behind the list. At worst the slack is 4095 bytes and holds both.
-[[noreturn]] void stay_resident() {
+uint8_t stay_resident() {
     const uint16_t own = machine_own_segment();
     const uint32_t segment_base = static_cast<uint32_t>(own) * PARAGRAPH;
     const uint16_t fixed_end = near_offset(__resident_end);
@@ -295,11 +295,19 @@ uint16_t place(uint16_t bytes, uint16_t* free, uint16_t frames_offset, uint16_t*
     const uint16_t data_to = place(sizeof(placed_data), &free, frames_offset, &behind);
     const uint16_t stack_at = place(TRANSFER_STACK_BYTES, &free, frames_offset, &behind);
     const uint16_t paragraphs = static_cast<uint16_t>((behind + PARAGRAPH - 1) / PARAGRAPH);
+    // The last step writes all that over the load code; it runs from the load's data and reads the
+    // load's copy of the placed data and its stack meanwhile, which lie above (a load code far
+    // smaller than the resident part would break this).
+    if (behind > near_offset(&placed_at_load) || behind > reinterpret_cast<uintptr_t>(hostdrv_stay_resident)) {
+        for (uint8_t i = 0; i < bus->host_count; ++i) uhci_stop(bus->hosts[i].io_base);
+        return refuse(NOTHING_TO_MANAGE, "the load is smaller than what stays resident: nothing installed.");
+    }
     put_out("HOSTDRV: USB host driver installed, ");
     put_number(static_cast<uint16_t>(paragraphs * PARAGRAPH), 10, 1);
     put_out(" bytes resident.\r\n");
-    // The handover lies in the PSP's scratch bytes, which the install clears.
     resident_install(HOOKS, HOOK_COUNT);
+    // On the load's stack, above all that the last step writes (main checks it).
+    resident_handover handover{};
     handover.frames_physical = frames;
     handover.frames = frames_offset;
     handover.paragraphs = paragraphs;
@@ -309,10 +317,10 @@ uint16_t place(uint16_t bytes, uint16_t* free, uint16_t frames_offset, uint16_t*
     handover.data_to = data_to;
     handover.data_bytes = sizeof(placed_data);
     transfer_stack_top = static_cast<uint16_t>(stack_at + TRANSFER_STACK_BYTES);
+    uhci_share_frame_list();
     // From here on the table and the descriptors are where the last step moves them.
     use_placed_data(reinterpret_cast<placed_data*>(static_cast<uintptr_t>(data_to)));
     handover.frame_entry = uhci_schedule_entry();
-    uhci_share_frame_list();
     hostdrv_stay_resident(&handover);
 }
 
@@ -354,5 +362,5 @@ extern "C" int main() {
     dos_set_vector(BREAK_INT, seg_off{entry_offset(hostdrv_ignore_break), machine_own_segment()});
     scan_pci(last_bus, o);
     if (bus->host_count == 0) return refuse(NOTHING_TO_MANAGE, "no UHCI controller to manage: nothing installed.");
-    stay_resident();
+    return stay_resident();
 }

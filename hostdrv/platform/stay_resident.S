@@ -1,5 +1,4 @@
-// The last step of the load, resident because it writes over the load code: the placed data
-// moved to its place, the frame list whose entries all lead to the transfers' queue head, each controller stopped, given
+// The last step of the load: the placed data moved to its place, the frame list whose entries all lead to the transfers' queue head, each controller stopped, given
 // the list and started again,
 // then INT 21h AX=3100h. Every wait is bounded.
     .code16
@@ -25,26 +24,19 @@
     DOS_INT = 0x21
     DOS_KEEP_RESIDENT = 0x3100
 
-    .section .text.resident.hostdrv_stay_resident, "ax"
+// It runs from the load's data, which lies above everything it writes (platform/main.cpp checks
+// it), so that it need not stay resident; nothing runs it again once DOS has the memory back.
+    .section .data.hostdrv_stay_resident, "awx"
     .globl hostdrv_stay_resident
 hostdrv_stay_resident:
     movw %ax, %si
-    // The placed data first, as a move that may overlap (the list is filled behind it).
+    // The placed data first, down from the load's copy above its place.
     pushw %si
     movw HANDOVER_DATA_BYTES(%si), %cx
     movw HANDOVER_DATA_TO(%si), %di
     movw HANDOVER_DATA_FROM(%si), %si
     cld
-    cmpw %si, %di
-    jbe 5f
-    addw %cx, %si
-    decw %si
-    addw %cx, %di
-    decw %di
-    std
-5:
     rep movsb
-    cld
     popw %si
     movw HANDOVER_FRAMES(%si), %di
     movl HANDOVER_FRAME_ENTRY(%si), %eax

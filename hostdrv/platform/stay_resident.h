@@ -18,10 +18,11 @@ struct __attribute__((aligned(16))) placed_data {
 // Points the table and the transfers' descriptors at `at`.
 void use_placed_data(placed_data* at);
 
-// The stack a served call runs on (transfer_stack.S), placed beside the frame list as the data is.
+// The stack a served call runs on (resident_dispatch in transfer_stack.S), placed beside the frame
+// list as the data is.
 constexpr uint16_t TRANSFER_STACK_BYTES = 512;
-extern uint16_t transfer_stack_top;
-extern "C" uint8_t hostdrv_call_on_stack(uint16_t top, uint8_t (*function)());
+extern "C" uint16_t transfer_stack_top;
+extern "C" uint8_t hostdrv_serve();
 
 struct __attribute__((packed)) resident_handover {
     uint32_t frames_physical;  // 00h the resident frame list, 4 KiB-aligned
@@ -38,7 +39,6 @@ static_assert(__builtin_offsetof(resident_handover, io_bases) == 0x0A, "stay_res
 static_assert(__builtin_offsetof(resident_handover, frame_entry) == 0x1A, "stay_resident.S reads these offsets");
 static_assert(__builtin_offsetof(resident_handover, data_bytes) == 0x22, "stay_resident.S reads these offsets");
 
-extern resident_handover handover;
 
 // The load's INT 23h handler: Ctrl-C and Ctrl-Break are ignored until the load ends.
 extern "C" void hostdrv_ignore_break();

@@ -33,7 +33,8 @@ void uhci_clear_schedule();
 // on which a controller takes transfers.
 uint32_t uhci_schedule_entry();
 // From the load's last step on, every controller runs on the one resident frame list: each
-// transfer then pauses the other controllers.
+// transfer then pauses the other controllers. Called on the load's copy of the descriptors,
+// before the last step moves them.
 void uhci_share_frame_list();
 // Stops the controller (for /U).
 void uhci_stop(uint16_t io_base);

@@ -61,6 +61,7 @@ struct __attribute__((packed, aligned(16))) uhci_descriptors {
     queue_head round;                     // 10h
     transfer_descriptor tds[ROUND_SLOTS]; // 20h
     usb_setup setup;                      // the setup stage's bytes
+    uint8_t shared;                       // 1 once every controller runs on the resident frame list
 };
 
 // Where they are: the load's memory while it enumerates, the resident place from its last step on.

@@ -19,15 +19,18 @@ constexpr uint16_t TD_LENGTH_MASK = 0x7FF;
 constexpr uint8_t TOKEN_MAX_LENGTH_SHIFT = 5;  // in token_high
 constexpr uint8_t TOKEN_TOGGLE_SHIFT = 3;
 
-// Set by the load's last step: from then on every controller runs on the one resident frame list.
-RESIDENT_BSS uint8_t frame_list_shared;
-
 // The round being run: its controller, endpoint, and the physical address of its data.
 struct uhci_round {
     const uhci_controller* controller;
     usb_endpoint endpoint;
     uint32_t data;
 };
+
+// The round being run and the host its queue functions get: scratch, one transfer at a time (the
+// load's enumeration uses them too, once it has read its command tail there; it makes no DOS call
+// while a transfer runs).
+RESIDENT_SCRATCH uhci_round round;
+RESIDENT_SCRATCH usb_host on_round;
 
 RESIDENT_CODE const uhci_round& round_of(usb_host& host) { return *static_cast<const uhci_round*>(host.controller); }
 RESIDENT_CODE volatile uhci_descriptors& descriptor_pool() { return *uhci_pool; }
@@ -50,9 +53,11 @@ RESIDENT_CODE void start(usb_host&, uint8_t count) {
     __atomic_signal_fence(__ATOMIC_SEQ_CST);   // the setup stage's bytes are written
     volatile uhci_descriptors& d = descriptor_pool();
     const uint32_t first = uhci_physical(&d.tds[0]);
-    for (uint8_t i = 0; i < count; ++i) {
-        d.tds[i].link = i + 1 < count ? (first + (i + 1u) * sizeof(transfer_descriptor)) | LINK_DEPTH_FIRST
-                                      : LINK_TERMINATE;
+    // Slots behind the round, left active by an earlier one that ended early, are idle now.
+    for (uint8_t i = 0; i < ROUND_SLOTS; ++i) {
+        volatile transfer_descriptor& td = d.tds[i];
+        if (i >= count) td.status = 0;
+        td.link = i + 1 < count ? (first + (i + 1u) * sizeof(transfer_descriptor)) | LINK_DEPTH_FIRST : LINK_TERMINATE;
     }
     d.round.head = LINK_TERMINATE;
     d.round.element = first;
@@ -81,16 +86,18 @@ RESIDENT_CODE uint16_t next_frame(usb_host& host) {
     return 1;
 }
 
-// Unhooked from the anchor, the round's queue is not read in the next frame. The controller runs
-// only the descriptor that the round's queue head names, and only while it is active: then it may
-// be on the bus with it in this very frame, whose end is awaited.
+// Unhooked from the anchor, the round's queue is not read in the next frame (nor its queue head,
+// which the next round sets anew); while one of its descriptors is still active the controller
+// may be on the bus with it in this very frame, whose end is awaited.
 RESIDENT_CODE void stop(usb_host& host) {
     volatile uhci_descriptors& d = descriptor_pool();
     d.anchor.head = LINK_TERMINATE;
-    const uint32_t element = d.round.element;
-    const uint32_t slot = ((element & ~0xFul) - uhci_physical(&d.tds[0])) / sizeof(transfer_descriptor);
-    if (!(element & LINK_TERMINATE) && slot < ROUND_SLOTS && (d.tds[slot].status & TD_STATUS_ACTIVE)) next_frame(host);
-    d.round.element = LINK_TERMINATE;
+    for (uint8_t i = 0; i < ROUND_SLOTS; ++i) {
+        if (d.tds[i].status & TD_STATUS_ACTIVE) {
+            next_frame(host);
+            break;
+        }
+    }
 }
 
 RESIDENT_CONST const usb_round_ops UHCI_ROUNDS = {queue, start, state, stop, next_frame};
@@ -99,10 +106,10 @@ RESIDENT_CONST const usb_round_ops UHCI_ROUNDS = {queue, start, state, stop, nex
 // others stop at the end of their frame until the transfer is over.
 RESIDENT_CODE uint8_t pause_others(const uhci_controller& c) {
     uint8_t paused = 0;
-    if (!frame_list_shared) return 0;
+    if (!uhci_pool->shared) return 0;
     for (uint8_t i = 0; i < bus->host_count && i < HOSTS_MAX; ++i) {
         const host_record& h = bus->hosts[i];
-        if ((h.type_and_bus & USB_HOST_TYPE_MASK) != HOST_TYPE_UHCI || h.io_base == c.io_base) continue;
+        if (h.io_base == c.io_base) continue;   // every host of the table is a UHCI controller
         const uhci_controller other{h.io_base};
         const uint16_t command = uhci_read16(other, USBCMD);
         if (!(command & CMD_RUN)) continue;
@@ -153,7 +160,7 @@ void uhci_clear_schedule() {
 
 uint32_t uhci_schedule_entry() { return uhci_physical(&uhci_pool->anchor) | LINK_QUEUE_HEAD; }
 
-void uhci_share_frame_list() { frame_list_shared = 1; }
+void uhci_share_frame_list() { uhci_pool->shared = 1; }
 
 RESIDENT_CODE uint16_t uhci_transfer(usb_host& host, usb_transfer_request& r) {
     // A transfer may last its whole time-out: the PC's interrupts go on meanwhile.
@@ -162,8 +169,8 @@ RESIDENT_CODE uint16_t uhci_transfer(usb_host& host, usb_transfer_request& r) {
     uhci_pool->setup = r.setup;
     const uint32_t physical = r.data.own != nullptr ? uhci_physical(r.data.own)
                                                     : static_cast<uint32_t>(r.data.caller.seg) * 16 + r.data.caller.off;
-    uhci_round round{&c, r.endpoint, physical};
-    usb_host on_round{host.ops, host.transfers, &round, host.index, host.root_ports, host.next_address};
+    round = uhci_round{&c, r.endpoint, physical};
+    on_round = usb_host{host.ops, host.transfers, &round, host.index, host.root_ports, host.next_address};
     const uint8_t paused = pause_others(c);
     const uint16_t result = run_transfer(on_round, UHCI_ROUNDS, r.shape, &r.done, &r.shape.toggle);
     resume_others(paused);

@@ -97,20 +97,31 @@ def unplugged_device(case):
     return lines_of(path)[0] if os.path.isfile(path) else None
 
 
+def signalled_run(freedos_pc, work):
+    """The QMP connection and the COM1 socket of a run started stopped (-S), and the run going on."""
+    qmp = freedos_pc.qmp_client(os.path.join(work, "qmp.sock"))
+    signal = socket.socket(socket.AF_UNIX)
+    signal.settimeout(SIGNAL_SECONDS)
+    signal.connect(os.path.join(work, "signal.sock"))
+    qmp.command("cont")
+    return qmp, signal
+
+
+def await_request(signal, program):
+    """Reads COM1 until the program's "R"."""
+    got = b""
+    while got != b"R":
+        got = signal.recv(1)
+        if not got:
+            raise RuntimeError(f"COM1 closed before {program} asked")
+
+
 def unplugger(freedos_pc, work, device):
     """Unplugs `device` (QMP device_del) when XFERTEST sends "R" on COM1, waits until QEMU says it
     is gone, then sends a byte back."""
     def unplug():
-        qmp = freedos_pc.qmp_client(os.path.join(work, "qmp.sock"))
-        signal = socket.socket(socket.AF_UNIX)
-        signal.settimeout(SIGNAL_SECONDS)
-        signal.connect(os.path.join(work, "signal.sock"))
-        qmp.command("cont")
-        got = b""
-        while got != b"R":
-            got = signal.recv(1)
-            if not got:
-                raise RuntimeError("COM1 closed before XFERTEST asked for the unplug")
+        qmp, signal = signalled_run(freedos_pc, work)
+        await_request(signal, "XFERTEST")
         qmp.command("device_del", id=device)
         for _ in range(UNPLUG_POLLS):
             if device not in [child["name"] for child in qmp.command("qom-list", path="/machine/peripheral")]:
@@ -151,17 +162,9 @@ def typist(freedos_pc, work, rounds):
     """Types the rounds as KEYLOG asks for them: at each "R" on COM1 the next round's keys, on the
     USB keyboard or the PS/2 one, then a byte that ends KEYLOG's reading."""
     def type_rounds():
-        qmp = freedos_pc.qmp_client(os.path.join(work, "qmp.sock"))
-        signal = socket.socket(socket.AF_UNIX)
-        signal.settimeout(SIGNAL_SECONDS)
-        signal.connect(os.path.join(work, "signal.sock"))
-        qmp.command("cont")
+        qmp, signal = signalled_run(freedos_pc, work)
         for keyboard, letters in rounds:
-            got = b""
-            while got != b"R":
-                got = signal.recv(1)
-                if not got:
-                    raise RuntimeError("COM1 closed before KEYLOG asked for keys")
+            await_request(signal, "KEYLOG")
             display = {"device": USB_KEYBOARD_DISPLAY} if keyboard == "usb" else {}
             qmp.command("input-send-event", events=key_events(letters), **display)
             signal.sendall(b"S")

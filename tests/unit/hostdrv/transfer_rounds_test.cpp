@@ -29,6 +29,7 @@ struct scripted_endpoint {
     std::vector<uint8_t> taken;
     size_t takes_at_most = SIZE_MAX;
     uint16_t nak_frames = 0;
+    uint16_t frame_ms = 1;        // what a wait for the next frame says passed (UINT16_MAX: halted)
     int fails_at = -1;
     uint16_t failure = 0;
 
@@ -83,7 +84,7 @@ uint16_t next_frame(usb_host& host) {
     scripted_endpoint& e = *q.endpoint;
     ++e.frames;
     ++e.frames_waited;
-    if (e.stopped) return 1;
+    if (e.stopped) return e.frame_ms;
     for (uint8_t i = 0; i < q.count; ++i) {
         slot& s = q.slots[i];
         if (s.state == TRANSFER_OK) {
@@ -117,7 +118,7 @@ uint16_t next_frame(usb_host& host) {
         s.state = TRANSFER_OK;
         if (p.pid == PID_IN && s.actual < p.length) break;
     }
-    return 1;
+    return e.frame_ms;
 }
 
 const usb_round_ops SCRIPTED = {queue, start, state, stop, next_frame};
@@ -245,6 +246,25 @@ TEST(Rounds, ANakingEndpointTimesOutWithNothingMovedAndTheToggleKept) {
     EXPECT_EQ(o.toggle, 1);
     EXPECT_GE(e.frames, 300u);
     EXPECT_LE(e.frames, 302u) << "the time-out, and the frame that ends the round";
+}
+
+TEST(Rounds, AHaltedControllerEndsTheTimeOutAtOnce) {
+    // Its frame counter stands: the first wait says the whole time-out has passed.
+    scripted_endpoint e;
+    e.nak_frames = 60000;
+    e.frame_ms = UINT16_MAX;
+    const outcome o = run(e, usb_transfer{false, true, 0, 64, 64, 60000});
+    EXPECT_EQ(o.result, ERROR_TIMED_OUT);
+    EXPECT_LE(e.frames, 2u);
+}
+
+TEST(Rounds, ElapsedTimeSaturatesInsteadOfWrapping) {
+    scripted_endpoint e;
+    e.nak_frames = 60000;
+    e.frame_ms = 40000;
+    const outcome o = run(e, usb_transfer{false, true, 0, 64, 64, 65535});
+    EXPECT_EQ(o.result, ERROR_TIMED_OUT);
+    EXPECT_LE(e.frames, 3u) << "40000 and 40000 ms are past 65535, not 14464";
 }
 
 TEST(Rounds, AnOutTransferTimedOutCountsThePacketsTakenBeforeTheNaks) {
