@@ -306,7 +306,7 @@ uint8_t stay_resident() {
     put_number(static_cast<uint16_t>(paragraphs * PARAGRAPH), 10, 1);
     put_out(" bytes resident.\r\n");
     resident_install(HOOKS, HOOK_COUNT);
-    // On the load's stack, above all that the last step writes (main checks it).
+    // On the load's stack, which lies above the load's data, above all that the last step writes.
     resident_handover handover{};
     handover.frames_physical = frames;
     handover.frames = frames_offset;

@@ -6,7 +6,9 @@
 #include "hostdrv/transfer_answers.h"
 #include "resident/resident.h"
 
-RESIDENT_SIGNATURE const char resident_signature[RESIDENT_SIGNATURE_LENGTH] = {'H', 'O', 'S', 'T', 'D', 'R', 'V', '1'};
+// The digit counts the resident layout that /U reads (the table reached through `bus` since 2): a
+// copy of another layout is not taken for this program's.
+RESIDENT_SIGNATURE const char resident_signature[RESIDENT_SIGNATURE_LENGTH] = {'H', 'O', 'S', 'T', 'D', 'R', 'V', '2'};
 
 extern "C" {
 RESIDENT_BSS uint16_t transfer_stack_top;
