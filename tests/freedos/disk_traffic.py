@@ -23,16 +23,27 @@ FAILED_RUN = 9
 
 
 class figure:
-    """Bytes and reads of the run beyond the boot's own (`boot_bytes`, `boot_reads`)."""
+    """Bytes and reads of the run beyond the boot's own (`boot_bytes`, `boot_reads`); `fat_reads`
+    of them are of the FAT, whose reads depend on where the disk's free clusters lie."""
 
     def __init__(self, with_run, without):
         self.bytes, self.reads = with_run[0] - without[0], with_run[1] - without[1]
-        self.boot_bytes, self.boot_reads = without
+        self.fat_reads = with_run[2] - without[2]
+        self.boot_bytes, self.boot_reads = without[:2]
+
+
+def fat_bytes(disk):
+    """The byte range of a FAT disk image's FATs, from its boot sector."""
+    with open(disk, "rb") as f:
+        boot = f.read(32)
+    sector = int.from_bytes(boot[11:13], "little")
+    reserved, fats, per_fat = int.from_bytes(boot[14:16], "little"), boot[16], int.from_bytes(boot[22:24], "little")
+    return range(reserved * sector, (reserved + fats * per_fat) * sector)
 
 
 def diskette_reads(directory, tree, autoexec, power_off, work):
-    """(bytes, reads) QEMU served from the boot diskette over a whole boot; raises when the boot
-    did not end by POWEROFF's byte 0."""
+    """(bytes, reads, FAT reads) QEMU served from the boot diskette over a whole boot; raises when
+    the boot did not end by POWEROFF's byte 0."""
     disk, trace = os.path.join(work, "a.img"), os.path.join(work, "trace.txt")
     freedos_pc.make_diskette(disk, directory, tree=tree, autoexec=autoexec, power_off=power_off)
     if os.path.exists(trace):
@@ -41,7 +52,8 @@ def diskette_reads(directory, tree, autoexec, power_off, work):
     if result.problem():
         raise RuntimeError(f"FreeDOS boot: {result.problem()}")
     reads = freedos_pc.disk_reads(trace)
-    return sum(size for _, _, size in reads), len(reads)
+    fat = fat_bytes(disk)
+    return sum(size for _, _, size in reads), len(reads), sum(1 for _, at, _ in reads if at in fat)
 
 
 def pluglist_run(directory, dos_dir, redirected=False):
