@@ -25,6 +25,7 @@ sys.path.insert(0, os.path.join(REPO, "tests", "freedos"))
 import disk_traffic  # noqa: E402
 import freedos_pc  # noqa: E402
 import bench_hostdrv  # noqa: E402
+import bench_usb_printer  # noqa: E402
 
 PARAGRAPH = 16
 PSP_PARAGRAPHS = 0x10
@@ -221,6 +222,7 @@ def main():
     measured = [measure(pcsim, label, args, *budgets) for label, args, *budgets in runs]
     failures = sum(failed for failed, _, _ in measured)
     failures += show_freedos_disk(options.build, *measured[0][1:])
+    failures += bench_usb_printer.show_usb_printer(options.build)
     return 1 if failures else 0
 
 

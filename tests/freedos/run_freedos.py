@@ -15,6 +15,7 @@ import argparse
 import concurrent.futures
 import hashlib
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -23,9 +24,11 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(REPO, "tests", "dosbox", "standins"))
+sys.path.insert(0, os.path.join(REPO, "tests", "usb_printer"))
 import run_standins  # noqa: E402
 from run_standins import unrepresentable  # noqa: E402
 import freedos_pc  # noqa: E402
+import served_printers  # noqa: E402
 
 # More cases per boot save boots; fewer spread a big group of cases over more parallel boots.
 CASES_PER_BOOT = 4
@@ -39,6 +42,11 @@ BREAK_CHECKS = "BREAK=OFF"
 # Each case's steps run under RUNSEQ, one EXEC each: through the shell a step cost ten times as much.
 SEQUENCER = "RUNSEQ.EXE"
 STEPS, STEPS_LOG = "STEPS.TXT", "STEPS.LOG"
+# With --usbprinter: the drivers of a PC with USB printers, loaded from the helpers' drive in this
+# order, and the tick counter that --clock runs around the program.
+USB_PRINTER_DRIVERS = (("HOSTDRV.COM", "LOADH"), ("PRINTDRV.COM", "LOADP"))
+CLOCK = "CLOCK.COM"
+PRINTER_WAIT_SECONDS = 60          # for QEMU to connect to a printer's socket
 
 
 def freedos_cannot_run(c, also):
@@ -50,6 +58,19 @@ def freedos_cannot_run(c, also):
     if c.timed_keys and not also:
         raise unrepresentable("keys at a virtual time: QEMU's BIOS waits (INT 15h AH=86h) last twice as long "
                               "as asked, counted against the timer ticks that place the keys")
+
+
+def usb_printers_cannot_run(c, also):
+    """freedos_cannot_run, then the case's printers: its machine file must mirror PRINTDRV on the
+    QEMU PC (served_printers.mirrored_ports); the case then loads HOSTDRV and PRINTDRV."""
+    freedos_cannot_run(c, also)
+    if not c.machine:
+        raise unrepresentable("no machine file names its printers")
+    try:
+        c.printers, c.bios_parallel_ports = served_printers.mirrored_ports(c.machine)
+    except served_printers.not_mirrored as e:
+        raise unrepresentable(f"its machine file does not mirror PRINTDRV: {e}")
+    c.use_drivers((f"{TOOLS}\\{program}", mark) for program, mark in USB_PRINTER_DRIVERS)
 
 
 def tree_digest(folder):
@@ -70,7 +91,8 @@ def boots_of(cases, work, jobs):
     CASES_PER_BOOT each, split further while there are fewer boots than `jobs`."""
     groups = {}
     for c in cases:
-        key = (tree_digest(os.path.join(work, c.tag.lower())), c.version)
+        # Drivers that stay loaded (and printers of its own) give a case a boot of its own.
+        key = (tree_digest(os.path.join(work, c.tag.lower())), c.version, None if c.stand_ins else c.tag)
         groups.setdefault(key, []).append(c)
     boots = []
     for group in groups.values():
@@ -106,17 +128,25 @@ def run_boot(directory, options, work, tools_dir, k, cases):
     boot_dir = os.path.join(work, f"boot{k}")
     tree = os.path.join(boot_dir, "a")
     os.makedirs(tree)
-    for helper in run_standins.HELPERS:
-        shutil.copyfile(os.path.join(tools_dir, helper), os.path.join(tree, helper))
-    shutil.copyfile(os.path.join(options.dos, SEQUENCER), os.path.join(tree, SEQUENCER))
+    helpers = list(run_standins.HELPERS) + [SEQUENCER]
+    if options.usbprinter:
+        helpers += [program for program, _ in USB_PRINTER_DRIVERS] + ([CLOCK] if options.clock else [])
+    for helper in helpers:
+        shutil.copyfile(os.path.join(options.dos, helper), os.path.join(tree, helper))
     # As in DOSBox and pcsim, the program starts with C:\ current.
     commands = ["C:", "CD \\"]
     for c in cases:
         folder = os.path.join(tree, c.tag)
         shutil.copytree(os.path.join(tools_dir, c.tag), folder)
+        steps = [(command, out) for command, out, _ in c.steps(f"{TOOLS}\\{c.tag}\\OUT.TXT")]
+        if options.clock:
+            # The BIOS tick count just before the program's start and just after its end.
+            at = next(k for k, (command, _) in enumerate(steps) if "LAUNCH" in command)
+            clock = f"{TOOLS}\\{CLOCK}"
+            steps[at:at + 1] = [(clock, f"{TOOLS}\\{c.tag}\\START.TXT"), steps[at],
+                                (clock, f"{TOOLS}\\{c.tag}\\END.TXT")]
         with open(os.path.join(folder, STEPS), "wb") as f:
-            f.write(freedos_pc.dos_lines(f">{out} {command}" if out else command
-                                         for command, out, _ in c.steps(f"{TOOLS}\\{c.tag}\\OUT.TXT")))
+            f.write(freedos_pc.dos_lines(f">{out} {command}" if out else command for command, out in steps))
         d = f"{TOOLS}\\{c.tag}"
         commands.append(f"{TOOLS}\\{SEQUENCER} {d}\\{STEPS} {d}\\{STEPS_LOG}")
     diskette, drive_c, drive_d = (os.path.join(boot_dir, name) for name in ("a.img", "c.img", "d.img"))
@@ -126,12 +156,25 @@ def run_boot(directory, options, work, tools_dir, k, cases):
     freedos_pc.make_hard_disk(drive_c, os.path.join(work, cases[0].tag.lower()))
     freedos_pc.make_hard_disk(drive_d, tree)
     seconds = BOOT_SECONDS + SECONDS_PER_CASE * len(cases)
-    result = freedos_pc.boot(diskette, [drive_c, drive_d], timeout=seconds)
+    machine, printers = [], []
+    if options.usbprinter:
+        # A case with printers has a boot of its own (boots_of): its printers on USB, the BIOS's
+        # parallel ports in front of them.
+        c = cases[0]
+        printers, machine, _ = served_printers.start(options.usbprinter, [(c.machine, port, []) for port in c.printers],
+                                                     boot_dir, PRINTER_WAIT_SECONDS)
+        machine += served_printers.parallel_arguments(c.bios_parallel_ports)
+    try:
+        result = freedos_pc.boot(diskette, [drive_c, drive_d], timeout=seconds, extra_args=machine)
+        # QEMU has ended and closed the printers' sockets: each usbprinter ends by itself.
+        served = served_printers.ended(printers)
+    finally:
+        served_printers.stop(printers)
     freedos_pc.read_tree(freedos_pc.partition(drive_d), os.path.join(work, f"back{k}"))
     for c in cases:
         mark_refusals(c, os.path.join(work, f"back{k}", c.tag))
-    problem = result.problem()
-    if problem is None:
+    problem = result.problem() or served
+    if not problem:
         return None
     stuck = next((c.name for c in cases
                   if run_standins.produced(os.path.join(work, f"back{k}", c.tag, "RC.TXT")) is None), "none")
@@ -141,12 +184,25 @@ def run_boot(directory, options, work, tools_dir, k, cases):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     run_standins.add_arguments(parser, "FreeDOS boots", "an excluded case may not run to its end")
+    parser.add_argument("--usbprinter", help="build/bin/usbprinter: the cases' printers served on USB, reached "
+                                             "through HOSTDRV.COM and PRINTDRV.COM instead of the stand-ins")
+    parser.add_argument("--readme", default=os.path.join(HERE, "README.md"),
+                        help="the README whose table lists the cases this judge cannot run")
+    parser.add_argument("--clock", action="store_true",
+                        help="the BIOS tick count around each program's run (and the bytes each driver keeps "
+                             "resident), printed with the verdicts")
     options = parser.parse_args()
     directory = freedos_pc.require_freedos()
+    if options.usbprinter:
+        missing = [p for p, _ in USB_PRINTER_DRIVERS if not os.path.isfile(os.path.join(options.dos, p))]
+        if missing:
+            print(f"skipped: {', '.join(missing)} not built in {options.dos}")
+            return freedos_pc.SKIPPED
     work = tempfile.mkdtemp(prefix="freedos_standins_")
     tools_dir = os.path.join(work, "a")
-    cases, excluded, failures = run_standins.chosen_cases(options, os.path.join(HERE, "README.md"), "FreeDOS",
-                                                          TOOLS, work, tools_dir, freedos_cannot_run)
+    cases, excluded, failures = run_standins.chosen_cases(options, options.readme, "FreeDOS", TOOLS, work, tools_dir,
+                                                          usb_printers_cannot_run if options.usbprinter
+                                                          else freedos_cannot_run)
     start = time.monotonic()
     boots = boots_of(cases, work, options.jobs)
     where = {c.tag: k for k, boot in enumerate(boots) for c in boot}
@@ -162,8 +218,24 @@ def main():
         folder = os.path.join(work, f"back{where[c.tag]}", c.tag)
         return folder, os.path.join(folder, "OUT.TXT")
 
+    if options.clock:
+        for c in cases:
+            print(f"{c.name}: {ticks_of_run(files_of(c)[0])}")
+            for command, mark in ([] if c.stand_ins else c.drivers):
+                kept = re.search(rb"(\d+) bytes resident", run_standins.produced(os.path.join(files_of(c)[0], mark + ".TXT")) or b"")
+                if kept:
+                    print(f"{c.name}: {run_standins.driver_name(command)} {int(kept.group(1))} bytes resident")
     return run_standins.verdicts(options, work, cases, excluded, results, failures, "FreeDOS", files_of,
                                  f"{len(boots)} FreeDOS boots", start)
+
+
+def ticks_of_run(folder):
+    """The BIOS ticks from just before a program's start to just after its end (--clock), as text."""
+    counts = [run_standins.produced(os.path.join(folder, name)) for name in ("START.TXT", "END.TXT")]
+    if None in counts:
+        return "no tick counts"
+    ticks = int(counts[1]) - int(counts[0])
+    return f"{ticks} BIOS ticks of virtual time ({ticks * 65536 / 1193182:.2f} s)"
 
 
 if __name__ == "__main__":

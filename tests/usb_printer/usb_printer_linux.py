@@ -24,13 +24,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TESTS = os.path.dirname(HERE)
 REPO = os.path.dirname(TESTS)
 sys.path.insert(0, os.path.join(TESTS, "linux_oracle"))
-sys.path.insert(0, os.path.join(TESTS, "pcsim", "usbredir"))
 import initramfs  # noqa: E402
 import linux_oracle  # noqa: E402
-import servers  # noqa: E402
+import served_printers  # noqa: E402
 
 MODULES = ("usb-common", "usbcore", "uhci-hcd", "usblp")
-CONTROLLER = "piix3-usb-uhci,id=uhci0,addr=01.2"
 BOOT_SECONDS = 120
 # What a printer's log shows of the guest's driver: its class requests, the configuration, every
 # bulk packet and every cancel; the standard requests of enumeration are left out of the transcript.
@@ -43,24 +41,14 @@ def read_lines(path):
 
 
 def start_printers(case, usbprinter, work):
-    """One usbprinter a line of `printers`, each listening on its socket; (processes, sockets, logs, names)."""
-    commands, sockets, logs, names = [], [], [], []
-    for k, line in enumerate(read_lines(os.path.join(case, "printers"))):
+    """One usbprinter a line of `printers`, each listening on its socket; (processes, QEMU arguments, logs, names)."""
+    printers, names = [], []
+    for line in read_lines(os.path.join(case, "printers")):
         machine, port, *options = shlex.split(line)
-        sockets.append(os.path.join(work, f"printer{k}.sock"))
-        logs.append(os.path.join(work, f"printer{k}.log"))
+        printers.append((os.path.join(REPO, machine), port, options))
         names.append(f"{port} of {machine}" + (" " + " ".join(options) if options else ""))
-        commands.append([usbprinter, "--machine", os.path.join(REPO, machine), "--port", port,
-                         "--socket", sockets[-1], "--log", logs[-1], "--wait", str(BOOT_SECONDS)] + options)
-    return servers.start(commands, sockets), sockets, logs, names
-
-
-def qemu_printer_args(sockets):
-    args = ["-device", CONTROLLER]
-    for k, path in enumerate(sockets):
-        args += ["-chardev", f"socket,id=printer{k},path={path}",
-                 "-device", f"usb-redir,chardev=printer{k},bus=uhci0.0,port={k + 1}"]
-    return args
+    processes, args, logs = served_printers.start(usbprinter, printers, work, BOOT_SECONDS)
+    return processes, args, logs, names
 
 
 # What the kernel prints when QEMU's instruction-counted clock corrupted the 64-bit guest (see
@@ -92,21 +80,21 @@ def transcript(case, usbprinter, lp_exchange, kernel, modules, work):
                               [("bin/lp_exchange", 0o755, helper), ("steps", 0o644, steps)])
     diskette = os.path.join(work, "empty.img")
     console = os.path.join(work, "console.txt")
-    processes, sockets, logs, names = start_printers(case, usbprinter, work)
+    processes, printer_args, logs, names = start_printers(case, usbprinter, work)
     try:
         # On the virtual clock (README.md here says why).
-        result = linux_oracle.boot_linux(kernel, initrd, diskette, console, qemu_printer_args(sockets),
+        result = linux_oracle.boot_linux(kernel, initrd, diskette, console, printer_args,
                                          BOOT_SECONDS, virtual_clock=True)
         if result.problem():
             if guest_crashed(console):
                 raise GuestCrashed(result.problem())
             raise RuntimeError(result.problem())
         # QEMU has ended: every printer's peer closed its socket, so every usbprinter ends by itself.
-        problem = servers.ended(processes)
+        problem = served_printers.ended(processes)
         if problem:
             raise RuntimeError(problem)
     finally:
-        servers.stop(processes)
+        served_printers.stop(processes)
     out = []
     with open(console, encoding="latin-1") as f:
         out += [line.rstrip("\r\n") for line in f if line.startswith("lp: ")]

@@ -179,6 +179,22 @@ class case:
         self.attribute = int(str(video.get("attribute", 7)), 0)
         self.has_usb = m.get("usb_host") is not None
         self.has_printers = m.get("printer_driver") is not None
+        # The drivers loaded before the program and removed after it, as (command, mark of its load):
+        # the stand-ins, for the sections the machine file has. The package brings its own stand-ins
+        # and descriptions of the default machine.
+        home = "C:\\STANDINS" if self.drive == "@DIST@" else self.tools
+        descriptions = "C:\\STANDINS" if self.drive == "@DIST@" else f"{self.tools}\\{self.tag}"
+        self.drivers = [(f"{home}\\{program}.COM {descriptions}\\{description}", mark)
+                        for program, description, mark, wanted in (("USBSTAND", "USBHOST.DSC", "LOADU", self.has_usb),
+                                                                    ("LPTSTAND", "PRINTERS.DSC", "LOADP", self.has_printers))
+                        if wanted]
+        self.stand_ins = True
+
+    def use_drivers(self, drivers):
+        """Real drivers instead of the stand-ins: (command, mark of its load) each, loaded in order and
+        never removed, so the judge gives the case a boot of its own."""
+        self.drivers = list(drivers)
+        self.stand_ins = False
 
     def program_folder(self):
         return os.path.dirname(self.program)
@@ -215,7 +231,7 @@ class case:
         os.makedirs(case_dir)
         # The package brings its own stand-ins and descriptions of the default machine: loaded as
         # its DOC\STANDINS.TXT tells a user.
-        if self.machine and (self.has_usb or self.has_printers) and self.drive != "@DIST@":
+        if self.machine and self.stand_ins and (self.has_usb or self.has_printers) and self.drive != "@DIST@":
             done = subprocess.run([describe, "--out", case_dir, "--program-dir", self.program_folder(), self.machine],
                                   capture_output=True)
             if done.returncode != 0:
@@ -232,21 +248,13 @@ class case:
         as MARK.BAD in the case's folder or None); the program's redirected output goes to `output`."""
         d = f"{self.tools}\\{self.tag}"
         keys = "".join(chr(k) if PLAIN_KEY.fullmatch(bytes([k])) else f"\\x{k:02X}" for k in self.immediate_keys)
-        stand_ins = []
-        if self.has_usb:
-            stand_ins.append(("USBSTAND", "USBHOST.DSC", "LOADU"))
-        if self.has_printers:
-            stand_ins.append(("LPTSTAND", "PRINTERS.DSC", "LOADP"))
-        home = "C:\\STANDINS" if self.drive == "@DIST@" else self.tools
-        descriptions = "C:\\STANDINS" if self.drive == "@DIST@" else d
-        steps = [(f"{home}\\{program}.COM {descriptions}\\{description}", f"{d}\\{mark}.TXT", mark)
-                 for program, description, mark in stand_ins]
+        steps = [(command, f"{d}\\{mark}.TXT", mark) for command, mark in self.drivers]
         steps.append((f"{self.tools}\\SCREEN.COM {self.mode} {self.rows} {self.attribute}", None, "SCREEN"))
         steps.append((f"{self.tools}\\KEYS.COM {keys}", None, "KEYS"))
         steps.append((f"{self.tools}\\LAUNCH.EXE {d}\\RUN", output if self.redirected else None, None))
         steps.append((f"{self.tools}\\SCRDUMP.COM {d}\\SCREEN.BIN", None, None))
-        steps += [(f"{home}\\{program}.COM /U", f"{d}\\{mark}U.TXT", f"{mark}U")
-                  for program, _, mark in reversed(stand_ins)]
+        if self.stand_ins:
+            steps += [(f"{command.split()[0]} /U", f"{d}\\{mark}U.TXT", f"{mark}U") for command, mark in reversed(self.drivers)]
         return steps
 
     def commands(self, output):
@@ -424,17 +432,25 @@ def produced(path):
         return f.read()
 
 
+def driver_name(command):
+    """The program's name in a driver's load command: USBSTAND for "D:\\USBSTAND.COM D:\\C001\\USBHOST.DSC"."""
+    return command.split()[0].split("\\")[-1].split(".")[0]
+
+
 def judge(c, case_dir, output_path, pcsim_result, judge_name="DOSBox"):
     """The differences between the other judge's run of the case and pcsim's: its files are in
     `case_dir` (the case's Cnnn) and, for a redirected run, at `output_path`."""
     problems = []
-    for mark, what in (("LOADU", "USBSTAND refused the description"), ("LOADP", "LPTSTAND refused the description"),
-                       ("LOADUU", "USBSTAND /U failed"), ("LOADPU", "LPTSTAND /U failed"),
-                       ("SCREEN", "SCREEN could not set up the screen"), ("KEYS", "KEYS could not place the keys")):
+    marks = [(mark, f"{driver_name(command)} refused to load") for command, mark in c.drivers]
+    marks += [(mark + "U", f"{driver_name(command)} /U failed") for command, mark in c.drivers]
+    marks += [("SCREEN", "SCREEN could not set up the screen"), ("KEYS", "KEYS could not place the keys")]
+    for mark, what in marks:
         # The shell creates the file of an IF line's redirection even when the condition is false.
-        if produced(os.path.join(case_dir, mark + ".BAD")):
-            message = produced(os.path.join(case_dir, mark + ".TXT")) or b""
-            problems.append(f"{what}: {message.decode('cp437').strip()}")
+        bad = os.path.join(case_dir, mark + ".BAD")
+        if produced(bad):
+            # What it wrote to standard output, else what the mark says (a driver may tell on standard error).
+            message = (produced(os.path.join(case_dir, mark + ".TXT")) or b"").strip() or produced(bad).strip()
+            problems.append(f"{what}: {message.decode('cp437')}")
     expected_status = int(run_case.read_bytes(os.path.join(c.folder, "expected.status")))
     code = produced(os.path.join(case_dir, "RC.TXT"))
     if code is None:
