@@ -14,6 +14,7 @@
 #include "hostdrv/platform/uhci.h"
 #include "pluglist/usb_driver.h"
 #include "resident/install.h"
+#include "resident/load_text.h"
 #include "resident/resident.h"
 
 namespace {
@@ -27,7 +28,6 @@ constexpr uint16_t SEGMENT_PARAGRAPHS = 0x1000;
 constexpr uint16_t PARAGRAPH = 16;
 constexpr uint32_t PAGE = 4096;
 constexpr uint16_t FRAME_LIST_BYTES = 4096;
-constexpr uint8_t CR = 0x0D;
 constexpr uint8_t BREAK_INT = 0x23;
 constexpr uint16_t UPPER_MEMORY = 0xA000;
 
@@ -51,65 +51,39 @@ constexpr uint16_t COMMAND_IO_AND_MASTER = 0x0005;
 constexpr uint16_t BAR_IO_SPACE = 0x0001;
 constexpr uint16_t BAR_IO_MASK = 0xFFFC;
 
+// The switches, by their bits in load_switches' answer.
+constexpr char SWITCHES[] = "?UB";
+constexpr int16_t HELP = 0x01;
+constexpr int16_t REMOVE = 0x02;
+constexpr int16_t TAKE_FROM_BIOS = 0x04;
+
 struct options {
     bool help;
     bool remove;
     bool take_from_bios;
 };
 
-char tail[PSP_COMMAND_TAIL_CAPACITY + 1];
-
-void put(uint16_t handle, const char* text) {
-    uint16_t n = 0;
-    while (text[n] != 0) ++n;
-    dos_write(handle, text, n);
-}
-
-void put_out(const char* text) { put(STDOUT_HANDLE, text); }
-
-// At least `digits` digits, filled from the end of the text so that they need no reversing.
-void put_number(uint16_t value, uint16_t base, uint8_t digits) {
-    char text[8];
-    char* const end = text + sizeof text - 1;
-    char* start = end;
-    *end = 0;
-    do {
-        const uint8_t d = static_cast<uint8_t>(value % base);
-        *--start = static_cast<char>(d < 10 ? '0' + d : 'A' + d - 10);
-        value = static_cast<uint16_t>(value / base);
-    } while ((value != 0 || end - start < digits) && start > text);
-    put_out(start);
-}
+void put_out(const char* text) { load_put(STDOUT_HANDLE, text); }
+void put_number(uint16_t value, uint16_t base, uint8_t digits) { load_put_number(STDOUT_HANDLE, value, base, digits); }
 
 uint8_t refuse(uint8_t code, const char* why) {
-    put(STDERR_HANDLE, "HOSTDRV: ");
-    put(STDERR_HANDLE, why);
-    put(STDERR_HANDLE, "\r\n");
+    load_put(STDERR_HANDLE, "HOSTDRV: ");
+    load_put(STDERR_HANDLE, why);
+    load_put(STDERR_HANDLE, "\r\n");
     return code;
 }
 
 void show_usage(uint16_t handle) {
-    put(handle, "Usage: HOSTDRV       finds the UHCI controllers, enumerates their devices, stays resident\r\n"
-                "       HOSTDRV /B    also takes over the controllers the BIOS is using\r\n"
-                "       HOSTDRV /U    stops the controllers and removes the resident copy\r\n");
+    load_put(handle, "Usage: HOSTDRV       finds the UHCI controllers, enumerates their devices, stays resident\r\n"
+                     "       HOSTDRV /B    also takes over the controllers the BIOS is using\r\n"
+                     "       HOSTDRV /U    stops the controllers and removes the resident copy\r\n");
 }
 
-// 0 when the command tail holds something else than the switches.
+// 0 when the command tail holds something else than the switches, or /U with /B.
 int read_options(options* o) {
-    *o = options{};
-    dos_copy_command_tail(tail, PSP_COMMAND_TAIL_CAPACITY);
-    tail[PSP_COMMAND_TAIL_CAPACITY] = CR;
-    for (const char* p = tail; *p != CR && *p != 0; ++p) {
-        if (*p == ' ' || *p == '\t') continue;
-        if (p[0] != '/' || p[1] == CR || p[1] == 0) return 0;
-        const char letter = static_cast<char>(p[1] & ~0x20);
-        if (p[1] == '?') o->help = true;
-        else if (letter == 'U') o->remove = true;
-        else if (letter == 'B') o->take_from_bios = true;
-        else return 0;
-        ++p;
-        if (p[1] != ' ' && p[1] != '\t' && p[1] != CR && p[1] != 0 && p[1] != '/') return 0;
-    }
+    const int16_t switches = load_switches(SWITCHES);
+    if (switches < 0) return 0;
+    *o = options{(switches & HELP) != 0, (switches & REMOVE) != 0, (switches & TAKE_FROM_BIOS) != 0};
     return !(o->remove && o->take_from_bios);
 }
 
