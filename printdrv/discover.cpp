@@ -64,6 +64,11 @@ struct search {
 };
 
 void take(search& s, const usb_printer& device, const printer_setting& setting) {
+    // A printer the load cannot name is one it says it does not serve: it gets no port.
+    if (s.d.count >= FOUND_MAX) {
+        ++s.d.unlisted;
+        return;
+    }
     uint8_t port = next_port(s.next, s.bios_ports);
     usb_printer p{};
     p.flags = PRINTER_ATTACHED;
@@ -85,10 +90,6 @@ void take(search& s, const usb_printer& device, const printer_setting& setting) 
     if (port != NO_PORT) {
         printers[port] = p;
         s.next = static_cast<uint8_t>(port + 1);
-    }
-    if (s.d.count >= FOUND_MAX) {
-        ++s.d.unlisted;
-        return;
     }
     s.d.found[s.d.count++] = found_printer{device.host, device.address, setting.interface, setting.setting,
                                            setting.protocol, port, refused};

@@ -130,6 +130,20 @@ TEST_F(Search, ASettingThePrinterRefusesLeavesItUnservedAndThePortFree) {
     EXPECT_FALSE(found.found[1].setting_refused);
 }
 
+TEST_F(Search, APrinterBeyondTheNamedOnesGetsNoPortEvenWithPortsFree) {
+    // Sixteen printers refuse their setting and leave every port free; the seventeenth cannot be
+    // named at the load, which counts it as not served, so it must not be served either.
+    for (uint8_t a = 2; a < 2 + FOUND_MAX; ++a) {
+        fake_bus.devices.push_back(printer_at(0, a, {printer_interface(0, 1), printer_interface(0, 2, 64, 1)}));
+        fake_bus.devices.back().set_interface_stalls = true;
+    }
+    fake_bus.devices.push_back(printer_at(0, 2 + FOUND_MAX));
+    run();
+    EXPECT_EQ(found.count, FOUND_MAX);
+    EXPECT_EQ(found.unlisted, 1);
+    for (const usb_printer& p : printers) EXPECT_FALSE(p.flags & PRINTER_ATTACHED);
+}
+
 TEST_F(Search, AConfigurationLongerThanTheRoomIsReadAsFarAsItGoes) {
     fake_device d = printer_at(0, 2);
     std::vector<uint8_t>& c = d.configuration;
