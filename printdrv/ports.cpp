@@ -68,17 +68,27 @@ RESIDENT_CODE xps_transfer xps_device_id(uint16_t port, seg_off buffer, uint16_t
     return {XPS_OK, a.cx < length ? a.cx : length};
 }
 
-// The caller's bytes on the bulk OUT pipe; a printer that kept them waiting past the time-out is
-// reset, so that the next job starts clean.
-RESIDENT_CODE xps_transfer xps_write(uint16_t port, seg_off buffer, uint16_t length) {
+namespace {
+
+// The caller's bytes on the bulk OUT pipe: all of them, or the count the printer took. With
+// `reset_when_held`, a printer that kept them waiting past the time-out is reset.
+RESIDENT_CODE xps_transfer write_out(uint16_t port, seg_off buffer, uint16_t length, bool reset_when_held) {
     usb_printer& p = printers[port];
     if (gone(p)) return {XPS_TIMED_OUT, 0};
     if (length == 0) return {XPS_OK, 0};
     const usb_answer a = printer_bulk(p, false, buffer, length, WRITE_TIME_OUT_MS);
     if (a.ax == USB_OK) return {XPS_OK, length};
-    if (a.ax == USB_ERR_TIMED_OUT) printer_soft_reset(p);
+    if (a.ax == USB_ERR_TIMED_OUT && reset_when_held) printer_soft_reset(p);
     const uint16_t moved = a.cx < length ? a.cx : length;
     return {XPS_TIMED_OUT, moved};
+}
+
+}  // namespace
+
+// INT 17h's write, a program's exchange with the printer: one held past the time-out is reset, so
+// that the next exchange starts clean.
+RESIDENT_CODE xps_transfer xps_write(uint16_t port, seg_off buffer, uint16_t length) {
+    return write_out(port, buffer, length, true);
 }
 
 // Up to CX bytes from the bulk IN pipe, ending at a short packet, at CX bytes or at the time-out.
@@ -120,9 +130,9 @@ RESIDENT_CODE int16_t xps_bios_function(uint8_t function, uint16_t port, uint8_t
     uint8_t taken = XPS_STATUS_TIME_OUT;
     if (function == XPS_BIOS_PRINT && !gone(p)) {
         one_byte = character;
-        const uint16_t ax = printer_bulk(p, false, usb_gate_far(&one_byte), 1, WRITE_TIME_OUT_MS).ax;
-        if (ax == USB_OK) taken = 0;
-        if (ax == USB_ERR_TIMED_OUT) printer_soft_reset(p);
+        // A character not taken keeps what the printer holds: DOS asks whether to try it again
+        // (a printer out of paper mid-job), and a reset would throw the pages before it away.
+        if (printer_bulk(p, false, usb_gate_far(&one_byte), 1, WRITE_TIME_OUT_MS).ax == USB_OK) taken = 0;
     }
     if (function == XPS_BIOS_INITIALISE && !gone(p)) printer_soft_reset(p);
     const uint8_t status = port_status(p);
@@ -139,8 +149,10 @@ RESIDENT_CODE uint8_t lpt_device_of(uint16_t port) {
     return port == LAST_PORT ? LPT_DEVICE_CHARACTER : LPT_DEVICE_NOT_ADDED;
 }
 
+// Print data through DOS: a printer that holds it (out of paper mid-job) keeps what it has, since a
+// reset would throw away the pages before it; DOS tells the short count.
 RESIDENT_CODE int lpt_device_write(uint16_t port, seg_off buffer, uint16_t length, uint16_t* written) {
     if (!attached(port)) return 0;
-    *written = xps_write(port, buffer, length).cx;
+    *written = write_out(port, buffer, length, false).cx;
     return 1;
 }

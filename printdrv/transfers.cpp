@@ -69,7 +69,7 @@ RESIDENT_CODE usb_answer printer_bulk(usb_printer& p, bool in, seg_off buffer, u
 }
 
 RESIDENT_CODE void printer_soft_reset(usb_printer& p) {
-    printer_control(p, TYPE_CLASS_INTERFACE, SOFT_RESET, 0, p.interface, seg_off{0, 0}, 0);
+    printer_control(p, TYPE_CLASS_OTHER, SOFT_RESET, 0, p.interface, seg_off{0, 0}, 0);
     p.out_toggle = 0;
     p.in_toggle = 0;
     p.held_count = 0;

@@ -50,6 +50,7 @@ constexpr uint8_t REQUEST_IN = 0x80;
 constexpr uint8_t TYPE_STANDARD_INTERFACE = 0x01;
 constexpr uint8_t TYPE_STANDARD_ENDPOINT = 0x02;
 constexpr uint8_t TYPE_CLASS_INTERFACE = 0x21;
+constexpr uint8_t TYPE_CLASS_OTHER = 0x23;           // SOFT_RESET's, as the printer class's table gives it
 constexpr uint8_t GET_DEVICE_ID = 0;
 constexpr uint8_t GET_PORT_STATUS = 1;
 constexpr uint8_t SOFT_RESET = 2;

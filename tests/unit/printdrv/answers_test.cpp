@@ -214,7 +214,7 @@ TEST_F(Int17, AWriteTimeOutGivesTheCountTakenAndResetsThePrinter) {
     EXPECT_EQ(r.ax, 0x0009);
     EXPECT_EQ(r.cx, 128);
     EXPECT_EQ(fake_bus.time_out_ms_total, WRITE_TIME_OUT_MS);
-    EXPECT_EQ(fake_bus.requests, (std::vector<std::string>{"OUT 01 200", "21 02 0000 0000 0000"}));
+    EXPECT_EQ(fake_bus.requests, (std::vector<std::string>{"OUT 01 200", "23 02 0000 0000 0000"}));
     // The next job starts clean: toggle 0 on both sides.
     printer->out_room = 1000;
     r = write(text_bytes(3));
@@ -368,15 +368,15 @@ TEST_F(Int17, PrintACharacterSendsOneByteAndTheStatus) {
     EXPECT_EQ(fake_bus.requests, (std::vector<std::string>{"OUT 01 1", "A1 01 0000 0000 0001"}));
 }
 
-TEST_F(Int17, ACharacterNotTakenAddsTheTimeOutBitAndResets) {
+TEST_F(Int17, ACharacterNotTakenAddsTheTimeOutBitAndKeepsWhatThePrinterHolds) {
     printer->out_room = 0;
     EXPECT_EQ(bios(XPS_BIOS_PRINT, LPT1, 'Z'), 0x91);
-    EXPECT_EQ(fake_bus.requests, (std::vector<std::string>{"OUT 01 1", "21 02 0000 0000 0000", "A1 01 0000 0000 0001"}));
+    EXPECT_EQ(fake_bus.requests, (std::vector<std::string>{"OUT 01 1", "A1 01 0000 0000 0001"}));
 }
 
 TEST_F(Int17, InitialiseIsASoftReset) {
     EXPECT_EQ(bios(XPS_BIOS_INITIALISE, LPT1), 0x90);
-    EXPECT_EQ(fake_bus.requests, (std::vector<std::string>{"21 02 0000 0000 0000", "A1 01 0000 0000 0001"}));
+    EXPECT_EQ(fake_bus.requests, (std::vector<std::string>{"23 02 0000 0000 0000", "A1 01 0000 0000 0001"}));
 }
 
 TEST_F(Int17, TheLptDevicesOfThePorts) {
@@ -397,6 +397,15 @@ TEST_F(Int17, WritesToALptDeviceGoToItsPrinter) {
     EXPECT_EQ(written, 12);
     EXPECT_EQ(printer->received, data);
     EXPECT_EQ(lpt_device_write(8, fake_caller_buffer(data), 12, &written), 0);
+}
+
+TEST_F(Int17, PrintDataThatALptDeviceCannotPlaceKeepsWhatThePrinterHolds) {
+    printer->out_room = 128;
+    bytes data = text_bytes(200);
+    uint16_t written = 0;
+    EXPECT_EQ(lpt_device_write(LPT1, fake_caller_buffer(data), 200, &written), 1);
+    EXPECT_EQ(written, 128);
+    EXPECT_EQ(fake_bus.requests, (std::vector<std::string>{"OUT 01 200"}));
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ usb_answer control(const usb_transfer_block& b, fake_device& d) {
         if (d.port_status_stalls) return fail(USB_ERR_STALLED);
         return data_in({b.buffer_offset, b.buffer_segment}, length, {d.port_status});
     }
-    if (type == 0x21 && request == 2 && index < 256 && known(static_cast<uint8_t>(index)) && length == 0) {
+    if (type == 0x23 && request == 2 && index < 256 && known(static_cast<uint8_t>(index)) && length == 0) {
         d.answers.clear();
         d.out_toggle = d.in_toggle = 0;
         return {USB_OK, 0, 0, 0};

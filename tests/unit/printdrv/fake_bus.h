@@ -57,7 +57,7 @@ struct fake_bus_state {
     bool has_transfers = true;
     bool driver_present = true;           // the installation check answers
     uint16_t cx_overstated = 0;           // added to CX of every transfer's answer: a host driver that lies
-    std::vector<std::string> requests;    // "21 02 0000 0000 0000" per control request; "OUT 01 5" / "IN 82 64" per bulk
+    std::vector<std::string> requests;    // "23 02 0000 0000 0000" per control request; "OUT 01 5" / "IN 82 64" per bulk
     std::vector<std::string> faults;
     uint32_t time_out_ms_total = 0;       // the waits of the transfers that timed out
     uint32_t clock_ms = 0;                // the BIOS clock: each transfer's time (a packet 1 ms, a wait its time-out)
