@@ -1,5 +1,5 @@
-// The LPTn devices of the printer drivers, for a DOS that lacks them: an open of "LPTn" that the
-// driver adds is answered with a handle of NUL (or of DOS's own device), which the driver then
+// The LPTn devices of the printer drivers, for a DOS that lacks them: an open or create of "LPTn"
+// that the driver adds is answered with a handle of NUL (or of DOS's own device), which the driver then
 // knows as LPTn for the device information (AX=4400h), the generic IOCTL query (AX=4410h) and
 // the writes (AH=40h) until it is closed. The port back-end (printer_front/lpt_devices.h) says
 // which names it adds and how.
@@ -11,6 +11,7 @@
 
 namespace {
 
+constexpr uint8_t DOS_CREATE = 0x3C;
 constexpr uint8_t DOS_OPEN = 0x3D;
 constexpr uint8_t DOS_CLOSE = 0x3E;
 constexpr uint8_t DOS_WRITE = 0x40;
@@ -89,8 +90,10 @@ RESIDENT_CODE void fail(uint16_t error) {
 
 RESIDENT_CODE void succeed() { resident_regs.flags &= static_cast<uint16_t>(~FLAG_CARRY); }
 
-// INT 21/3D - OPEN EXISTING FILE, for the LPTn names the driver adds: NUL opened instead, or
-// DOS's own device under the name as it came.
+// INT 21/3D - OPEN EXISTING FILE and INT 21/3C - CREATE OR TRUNCATE FILE (what COPY and a shell's
+// "> LPT4" give a device name), for the LPTn names the driver adds: NUL opened (or created, which
+// opens a device) instead, or DOS's own device under the name as it came. Passed on, a create of
+// a name that DOS has no device for would make a disk file of the print data.
 RESIDENT_CODE resident_call open_device() {
     const uint16_t port = named_port();
     if (port >= XPS_PORTS || how_opened(port) == LPT_DEVICE_NOT_ADDED) return resident_call_passed_on;
@@ -106,6 +109,7 @@ RESIDENT_CODE resident_call open_device() {
     }
     cpu_regs r{};
     r.ax = resident_regs.ax;
+    r.cx = resident_regs.cx;                      // a create's attributes
     r.dx = resident_regs.dx;
     r.ds = resident_regs.ds;
     if (how_opened(port) != LPT_DEVICE_DOS_OWN) {
@@ -168,7 +172,7 @@ RESIDENT_CODE void forget_handles_of(uint16_t psp) {
 
 RESIDENT_CODE resident_call lpt_device_call() {
     const uint8_t ah = static_cast<uint8_t>(resident_regs.ax >> 8);
-    if (ah == DOS_OPEN) return open_device();
+    if (ah == DOS_OPEN || ah == DOS_CREATE) return open_device();
     if (ah == DOS_TERMINATE || ah == DOS_KEEP_RESIDENT || ah == DOS_OLD_TERMINATE) {
         forget_handles_of(current_psp());
         return resident_call_passed_on;

@@ -56,8 +56,9 @@ def shared_machine(case):
 def machine_arguments(case, work, usbstall, usbprinter, machines):
     """The case's QEMU arguments and the processes of the devices served for them; @STICK@ stands
     for a fresh blank disk image of the run, @REDIR@ for the socket of a device that stalls every
-    control request, @SILENT@ for one of a device that never answers (usbstall, --silent) and
-    @EPSON@ for the Epson-like printer on LPT3 of machines/default.json (usbprinter)."""
+    control request, @SILENT@ for one of a device that never answers (usbstall, --silent),
+    @EPSON@ for the Epson-like printer on LPT3 of machines/default.json and @HP@ for the HP-like one
+    on its LPT1 (usbprinter)."""
     name = shared_machine(case)
     if name is not None:
         sys.path.insert(0, USB_MACHINES)
@@ -67,16 +68,36 @@ def machine_arguments(case, work, usbstall, usbprinter, machines):
     with open(stick, "wb") as f:
         f.truncate(STICK_BYTES)
     stalling, silent = os.path.join(work, "stalling.sock"), os.path.join(work, "silent.sock")
-    epson = os.path.join(work, "epson.sock")
+    epson, hp = os.path.join(work, "epson.sock"), os.path.join(work, "hp.sock")
     arguments = [a.replace("@STICK@", stick).replace("@REDIR@", stalling).replace("@SILENT@", silent)
-                 .replace("@EPSON@", epson) for a in lines_of(os.path.join(case, "qemu"))]
-    printer = [usbprinter, "--machine", os.path.join(machines, "default.json"), "--port", "LPT3"]
+                 .replace("@EPSON@", epson).replace("@HP@", hp) for a in lines_of(os.path.join(case, "qemu"))]
+    printer = [usbprinter, "--machine", os.path.join(machines, "default.json"), "--port"]
     served = [(path, command) for path, command in ((stalling, [usbstall]), (silent, [usbstall, "--silent"]),
-                                                    (epson, printer))
+                                                    (epson, printer + ["LPT3"]), (hp, printer + ["LPT1"]))
               if any(path in a for a in arguments)]
     devices = servers.start([command + ["--socket", path, "--log", path + ".log"] for path, command in served],
                             [path for path, _ in served])
     return arguments, devices
+
+
+def printed_check(case, work):
+    """What is wrong with the bytes the case's Epson-like printer (@EPSON@) received as bulk OUT data,
+    against its `printed` file (those bytes, in order), or "" when they are the same; None for a
+    case without that file."""
+    path = os.path.join(case, "printed")
+    if not os.path.isfile(path):
+        return None
+    with open(path, "rb") as f:
+        expected = f.read()
+    log = os.path.join(work, "epson.sock.log")
+    if not os.path.isfile(log):
+        return "the printer was not served: no log"
+    received, refused = servers.bulk_out_data(log)
+    if refused:
+        return "the printer did not take every packet at once:\n  " + "\n  ".join(refused)
+    if received != expected:
+        return f"the printer received {received!r}\n              expected {expected!r}"
+    return ""
 
 
 def key_rounds(case):
@@ -250,6 +271,10 @@ def main():
             # wrote prove nothing of the BIOS's USB keyboard.
             failed = True
             print(f"the PS/2 keyboard got the keys {ps2_letters_seen(work)!r}, not only {typed_on_ps2!r}")
+        printed = printed_check(args.case, work)
+        if printed:
+            failed = True
+            print(printed)
         for name in expected_names:
             dos_name = name[len(EXPECTED):]
             with open(os.path.join(args.case, name), "rb") as f:

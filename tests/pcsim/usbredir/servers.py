@@ -1,6 +1,7 @@
 """The servers of pcsim/usbredir/ (usbprinter, usbstall) run for a test with QEMU as their peer:
 started and listening before QEMU starts, and each ended by itself once QEMU has ended."""
 import os
+import re
 import subprocess
 import time
 
@@ -46,3 +47,25 @@ def stop(processes):
         if p.poll() is None:
             p.kill()
             p.communicate()
+
+
+# A bulk OUT packet in a server's log: its length and its bytes (all of them: a full-speed packet
+# holds at most 64, as many as the log shows), then what the printer made of it.
+BULK_OUT = re.compile(r"bulk OUT (\d+) bytes:((?: [0-9A-F]{2})*): (.*)")
+
+
+def bulk_out_data(log):
+    """The bytes of every bulk OUT packet of a server's log, in order, and the lines of packets that
+    were not taken at once (held, stalled): the bytes received only mean what was printed when
+    that list is empty."""
+    data, refused = bytearray(), []
+    with open(log, encoding="latin-1") as f:
+        for line in f:
+            m = BULK_OUT.match(line.rstrip("\n"))
+            if not m:
+                continue
+            packet = bytes.fromhex(m.group(2))
+            if len(packet) != int(m.group(1)) or m.group(3).startswith(("held", "stall")):
+                refused.append(line.strip())
+            data += packet
+    return bytes(data), refused
