@@ -47,6 +47,7 @@ STEPS, STEPS_LOG = "STEPS.TXT", "STEPS.LOG"
 USB_PRINTER_DRIVERS = (("HOSTDRV.COM", "LOADH"), ("PRINTDRV.COM", "LOADP"))
 CLOCK = "CLOCK.COM"
 PRINTER_WAIT_SECONDS = 60          # for QEMU to connect to a printer's socket
+USBPRINTER_OPTIONS = "usbprinter"
 
 
 def freedos_cannot_run(c, also):
@@ -71,6 +72,17 @@ def usb_printers_cannot_run(c, also):
     except served_printers.not_mirrored as e:
         raise unrepresentable(f"its machine file does not mirror PRINTDRV: {e}")
     c.use_drivers((f"{TOOLS}\\{program}", mark) for program, mark in USB_PRINTER_DRIVERS)
+    c.printer_options = usbprinter_options(c.folder)
+
+
+def usbprinter_options(folder):
+    """usbprinter's options for every printer of a case (its `usbprinter` file, the options on one
+    line: "--protocol 1" serves them unidirectional), none without that file."""
+    path = os.path.join(folder, USBPRINTER_OPTIONS)
+    if not os.path.isfile(path):
+        return []
+    with open(path, encoding="utf-8") as f:
+        return f.read().split()
 
 
 def tree_digest(folder):
@@ -161,7 +173,7 @@ def run_boot(directory, options, work, tools_dir, k, cases):
         # A case with printers has a boot of its own (boots_of): its printers on USB, the BIOS's
         # parallel ports in front of them.
         c = cases[0]
-        printers, machine, _ = served_printers.start(options.usbprinter, [(c.machine, port, []) for port in c.printers],
+        printers, machine, _ = served_printers.start(options.usbprinter, [(c.machine, port, c.printer_options) for port in c.printers],
                                                      boot_dir, PRINTER_WAIT_SECONDS)
         machine += served_printers.parallel_arguments(c.bios_parallel_ports)
     try:
