@@ -86,18 +86,13 @@ RESIDENT_CODE uint16_t next_frame(usb_host& host) {
     return 1;
 }
 
-// Unhooked from the anchor, the round's queue is not read in the next frame (nor its queue head,
-// which the next round sets anew); while one of its descriptors is still active the controller
-// may be on the bus with it in this very frame, whose end is awaited.
+// Unhooked from the anchor, the round's queue is not read in the next frame. In this very frame
+// the controller may still be on the bus with one of its descriptors, or about to write back the
+// queue head's element after the descriptor whose status was just seen done: a write that would
+// land on the next round's element. So the frame's end is awaited before the queue is set anew.
 RESIDENT_CODE void stop(usb_host& host) {
-    volatile uhci_descriptors& d = descriptor_pool();
-    d.anchor.head = LINK_TERMINATE;
-    for (uint8_t i = 0; i < ROUND_SLOTS; ++i) {
-        if (d.tds[i].status & TD_STATUS_ACTIVE) {
-            next_frame(host);
-            break;
-        }
-    }
+    descriptor_pool().anchor.head = LINK_TERMINATE;
+    next_frame(host);
 }
 
 RESIDENT_CONST const usb_round_ops UHCI_ROUNDS = {queue, start, state, stop, next_frame};
