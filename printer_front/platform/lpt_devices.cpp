@@ -1,6 +1,6 @@
 // The LPTn devices of the printer drivers, for a DOS that lacks them: an open or create of "LPTn"
-// that the driver adds is answered with a handle of NUL (or of DOS's own device), which the driver then
-// knows as LPTn for the device information (AX=4400h), the generic IOCTL query (AX=4410h) and
+// (also DOS 4's extended one) that the driver adds is answered with a handle of NUL (or of DOS's
+// own device), which the driver then knows as LPTn for the device information (AX=4400h), the generic IOCTL query (AX=4410h) and
 // the writes (AH=40h) until it is closed. The port back-end (printer_front/lpt_devices.h) says
 // which names it adds and how.
 #include "frame/platform/machine.h"
@@ -15,6 +15,7 @@ constexpr uint8_t DOS_CREATE = 0x3C;
 constexpr uint8_t DOS_OPEN = 0x3D;
 constexpr uint8_t DOS_CLOSE = 0x3E;
 constexpr uint8_t DOS_WRITE = 0x40;
+constexpr uint16_t DOS_EXTENDED_OPEN = 0x6C00;     // DOS 4 and later
 constexpr uint16_t DOS_DEVICE_INFO = 0x4400;
 constexpr uint16_t DOS_IOCTL_QUERY = 0x4410;
 constexpr uint8_t DOS_GET_PSP = 0x51;            // also in DOS 2, unlike 62h
@@ -29,6 +30,7 @@ constexpr uint16_t NOT_A_DEVICE_INFO = 0x0002;    // what a file on a disk gives
 constexpr uint16_t IOCTL_QUERY_CX = 0x0560;       // CH=05h printer category, CL=60h
 constexpr uint16_t NAME_MAX = 80;                 // DOS paths are shorter
 constexpr uint8_t OPEN_HANDLES_MAX = 8;
+constexpr uint16_t ACTION_OPENED = 1;             // an extended open's CX: a device is always there
 
 // A handle of NUL that stands for an LPTn device, in the process that opened it.
 struct lpt_handle {
@@ -51,10 +53,10 @@ RESIDENT_CODE uint16_t current_psp() {
 
 RESIDENT_CODE uint8_t upper(char c) { return static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
 
-// The port that the path at DS:DX names ("LPT3", "lpt3", "C:\\DEV\\LPT3.TXT": the last part of
+// The port that the path at DS:`path` names ("LPT3", "lpt3", "C:\\DEV\\LPT3.TXT": the last part of
 // the path without its extension, in any case), or XPS_PORTS.
-RESIDENT_CODE uint16_t named_port() {
-    far_copy_in(name, seg_off{resident_regs.dx, resident_regs.ds}, NAME_MAX);
+RESIDENT_CODE uint16_t named_port(uint16_t path) {
+    far_copy_in(name, seg_off{path, resident_regs.ds}, NAME_MAX);
     name[NAME_MAX] = 0;
     const char* base = name;
     for (const char* p = name; *p != 0; ++p) {
@@ -90,12 +92,16 @@ RESIDENT_CODE void fail(uint16_t error) {
 
 RESIDENT_CODE void succeed() { resident_regs.flags &= static_cast<uint16_t>(~FLAG_CARRY); }
 
-// INT 21/3D - OPEN EXISTING FILE and INT 21/3C - CREATE OR TRUNCATE FILE (what COPY and a shell's
-// "> LPT4" give a device name), for the LPTn names the driver adds: NUL opened (or created, which
-// opens a device) instead, or DOS's own device under the name as it came. Passed on, a create of
-// a name that DOS has no device for would make a disk file of the print data.
+// INT 21/3D - OPEN EXISTING FILE, INT 21/3C - CREATE OR TRUNCATE FILE (what COPY and a shell's
+// "> LPT4" give a device name) and INT 21/6C00 - EXTENDED OPEN/CREATE (name at DS:SI, BL the open
+// mode as AL of 3Dh), for the LPTn names the driver adds: NUL opened (or created, which opens a
+// device) instead, or DOS's own device under the name as it came. Passed on, a create of a name
+// that DOS has no device for would make a disk file of the print data. An extended open becomes
+// the plain open of the device, which is there whatever the action asked: CX says "opened".
 RESIDENT_CODE resident_call open_device() {
-    const uint16_t port = named_port();
+    const bool extended = resident_regs.ax == DOS_EXTENDED_OPEN;
+    const uint16_t path = extended ? resident_regs.si : resident_regs.dx;
+    const uint16_t port = named_port(path);
     if (port >= XPS_PORTS || how_opened(port) == LPT_DEVICE_NOT_ADDED) return resident_call_passed_on;
     lpt_handle* slot = nullptr;
     for (lpt_handle& h : handles) {
@@ -108,9 +114,9 @@ RESIDENT_CODE resident_call open_device() {
         return resident_call_served;
     }
     cpu_regs r{};
-    r.ax = resident_regs.ax;
+    r.ax = extended ? static_cast<uint16_t>(DOS_OPEN << 8 | resident_regs.bl) : resident_regs.ax;
     r.cx = resident_regs.cx;                      // a create's attributes
-    r.dx = resident_regs.dx;
+    r.dx = path;
     r.ds = resident_regs.ds;
     if (how_opened(port) != LPT_DEVICE_DOS_OWN) {
         r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(NUL_DEVICE));
@@ -120,6 +126,7 @@ RESIDENT_CODE resident_call open_device() {
     resident_regs.ax = r.ax;
     resident_regs.flags = static_cast<uint16_t>((resident_regs.flags & ~FLAG_CARRY) | (r.flags & FLAG_CARRY));
     if (!(r.flags & FLAG_CARRY)) {
+        if (extended) resident_regs.cx = ACTION_OPENED;
         // A handle that DOS closed unseen (a program stopped by Ctrl-C) keeps its old entry: reuse it.
         const uint16_t psp = current_psp();
         if (lpt_handle* old = find_handle(psp, r.ax)) slot = old;
@@ -172,7 +179,7 @@ RESIDENT_CODE void forget_handles_of(uint16_t psp) {
 
 RESIDENT_CODE resident_call lpt_device_call() {
     const uint8_t ah = static_cast<uint8_t>(resident_regs.ax >> 8);
-    if (ah == DOS_OPEN || ah == DOS_CREATE) return open_device();
+    if (ah == DOS_OPEN || ah == DOS_CREATE || resident_regs.ax == DOS_EXTENDED_OPEN) return open_device();
     if (ah == DOS_TERMINATE || ah == DOS_KEEP_RESIDENT || ah == DOS_OLD_TERMINATE) {
         forget_handles_of(current_psp());
         return resident_call_passed_on;
