@@ -44,14 +44,6 @@ int hex_digit(char c) {
     return -1;
 }
 
-// The next hexadecimal field; 0 when there is none.
-uint16_t take_hex(const char** cursor) {
-    while (**cursor == ' ') ++*cursor;
-    uint16_t value = 0;
-    for (int d; (d = hex_digit(**cursor)) >= 0; ++*cursor) value = static_cast<uint16_t>(value << 4 | d);
-    return value;
-}
-
 // The rest of the line as bytes, two hexadecimal digits each (blanks between them allowed).
 uint16_t take_bytes(const char** cursor) {
     uint16_t n = 0;
