@@ -8,7 +8,7 @@
 #include <stdint.h>
 
 #include "frame/far.h"
-#include "hostdrv/usb_requests.h"
+#include "frame/usb_requests.h"
 
 // A transfer's result: TRANSFER_OK, TRANSFER_STATUS with the status byte of the hardware's
 // descriptor that ended it (the low byte), or one of the driver's own error codes.

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr uint8_t DESCRIPTOR_INTERFACE = 4;
-constexpr uint8_t DESCRIPTOR_ENDPOINT = 5;
 constexpr uint8_t INTERFACE_LENGTH = 9;
 constexpr uint8_t ENDPOINT_LENGTH = 7;
 constexpr uint8_t TRANSFER_TYPE_MASK = 0x03;

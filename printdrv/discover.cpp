@@ -12,8 +12,6 @@ namespace {
 
 constexpr uint8_t HOSTS_MAX = 16;
 constexpr uint8_t ADDRESS_MAX = 127;
-constexpr uint8_t CLASS_HUB = 9;
-constexpr uint8_t DESCRIPTOR_CONFIGURATION = 2;
 constexpr uint8_t CONFIGURATION_HEADER = 9;
 constexpr uint8_t CONFIGURATIONS_TRIED = 8;       // indexes read for the one whose value is in use
 constexpr uint16_t CONFIGURATION_ROOM = 1024;     // a longer descriptor is read that far
@@ -36,13 +34,13 @@ uint16_t read_configuration(usb_printer& device, uint8_t value) {
     for (uint8_t index = 0; index < CONFIGURATIONS_TRIED; ++index) {
         const uint16_t descriptor = static_cast<uint16_t>(DESCRIPTOR_CONFIGURATION << 8 | index);
         memset(configuration, 0, CONFIGURATION_HEADER);
-        usb_answer a = printer_control(device, REQUEST_IN, REQUEST_GET_DESCRIPTOR, descriptor, 0,
+        usb_answer a = printer_control(device, REQUEST_IN, GET_DESCRIPTOR, descriptor, 0,
                                        usb_gate_far(configuration), CONFIGURATION_HEADER);
         if (a.ax != USB_OK || a.cx < CONFIGURATION_HEADER || configuration[1] != DESCRIPTOR_CONFIGURATION) return 0;
         if (configuration[5] != value) continue;
         uint16_t total = static_cast<uint16_t>(configuration[2] | configuration[3] << 8);
         if (total > CONFIGURATION_ROOM) total = CONFIGURATION_ROOM;
-        a = printer_control(device, REQUEST_IN, REQUEST_GET_DESCRIPTOR, descriptor, 0, usb_gate_far(configuration), total);
+        a = printer_control(device, REQUEST_IN, GET_DESCRIPTOR, descriptor, 0, usb_gate_far(configuration), total);
         if (a.ax != USB_OK) return 0;
         return a.cx < total ? a.cx : total;
     }
@@ -82,7 +80,7 @@ void take(search& s, const usb_printer& device, const printer_setting& setting) 
     p.in_packet = setting.in_packet;
     bool refused = false;
     if (port != NO_PORT && setting.setting != 0) {
-        const usb_answer a = printer_control(p, TYPE_STANDARD_INTERFACE, REQUEST_SET_INTERFACE, setting.setting,
+        const usb_answer a = printer_control(p, TYPE_STANDARD_INTERFACE, SET_INTERFACE, setting.setting,
                                              setting.interface, seg_off{0, 0}, 0);
         refused = a.ax != USB_OK;
     }

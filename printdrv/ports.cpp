@@ -22,7 +22,7 @@ RESIDENT_CODE bool gone(const usb_printer& p) { return (p.flags & PRINTER_GONE) 
 RESIDENT_CODE seg_off advanced(seg_off at, uint16_t by) { return seg_off{static_cast<uint16_t>(at.off + by), at.seg}; }
 
 // INT 17h's status byte from GET_PORT_STATUS: a healthy printer gives 90h, one gone 30h.
-RESIDENT_CODE uint8_t port_status(usb_printer& p) {
+RESIDENT_CODE uint8_t printer_status(usb_printer& p) {
     if (!gone(p)) {
         one_byte = 0;
         const usb_answer a = printer_control(p, REQUEST_IN | TYPE_CLASS_INTERFACE, GET_PORT_STATUS, 0, p.interface,
@@ -135,7 +135,7 @@ RESIDENT_CODE int16_t xps_bios_function(uint8_t function, uint16_t port, uint8_t
         if (printer_bulk(p, false, usb_gate_far(&one_byte), 1, WRITE_TIME_OUT_MS).ax == USB_OK) taken = 0;
     }
     if (function == XPS_BIOS_INITIALISE && !gone(p)) printer_soft_reset(p);
-    const uint8_t status = port_status(p);
+    const uint8_t status = printer_status(p);
     return function == XPS_BIOS_PRINT ? static_cast<uint8_t>(status | taken) : status;
 }
 

@@ -62,7 +62,7 @@ RESIDENT_CODE usb_answer printer_bulk(usb_printer& p, bool in, seg_off buffer, u
     // A transfer refused before it ran moved no packet.
     if (a.ax != USB_ERR_BAD_TRANSFER) toggle = static_cast<uint8_t>(a.dx & 1);
     if (a.ax == USB_ERR_STALLED) {
-        printer_control(p, TYPE_STANDARD_ENDPOINT, REQUEST_CLEAR_FEATURE, ENDPOINT_HALT, endpoint, seg_off{0, 0}, 0);
+        printer_control(p, TYPE_STANDARD_ENDPOINT, CLEAR_FEATURE, ENDPOINT_HALT, endpoint, seg_off{0, 0}, 0);
         toggle = 0;
     }
     return a;

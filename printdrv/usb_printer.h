@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "frame/far.h"
+#include "frame/usb_requests.h"
 #include "printer_front/xps_front.h"
 #include "printdrv/usb_gate.h"
 
@@ -45,19 +46,11 @@ struct usb_printer {
 // LPT1-LPT9; the load fills the records of the ports it gives printers.
 extern usb_printer printers[XPS_PORTS];
 
-// Requests (bmRequestType, bRequest).
-constexpr uint8_t REQUEST_IN = 0x80;
-constexpr uint8_t TYPE_STANDARD_INTERFACE = 0x01;
-constexpr uint8_t TYPE_STANDARD_ENDPOINT = 0x02;
-constexpr uint8_t TYPE_CLASS_INTERFACE = 0x21;
-constexpr uint8_t TYPE_CLASS_OTHER = 0x23;           // SOFT_RESET's, as the printer class's table gives it
+// The printer class's requests (bRequest; the standard ones in frame/usb_requests.h). SOFT_RESET
+// goes with TYPE_CLASS_OTHER, as the class's table gives it, the other two with TYPE_CLASS_INTERFACE.
 constexpr uint8_t GET_DEVICE_ID = 0;
 constexpr uint8_t GET_PORT_STATUS = 1;
 constexpr uint8_t SOFT_RESET = 2;
-constexpr uint8_t REQUEST_CLEAR_FEATURE = 1;
-constexpr uint8_t REQUEST_GET_DESCRIPTOR = 6;
-constexpr uint8_t REQUEST_SET_INTERFACE = 11;
-constexpr uint16_t ENDPOINT_HALT = 0;
 // GET_PORT_STATUS's byte.
 constexpr uint8_t PORT_PAPER_EMPTY = 0x20;
 constexpr uint8_t PORT_SELECT = 0x10;

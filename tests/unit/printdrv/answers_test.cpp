@@ -46,7 +46,7 @@ protected:
         fake_bus_reset();
         memset(printers, 0, sizeof printers);
         fake_device d;
-        d.configuration = configuration_descriptor(interfaces);
+        d.configuration = configuration_bytes(interfaces);
         d.device_id = counted(DEVICE_ID_TEXT);
         fake_bus.devices = {d};
         const uint16_t no_bios_ports[BIOS_PORTS] = {};
@@ -293,7 +293,7 @@ TEST_F(Int17, AReadEndsWithinItsOneTimeOutOverBothTransfers) {
 }
 
 TEST_F(Int17, ReadsOfAPrinterWithOneBytePacketsStayInTheBuffer) {
-    start({interface_descriptor(0, 0, 7, 2, {endpoint_descriptor(0x01, 2, 1), endpoint_descriptor(0x82, 2, 1)})});
+    start({interface_bytes(0, 0, 7, 2, {endpoint_bytes(0x01, 2, 1), endpoint_bytes(0x82, 2, 1)})});
     printer->answers.push_back(text_bytes(5));
     const xps_registers r = read(3);
     EXPECT_EQ(r.ax, 0x0000);

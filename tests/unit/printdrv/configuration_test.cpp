@@ -46,53 +46,53 @@ TEST_P(Configurations, PickEachPrinterSettingAndEndpoints) {
     EXPECT_EQ(shown(found, count), row.expected);
 }
 
-const bytes BULK_OUT = endpoint_descriptor(0x01, 2, 64);
-const bytes BULK_IN = endpoint_descriptor(0x82, 2, 64);
+const bytes BULK_OUT = endpoint_bytes(0x01, 2, 64);
+const bytes BULK_IN = endpoint_bytes(0x82, 2, 64);
 
 // A bidirectional printer whose interface descriptor claims endpoints beyond the bytes.
 bytes cut_short() {
-    bytes c = configuration_descriptor({printer_interface()});
+    bytes c = configuration_bytes({printer_interface()});
     c.resize(c.size() - 3);
     return c;
 }
 
 // A descriptor of length 0 after the interface: the walk must end, not loop.
-bytes zero_length() { return joined({configuration_descriptor({}), bytes{9, 4, 0, 0, 2, 7, 1, 2, 0}, BULK_OUT, bytes{0, 5, 0x82, 2, 64, 0, 0}, BULK_IN}); }
+bytes zero_length() { return joined({configuration_bytes({}), bytes{9, 4, 0, 0, 2, 7, 1, 2, 0}, BULK_OUT, bytes{0, 5, 0x82, 2, 64, 0, 0}, BULK_IN}); }
 
 // A descriptor whose length leads past the end.
-bytes overlong() { return joined({configuration_descriptor({}), bytes{9, 4, 0, 0, 2, 7, 1, 2, 0}, BULK_OUT, bytes{200, 5, 0x82, 2, 64, 0, 0}}); }
+bytes overlong() { return joined({configuration_bytes({}), bytes{9, 4, 0, 0, 2, 7, 1, 2, 0}, BULK_OUT, bytes{200, 5, 0x82, 2, 64, 0, 0}}); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Configurations,
     testing::Values(
-        configuration_row{"bidirectional_printer", configuration_descriptor({printer_interface()}), "0/0 p2 out 1/64 in 130/64"},
-        configuration_row{"unidirectional_printer", configuration_descriptor({printer_interface(0, 1)}), "0/0 p1 out 1/64 in 0/0"},
+        configuration_row{"bidirectional_printer", configuration_bytes({printer_interface()}), "0/0 p2 out 1/64 in 130/64"},
+        configuration_row{"unidirectional_printer", configuration_bytes({printer_interface(0, 1)}), "0/0 p1 out 1/64 in 0/0"},
         configuration_row{"bidirectional_alternate_setting_preferred",
-                          configuration_descriptor({printer_interface(0, 1), printer_interface(0, 2, 32, 1), printer_interface(0, 3, 64, 2)}),
+                          configuration_bytes({printer_interface(0, 1), printer_interface(0, 2, 32, 1), printer_interface(0, 3, 64, 2)}),
                           "0/1 p2 out 1/32 in 130/32"},
         configuration_row{"first_of_two_equal_settings_kept",
-                          configuration_descriptor({printer_interface(0, 2, 16), printer_interface(0, 2, 64, 1)}), "0/0 p2 out 1/16 in 130/16"},
-        configuration_row{"ieee_1284_4_setting_alone_not_used", configuration_descriptor({printer_interface(0, 3)}), ""},
+                          configuration_bytes({printer_interface(0, 2, 16), printer_interface(0, 2, 64, 1)}), "0/0 p2 out 1/16 in 130/16"},
+        configuration_row{"ieee_1284_4_setting_alone_not_used", configuration_bytes({printer_interface(0, 3)}), ""},
         configuration_row{"protocol_2_without_bulk_in_one_way",
-                          configuration_descriptor({interface_descriptor(0, 0, 7, 2, {BULK_OUT})}), "0/0 p1 out 1/64 in 0/0"},
-        configuration_row{"no_bulk_out_not_used", configuration_descriptor({interface_descriptor(0, 0, 7, 2, {BULK_IN})}), ""},
+                          configuration_bytes({interface_bytes(0, 0, 7, 2, {BULK_OUT})}), "0/0 p1 out 1/64 in 0/0"},
+        configuration_row{"no_bulk_out_not_used", configuration_bytes({interface_bytes(0, 0, 7, 2, {BULK_IN})}), ""},
         configuration_row{"other_classes_passed_over",
-                          configuration_descriptor({interface_descriptor(0, 0, 8, 0x50, {BULK_OUT, BULK_IN}), printer_interface(1, 1)}),
+                          configuration_bytes({interface_bytes(0, 0, 8, 0x50, {BULK_OUT, BULK_IN}), printer_interface(1, 1)}),
                           "1/0 p1 out 1/64 in 0/0"},
         configuration_row{"interfaces_in_order_of_number",
-                          configuration_descriptor({printer_interface(2, 1), printer_interface(0, 2), printer_interface(1, 1)}),
+                          configuration_bytes({printer_interface(2, 1), printer_interface(0, 2), printer_interface(1, 1)}),
                           "0/0 p2 out 1/64 in 130/64; 1/0 p1 out 1/64 in 0/0; 2/0 p1 out 1/64 in 0/0"},
         configuration_row{"interrupt_endpoint_0_bad_packets_unused",
-                          configuration_descriptor({interface_descriptor(0, 0, 7, 2,
-                                                                         {endpoint_descriptor(0x03, 3, 8), endpoint_descriptor(0x00, 2, 64),
-                                                                          endpoint_descriptor(0x02, 2, 512), endpoint_descriptor(0x84, 2, 0),
-                                                                          endpoint_descriptor(0x05, 2, 8), endpoint_descriptor(0x86, 2, 0x1840)})}),
+                          configuration_bytes({interface_bytes(0, 0, 7, 2,
+                                                                         {endpoint_bytes(0x03, 3, 8), endpoint_bytes(0x00, 2, 64),
+                                                                          endpoint_bytes(0x02, 2, 512), endpoint_bytes(0x84, 2, 0),
+                                                                          endpoint_bytes(0x05, 2, 8), endpoint_bytes(0x86, 2, 0x1840)})}),
                           "0/0 p2 out 5/8 in 134/64"},
         configuration_row{"descriptor_cut_short_keeps_what_is_whole", cut_short(), "0/0 p1 out 1/64 in 0/0"},
         configuration_row{"zero_length_descriptor_ends_the_walk", zero_length(), "0/0 p1 out 1/64 in 0/0"},
         configuration_row{"descriptor_past_the_end_ends_the_walk", overlong(), "0/0 p1 out 1/64 in 0/0"},
         configuration_row{"no_more_interfaces_than_the_room",
-                          configuration_descriptor({printer_interface(5, 1), printer_interface(4, 1), printer_interface(3, 1),
+                          configuration_bytes({printer_interface(5, 1), printer_interface(4, 1), printer_interface(3, 1),
                                                     printer_interface(2, 1), printer_interface(1, 1)}),
                           "2/0 p1 out 1/64 in 0/0; 3/0 p1 out 1/64 in 0/0; 4/0 p1 out 1/64 in 0/0; 5/0 p1 out 1/64 in 0/0"},
         configuration_row{"nothing_at_all", bytes{}, ""}),

@@ -19,7 +19,7 @@ fake_device printer_at(uint8_t host, uint8_t address, std::vector<std::vector<ui
     fake_device d;
     d.host = host;
     d.address = address;
-    d.configuration = configuration_descriptor(interfaces);
+    d.configuration = configuration_bytes(interfaces);
     return d;
 }
 
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {printer_at(1, 2), printer_at(0, 5, {printer_interface(1, 1), printer_interface(0, 2)}), printer_at(0, 3)},
                     "LPT2=0.3.0 LPT3=0.5.0 LPT4=0.5.1 LPT5=1.2.0"},
         mapping_row{"hubs_failures_other_classes_passed_over", {0, 0, 0}, {0},
-                    {hub_at(1), failed_at(2), printer_at(0, 3, {interface_descriptor(0, 0, 3, 1, {})}), printer_at(0, 4)},
+                    {hub_at(1), failed_at(2), printer_at(0, 3, {interface_bytes(0, 0, 3, 1, {})}), printer_at(0, 4)},
                     "LPT1=0.4.0"},
         mapping_row{"a_tenth_printer_is_not_served", {0, 0, 0}, {0}, ten_printers(),
                     "LPT1=0.2.0 LPT2=0.3.0 LPT3=0.4.0 LPT4=0.5.0 LPT5=0.6.0 LPT6=0.7.0 LPT7=0.8.0 LPT8=0.9.0 LPT9=0.10.0 -0.11.0"},

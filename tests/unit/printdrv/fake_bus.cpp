@@ -222,18 +222,18 @@ usb_answer bulk(const usb_transfer_block& b, fake_device& d) {
 
 }  // namespace
 
-std::vector<uint8_t> endpoint_descriptor(uint8_t address, uint8_t attributes, uint16_t packet) {
+std::vector<uint8_t> endpoint_bytes(uint8_t address, uint8_t attributes, uint16_t packet) {
     return {7, 5, address, attributes, static_cast<uint8_t>(packet), static_cast<uint8_t>(packet >> 8), 0};
 }
 
-std::vector<uint8_t> interface_descriptor(uint8_t number, uint8_t setting, uint8_t cls, uint8_t protocol,
+std::vector<uint8_t> interface_bytes(uint8_t number, uint8_t setting, uint8_t cls, uint8_t protocol,
                                           const std::vector<std::vector<uint8_t>>& endpoints) {
     std::vector<uint8_t> d{9, 4, number, setting, static_cast<uint8_t>(endpoints.size()), cls, 1, protocol, 0};
     for (const auto& e : endpoints) d.insert(d.end(), e.begin(), e.end());
     return d;
 }
 
-std::vector<uint8_t> configuration_descriptor(const std::vector<std::vector<uint8_t>>& interfaces, uint8_t value) {
+std::vector<uint8_t> configuration_bytes(const std::vector<std::vector<uint8_t>>& interfaces, uint8_t value) {
     std::vector<uint8_t> d{9, 2, 0, 0, 0, value, 0, 0xC0, 1};
     for (const auto& i : interfaces) d.insert(d.end(), i.begin(), i.end());
     d[2] = static_cast<uint8_t>(d.size());
@@ -243,9 +243,9 @@ std::vector<uint8_t> configuration_descriptor(const std::vector<std::vector<uint
 }
 
 std::vector<uint8_t> printer_interface(uint8_t number, uint8_t protocol, uint16_t packet, uint8_t setting) {
-    std::vector<std::vector<uint8_t>> endpoints{endpoint_descriptor(0x01, 2, packet)};
-    if (protocol == 2) endpoints.push_back(endpoint_descriptor(0x82, 2, packet));
-    return interface_descriptor(number, setting, 7, protocol, endpoints);
+    std::vector<std::vector<uint8_t>> endpoints{endpoint_bytes(0x01, 2, packet)};
+    if (protocol == 2) endpoints.push_back(endpoint_bytes(0x82, 2, packet));
+    return interface_bytes(number, setting, 7, protocol, endpoints);
 }
 
 seg_off fake_caller_buffer(std::vector<uint8_t>& bytes) {

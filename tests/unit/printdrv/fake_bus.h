@@ -14,11 +14,11 @@
 #include "frame/far.h"
 
 // Descriptor bytes, for the tests to build configurations with.
-std::vector<uint8_t> endpoint_descriptor(uint8_t address, uint8_t attributes, uint16_t packet);
-std::vector<uint8_t> interface_descriptor(uint8_t number, uint8_t setting, uint8_t cls, uint8_t protocol,
+std::vector<uint8_t> endpoint_bytes(uint8_t address, uint8_t attributes, uint16_t packet);
+std::vector<uint8_t> interface_bytes(uint8_t number, uint8_t setting, uint8_t cls, uint8_t protocol,
                                           const std::vector<std::vector<uint8_t>>& endpoints);
 // A configuration descriptor (value 1) around the interface descriptors, wTotalLength counted.
-std::vector<uint8_t> configuration_descriptor(const std::vector<std::vector<uint8_t>>& interfaces, uint8_t value = 1);
+std::vector<uint8_t> configuration_bytes(const std::vector<std::vector<uint8_t>>& interfaces, uint8_t value = 1);
 // Interface `number`, setting 0, a printer of `protocol` with bulk OUT 01h and (protocol 2) bulk IN 82h.
 std::vector<uint8_t> printer_interface(uint8_t number = 0, uint8_t protocol = 2, uint16_t packet = 64, uint8_t setting = 0);
 
@@ -29,7 +29,7 @@ struct fake_device {
     uint8_t configuration_value = 1;      // in use, as function 67 tells it
     uint16_t status_flags = 0;            // function 67's BX bits beside the configuration
     uint16_t vendor = 0x03F0, product = 0x0001;
-    std::vector<uint8_t> configuration = configuration_descriptor({printer_interface()});
+    std::vector<uint8_t> configuration = configuration_bytes({printer_interface()});
     std::vector<uint8_t> device_id;       // GET_DEVICE_ID's bytes; empty: a STALL
     uint8_t port_status = 0x18;           // GET_PORT_STATUS: Select, Not Error
     bool port_status_stalls = false;

@@ -1,6 +1,7 @@
-// The standard and hub class requests the enumerator makes, and the descriptor layouts it reads.
-#ifndef HOSTDRV_USB_REQUESTS_H
-#define HOSTDRV_USB_REQUESTS_H
+// USB's standard and hub class requests and the descriptor layouts, as the host driver's
+// enumerator and the class drivers above the host driver's transfers make and read them.
+#ifndef FRAME_USB_REQUESTS_H
+#define FRAME_USB_REQUESTS_H
 
 #include <stdint.h>
 
@@ -16,8 +17,11 @@ static_assert(sizeof(usb_setup) == 8);
 
 constexpr uint8_t REQUEST_IN = 0x80;
 constexpr uint8_t TYPE_STANDARD_DEVICE = 0x00;
+constexpr uint8_t TYPE_STANDARD_INTERFACE = 0x01;
+constexpr uint8_t TYPE_STANDARD_ENDPOINT = 0x02;
 constexpr uint8_t TYPE_CLASS_DEVICE = 0x20;
-constexpr uint8_t TYPE_CLASS_OTHER = 0x23;    // a hub's port
+constexpr uint8_t TYPE_CLASS_INTERFACE = 0x21;
+constexpr uint8_t TYPE_CLASS_OTHER = 0x23;    // a hub's port; the printer class's SOFT_RESET
 
 constexpr uint8_t GET_STATUS = 0;
 constexpr uint8_t CLEAR_FEATURE = 1;
@@ -25,10 +29,14 @@ constexpr uint8_t SET_FEATURE = 3;
 constexpr uint8_t SET_ADDRESS = 5;
 constexpr uint8_t GET_DESCRIPTOR = 6;
 constexpr uint8_t SET_CONFIGURATION = 9;
+constexpr uint8_t SET_INTERFACE = 11;
+
+constexpr uint16_t ENDPOINT_HALT = 0;          // the feature of CLEAR_FEATURE to an endpoint
 
 constexpr uint8_t DESCRIPTOR_DEVICE = 1;
 constexpr uint8_t DESCRIPTOR_CONFIGURATION = 2;
 constexpr uint8_t DESCRIPTOR_INTERFACE = 4;
+constexpr uint8_t DESCRIPTOR_ENDPOINT = 5;
 constexpr uint8_t DESCRIPTOR_HUB = 0x29;
 
 constexpr uint8_t CLASS_HUB = 9;
